@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// A record, background or light-curtain file read into memory and split into
+// lines (line ends of either platform removed).
+class RecordFile
+{
+public:
+    bool open(const QString &path);
+    const QList<QByteArrayView> &lines() const { return m_lines; }
+
+private:
+    QByteArray m_data;
+    QList<QByteArrayView> m_lines;
+};

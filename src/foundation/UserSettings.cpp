@@ -1,0 +1,43 @@
+#include "foundation/UserSettings.h"
+
+#include "foundation/LoggingCategories.h"
+
+#include <QSettings>
+
+QVariant UserSettings::value(const QString &key, const QVariant &defaultValue)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
+                       ApplicationName);
+    if (settings.status() != QSettings::NoError) {
+        qCWarning(lcConfig) << "user settings unreadable, using defaults:" << settings.fileName();
+        return defaultValue;
+    }
+    return settings.value(key, defaultValue);
+}
+
+bool UserSettings::setValue(const QString &key, const QVariant &value)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
+                       ApplicationName);
+    settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        qCWarning(lcConfig) << "cannot store user setting" << key << "in" << settings.fileName();
+        return false;
+    }
+    return true;
+}
+
+QVariant UserSettings::updaterValue(const QString &key, const QVariant &defaultValue)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
+                       "AutoUpdater");
+    return settings.value(key, defaultValue);
+}
+
+QString UserSettings::filePath()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
+                       ApplicationName);
+    return settings.fileName();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// The per-user settings store: organisation "Corvanta", application "Gantrix".
+// On Linux it is the file $XDG_CONFIG_HOME/Corvanta/Gantrix.conf
+// (~/.config/Corvanta/Gantrix.conf). Operator options live in the group "V1.0".
+class UserSettings
+{
+public:
+    static constexpr const char *OrganisationName = "Corvanta";
+    static constexpr const char *ApplicationName = "Gantrix";
+
+    static QVariant value(const QString &key, const QVariant &defaultValue = {});
+    static bool setValue(const QString &key, const QVariant &value);
+    // Values of the separate updater application of the same organisation.
+    static QVariant updaterValue(const QString &key, const QVariant &defaultValue = {});
+    static QString filePath();
+};

@@ -10,7 +10,14 @@ bool RecordFile::open(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    m_data = file.readAll();
+    setData(file.readAll());
+    return true;
+}
+
+void RecordFile::setData(const QByteArray &data)
+{
+    m_lines.clear();
+    m_data = data;
     const QByteArrayView all(m_data);
     qsizetype start = 0;
     while (start < all.size()) {
@@ -20,5 +27,4 @@ bool RecordFile::open(const QString &path)
         m_lines.append(RecordTokenizer::chompLine(all.sliced(start, end - start)));
         start = end + 1;
     }
-    return true;
 }

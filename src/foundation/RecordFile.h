@@ -11,6 +11,8 @@ class RecordFile
 {
 public:
     bool open(const QString &path);
+    // Splits bytes already in memory.
+    void setData(const QByteArray &data);
     const QList<QByteArrayView> &lines() const { return m_lines; }
 
 private:

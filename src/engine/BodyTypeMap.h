@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The engine body type of a vehicle category code (the first three characters
+// of the category text, for example "H11" or "B15").
+class BodyTypeMap
+{
+public:
+    static int bodyTypeForCategory(const QString &categoryCode);
+    // Trailer categories measure the kingpin with the light curtain when that
+    // option is on.
+    static bool usesLightCurtain(const QString &categoryCode);
+};

@@ -1,0 +1,511 @@
+#include "engine/Gantrix.h"
+
+#include "acquisition/ROD4Scanner.h"
+#include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/serial/CMLReader.h"
+#include "acquisition/serial/ODSReader.h"
+#include "engine/ScanRecordReader.h"
+#include "engine/algorithms/CargoBoxAnalyzer.h"
+#include "engine/algorithms/FlatbedTrailerAnalyzer.h"
+#include "engine/algorithms/KingpinLocator.h"
+#include "engine/algorithms/MirrorTrimmer.h"
+#include "engine/algorithms/OverallSizer.h"
+#include "engine/algorithms/ProfilePreprocessor.h"
+#include "engine/algorithms/TrailerAnalyzer.h"
+#include "engine/render/ProfileImageRenderer.h"
+#include "foundation/LoggingCategories.h"
+#include "foundation/PrivateProfile.h"
+#include "foundation/RecordPrefix.h"
+#include "foundation/RecordTokenizer.h"
+#include "foundation/StationPaths.h"
+#include "foundation/StationSettings.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+float speedLimitSetting()
+{
+    return StationSettings::value("LED/LimitVelocity", "1389").toFloat();
+}
+
+int calibration(const char *key, int defaultValue)
+{
+    return PrivateProfile::readInt("Calibration", key, defaultValue);
+}
+
+// Float to int by truncation towards zero.
+int truncated(float value)
+{
+    return RecordTokenizer::truncToInt(double(value));
+}
+
+} // namespace
+
+Gantrix::Gantrix(QObject *parent)
+    : QObject(parent)
+{
+    m_devices.left = std::make_unique<ROD4Scanner>(true);
+    m_devices.right = std::make_unique<ROD4Scanner>(false);
+    m_devices.front = std::make_unique<ROD4ScannerFront>();
+    m_devices.ods = std::make_unique<ODSReader>();
+    m_devices.lightCurtain = std::make_unique<CMLReader>();
+    construct();
+}
+
+Gantrix::Gantrix(Devices devices, QObject *parent)
+    : QObject(parent)
+    , m_devices(std::move(devices))
+{
+    if (!m_devices.left)
+        m_devices.left = std::make_unique<ROD4Scanner>(true);
+    if (!m_devices.right)
+        m_devices.right = std::make_unique<ROD4Scanner>(false);
+    if (!m_devices.front)
+        m_devices.front = std::make_unique<ROD4ScannerFront>();
+    if (!m_devices.ods)
+        m_devices.ods = std::make_unique<ODSReader>();
+    if (!m_devices.lightCurtain)
+        m_devices.lightCurtain = std::make_unique<CMLReader>();
+    construct();
+}
+
+Gantrix::~Gantrix() = default;
+
+void Gantrix::construct()
+{
+    m_passage.frontTravelStart = 20000;
+    m_speedLimit = speedLimitSetting();
+    m_devices.left->geometry().isLeft = true;
+    m_devices.right->geometry().isLeft = false;
+    m_devices.left->setBeamWindow(calibration("LeftStart", 265), calibration("LeftEnd", 500),
+                                  calibration("LeftRotate", 0));
+    m_devices.right->setBeamWindow(calibration("RightStart", 265), calibration("RightEnd", 500),
+                                   calibration("RightRotate", 0));
+    m_leftX = calibration("LeftX", 6000);
+    m_leftY = calibration("LeftY", 4500);
+    m_rightX = calibration("RightX", 6000);
+    m_rightY = calibration("RightY", 4500);
+}
+
+void Gantrix::wait(int milliseconds) const
+{
+    if (m_fixedWaits)
+        QThread::msleep(milliseconds);
+}
+
+QString Gantrix::ImageFolder() const
+{
+    return m_imageFolder.isEmpty() ? StationPaths::imageTempDir() : m_imageFolder;
+}
+
+bool Gantrix::InitSystem()
+{
+    m_status = 2;
+    m_passage.frontTravelStart = calibration("Front2Start", 30000);
+
+    m_frontConnected = m_devices.front->connectDevice();
+    if (!m_frontConnected)
+        m_odsOpened = m_devices.ods->open();
+
+    m_leftConnected = m_devices.left->connectDevice();
+    m_rightConnected = m_devices.right->connectDevice();
+
+    if (!(m_leftConnected && m_rightConnected && (m_frontConnected || m_odsOpened))) {
+        m_status = 4;
+        m_devices.left->disconnectDevice();
+        m_devices.right->disconnectDevice();
+        m_devices.front->disconnectDevice();
+        return false;
+    }
+
+    m_speedLimit = speedLimitSetting();
+
+    if (!m_odsOpened) {
+        ROD4ScannerFront *front = m_devices.front.get();
+        front->setBeamWindow(calibration("FrontStart", 280), calibration("FrontEnd", 500),
+                             calibration("FrontRotate", 0));
+        front->setSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
+        front->setIdleDistance(calibration("Front2Start", 21000));
+        if (!front->startAcquisition(this)) {
+            m_status = 4;
+            m_frontConnected = false;
+            return false;
+        }
+        m_frontConnected = true;
+    }
+
+    DistanceSource *distance = nullptr;
+    if (m_odsOpened)
+        distance = m_devices.ods.get();
+    else if (m_frontConnected)
+        distance = m_devices.front.get();
+
+    struct SideSetup {
+        ROD4Scanner *scanner;
+        const char *start;
+        const char *end;
+        const char *rotate;
+        bool *connected;
+    };
+    const SideSetup sides[] = {
+        {m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate", &m_leftConnected},
+        {m_devices.right.get(), "RightStart", "RightEnd", "RightRotate", &m_rightConnected},
+    };
+    for (const SideSetup &side : sides) {
+        side.scanner->setBeamWindow(calibration(side.start, 265), calibration(side.end, 500),
+                                    calibration(side.rotate, 0));
+        if (!side.scanner->startAcquisition(this, distance)) {
+            m_status = 4;
+            *side.connected = false;
+            return false;
+        }
+    }
+
+    if (m_lightCurtainEnabled) {
+        m_devices.lightCurtain->setDistanceSource(m_devices.front.get());
+        reportLightCurtainStart(m_devices.lightCurtain->start());
+    }
+
+    m_status = 3;
+    return true;
+}
+
+void Gantrix::reportLightCurtainStart(int result)
+{
+    struct Notice {
+        const char *info;
+        const char *text;
+    };
+    static const Notice notices[] = {
+        {"光幕串口无法打开！",
+         "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。"},
+        {"光幕线程无法打开！", "光幕线程无法创建，\n部分功能将无法使用，建议重启系统。"},
+        {"光幕无数据！",
+         "光幕无数据,请检查是光幕参数设置正确是否正确，\n部分功能将无法使用。"},
+    };
+    if (result < 1 || result > 3)
+        return;
+    const Notice &n = notices[result - 1];
+    emit Processing(QString::fromUtf8(n.info));
+    emit NoticeRequested(QStringLiteral("提示"), QString::fromUtf8(n.text));
+}
+
+int Gantrix::Status()
+{
+    const int l = m_devices.left->state();
+    const int r = m_devices.right->state();
+    if (l == 1 || r == 1)
+        m_status = 1;
+    else if (l == 5 || r == 5)
+        m_status = 5;
+    else if (l == 6 && r == 6)
+        m_status = 6;
+    else if (l == 9 || r == 9)
+        m_status = 9;
+    else if (l == 8 || r == 8)
+        m_status = 8;
+    return m_status;
+}
+
+bool Gantrix::BuildBackground()
+{
+    const int haveBackground = StationSettings::value("Calibration/HaveBK", "0").toInt();
+    if (haveBackground == 0 && m_status == 3) {
+        m_devices.left->learnBackground();
+        m_devices.right->learnBackground();
+        m_status = 5;
+    } else if (haveBackground != 0) {
+        m_devices.left->buildSyntheticBackground(m_leftX, m_leftY);
+        m_devices.right->buildSyntheticBackground(m_rightX, m_rightY);
+    }
+    return true;
+}
+
+bool Gantrix::LoadBackground()
+{
+    m_status = 5;
+    if (m_devices.left->loadBackground("Background/Left.bkg")
+        && m_devices.right->loadBackground("Background/Right.bkg")) {
+        m_status = 6;
+        return true;
+    }
+    m_status = 7;
+    return false;
+}
+
+bool Gantrix::StartMeasure()
+{
+    const int status = Status();
+    if (status != 6 && status != 9 && status != 8)
+        return false;
+    m_devices.left->setState(9);
+    m_devices.right->setState(9);
+    m_devices.front->setState(9);
+    if (m_lightCurtainEnabled)
+        m_devices.lightCurtain->startMeasuring();
+    return true;
+}
+
+bool Gantrix::StopMeasure()
+{
+    const int status = Status();
+    if (status != 6 && status != 8)
+        return false;
+    m_devices.left->setState(8);
+    m_devices.right->setState(8);
+    m_devices.front->setState(8);
+    return true;
+}
+
+bool Gantrix::ShutdownSystem()
+{
+    m_devices.left->stopAcquisition();
+    m_devices.right->stopAcquisition();
+    m_devices.front->stopAcquisition();
+    m_devices.ods->stop();
+    m_devices.left->disconnectDevice();
+    m_devices.right->disconnectDevice();
+    m_devices.front->disconnectDevice();
+    if (m_lightCurtainEnabled) {
+        m_devices.lightCurtain->setRunning(false);
+        wait(50);
+        m_devices.lightCurtain->close();
+    }
+    m_odsOpened = m_leftConnected = m_rightConnected = m_frontConnected = false;
+    wait(1000);
+    return true;
+}
+
+bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
+{
+    std::deque<bool> &window = scanner == m_devices.left.get() ? m_leftWindow : m_rightWindow;
+    window.push_back(scanner->presence());
+    if (int(window.size()) >= n)
+        window.pop_front();
+
+    m_presentBefore = m_presentNow;
+    m_presentNow = std::find(m_leftWindow.begin(), m_leftWindow.end(), true) != m_leftWindow.end()
+                   || std::find(m_rightWindow.begin(), m_rightWindow.end(), true)
+                          != m_rightWindow.end();
+
+    if (m_presentNow && !m_presentBefore) {
+        emit VehicleIn();
+        m_recordPrefix = RecordPrefix::make(m_bodyType, QDateTime::currentDateTime());
+        m_devices.left->startRecording(m_recordPrefix);
+        m_devices.right->startRecording(m_recordPrefix);
+        m_devices.front->startRecording(m_recordPrefix);
+        if (m_lightCurtainEnabled)
+            m_devices.lightCurtain->startRecording(m_recordPrefix);
+        m_passage.nearestDistance = 25000;
+        m_passage.farthestDistance = 0;
+    } else if (m_presentBefore && !m_presentNow) {
+        m_devices.left->stopRecording();
+        m_devices.right->stopRecording();
+        m_devices.front->stopRecording();
+        if (m_lightCurtainEnabled) {
+            m_devices.lightCurtain->stopRecording();
+            m_devices.lightCurtain->setRunning(false);
+        }
+        m_devices.left->setState(8);
+        m_devices.right->setState(8);
+        m_devices.front->setState(8);
+    }
+    return m_presentNow;
+}
+
+void Gantrix::CollectLiveFrame(bool left)
+{
+    if (m_presentNow && !m_presentBefore) {
+        m_passage.left.clear();
+        m_passage.right.clear();
+    }
+    ROD4Scanner *scanner = left ? m_devices.left.get() : m_devices.right.get();
+    ScanFrame copy;
+    {
+        QMutexLocker lock(&scanner->profileLock());
+        const ScanFrame &live = scanner->liveFrame();
+        copy.isLeft = left;
+        copy.points = live.points;
+        copy.distance = live.distance;
+        copy.time = live.time;
+        copy.outerEdge = live.outerEdge;
+        copy.top = live.top;
+    }
+    m_passage.frames(left).push_back(std::move(copy));
+}
+
+void Gantrix::ClearPresence()
+{
+    m_leftWindow.clear();
+    m_rightWindow.clear();
+    m_presentNow = false;
+    m_presentBefore = false;
+    m_recordPrefix.clear();
+}
+
+bool Gantrix::ReadScanRecord(const QString &path)
+{
+    const auto result = ScanRecordReader::ReadScanRecord(m_passage, m_devices.left->geometry(),
+                                                         m_devices.right->geometry(), path);
+    if (!result.ok)
+        return false;
+    (result.headerLeft ? m_devices.left : m_devices.right)->setState(6);
+    return true;
+}
+
+bool Gantrix::ReadPinRecord(const QString &path)
+{
+    return KingpinLocator::ReadPinRecord(m_passage, path);
+}
+
+void Gantrix::FillDistanceGaps()
+{
+    ProfilePreprocessor::FillDistanceGaps(m_passage);
+}
+
+bool Gantrix::ProcessPassage()
+{
+    if (!(m_presentBefore && !m_presentNow))
+        return true;
+
+    if (m_lightCurtainEnabled) {
+        m_devices.lightCurtain->stop();
+        wait(100);
+        m_devices.lightCurtain->setRunning(false);
+    }
+
+    emit VehicleOut();
+    wait(800);
+
+    m_passage.leftSpeed = 0.0f;
+    m_passage.rightSpeed = 0.0f;
+    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec")) {
+        emit FileReadFailed();
+        return false;
+    }
+
+    if (m_lightCurtainEnabled && !ReadPinRecord(m_recordPrefix + "Pin.rec"))
+        emit Processing(QStringLiteral("无法计算销轴位置！"));
+
+    if (m_speedLimit < m_passage.leftSpeed || m_speedLimit < m_passage.rightSpeed) {
+        emit Processing(QStringLiteral("车辆超过限定速度，测量不成功！"));
+        qCDebug(lcEngine) << "超过限定速度" << m_passage.leftSpeed << "  " << m_passage.rightSpeed;
+        emit VehicleSpeedIsOverSpeed();
+        return false;
+    }
+
+    emit Processing(QStringLiteral("准备预处理数据"));
+    FillDistanceGaps();
+    emit Processing(QStringLiteral("预处理数据完成"));
+
+    runMirrorStep();
+    emit Processing(QStringLiteral("处理后视镜数据完成"));
+    runCargoBoxStep();
+
+    wait(1000);
+    runOverallSize();
+    runBodyStep();
+    emitScanComplete();
+    emit Processing(QStringLiteral("计算尺寸完成！"));
+    return true;
+}
+
+void Gantrix::runMirrorStep()
+{
+    if (m_bodyType == 1 || m_bodyType == 2)
+        MirrorTrimmer::TrimMirrorsWindowed(m_passage);
+    else
+        MirrorTrimmer::TrimMirrors(m_passage);
+}
+
+void Gantrix::runCargoBoxStep()
+{
+    if (m_bodyType != 0 && m_bodyType != 8)
+        return;
+    CargoBoxAnalyzer::MeasureBaffles(m_passage, 20);
+    emit Processing(QStringLiteral("分析挡板数据"));
+    CargoBoxAnalyzer::MeasureCargoFloor(m_passage);
+    emit Processing(QStringLiteral("分析货仓底板数据"));
+    if (m_bodyType == 8)
+        qCDebug(lcEngine) << m_passage.leftHeight << ", " << m_passage.rightHeight << ", "
+                          << m_passage.floorOffset;
+}
+
+void Gantrix::runOverallSize()
+{
+    if (m_bodyType == 8)
+        OverallSizer::ComputeOverallSizeDump(m_passage);
+    else
+        OverallSizer::ComputeOverallSize(m_passage);
+    m_passage.imageName = QUuid::createUuid().toString(QUuid::WithBraces);
+    RenderProfileImages(true);
+    wait(50);
+    RenderProfileImages(false);
+    wait(50);
+}
+
+void Gantrix::RenderProfileImages(bool image1)
+{
+    ProfileImageRenderer::RenderProfileImages(m_passage, image1, ImageFolder());
+}
+
+void Gantrix::runBodyStep()
+{
+    switch (m_bodyType) {
+    case 3:
+        TrailerAnalyzer::MeasureBoxTrailer(m_passage, 20);
+        emit Processing(QStringLiteral("计算箱式挂车完成"));
+        break;
+    case 10:
+        FlatbedTrailerAnalyzer::MeasureDumpFlatbed(m_passage);
+        emit Processing(QStringLiteral("计算自卸平板挂车完成"));
+        break;
+    case 4:
+        FlatbedTrailerAnalyzer::MeasureFlatbedTrailer(m_passage, 20, 800);
+        emit Processing(QStringLiteral("计算平板挂车完成"));
+        break;
+    case 15:
+        FlatbedTrailerAnalyzer::MeasureFlatbedTrailer(m_passage, 20, 500);
+        emit Processing(QStringLiteral("计算集装箱半挂车完成"));
+        break;
+    case 5:
+        TrailerAnalyzer::MeasureStakeTrailer(m_passage);
+        emit Processing(QStringLiteral("计算仓栅式挂车完成"));
+        break;
+    default:
+        break;
+    }
+}
+
+bool Gantrix::isTrailerBody() const
+{
+    switch (m_bodyType) {
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 15:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Gantrix::emitScanComplete()
+{
+    const Passage &p = m_passage;
+    const std::string imageName = p.imageName.toStdString();
+    if (isTrailerBody()) {
+        emit ScanComplete(p.cargoLength, p.cargoWidth, std::max(p.leftHeight, p.rightHeight),
+                          p.leftHeight, p.rightHeight, p.cargoWidth, p.cargoLength, imageName);
+    } else {
+        emit ScanComplete(truncated(std::fabs(p.length)), truncated(p.width), truncated(p.height),
+                          p.leftHeight - p.floorOffset, p.rightHeight - p.floorOffset,
+                          p.cargoWidth, p.cargoLength, imageName);
+    }
+}

@@ -1,0 +1,117 @@
+#include "engine/ScanRecordReader.h"
+
+#include "engine/Passage.h"
+#include "engine/algorithms/ProfilePreprocessor.h"
+#include "foundation/BeamTables.h"
+#include "foundation/LoggingCategories.h"
+#include "foundation/RecordFile.h"
+#include "foundation/RecordTokenizer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+ScanRecordReader::Result ScanRecordReader::ReadScanRecord(Passage &passage,
+                                                          ScannerGeometry &leftScanner,
+                                                          ScannerGeometry &rightScanner,
+                                                          const QString &path)
+{
+    passage.leftHeight = 0;
+    passage.rightHeight = 0;
+    passage.floorOffset = 0;
+    passage.cargoWidth = 0;
+    passage.cargoLength = 0;
+
+    RecordFile file;
+    if (!file.open(path)) {
+        qCWarning(lcRecordFiles) << "can not open the file" << path;
+        return {};
+    }
+    return ReadScanRecordLines(passage, leftScanner, rightScanner, file);
+}
+
+ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
+                                                               ScannerGeometry &leftScanner,
+                                                               ScannerGeometry &rightScanner,
+                                                               const RecordFile &file)
+{
+    const auto &lines = file.lines();
+
+    // Header: side, first beam, last beam, offset, height, rotation.
+    const auto header = RecordTokenizer::tokenise(lines.value(0));
+    const bool headerLeft = RecordTokenizer::toInt(header.value(0)) != 0;
+    ScannerGeometry &scanner = headerLeft ? leftScanner : rightScanner;
+    passage.frames(headerLeft).clear();
+    (headerLeft ? passage.leftSpeed : passage.rightSpeed) = 0.0f;
+    scanner.isLeft = headerLeft;
+    scanner.firstBeam = RecordTokenizer::toInt(header.value(1));
+    scanner.lastBeam = RecordTokenizer::toInt(header.value(2));
+    // A window larger than the scanner's beams is a broken header; keep it in range.
+    scanner.beamCount = std::clamp(scanner.lastBeam - scanner.firstBeam, 0, BeamTableSize);
+    scanner.offset = RecordTokenizer::toInt(header.value(3));
+    scanner.height = RecordTokenizer::toInt(header.value(4));
+    scanner.rotation = header.size() > 5 ? RecordTokenizer::toInt(header.value(5)) : 0;
+
+    // Background line.
+    const auto background = RecordTokenizer::tokenise(lines.value(1));
+    scanner.background.assign(scanner.beamCount, 0);
+    for (int i = 0; i < scanner.beamCount && i < background.size(); ++i)
+        scanner.background[i] = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(background[i]));
+    scanner.backgroundValid = true;
+
+    passage.nearestDistance = 25000;
+    passage.farthestDistance = 0;
+    int speedReference = 0;
+    long long edgeSum[2] = {0, 0};
+    bool anyFrame = false;
+    bool lastFrameLeft = false;
+    std::vector<int> beams;
+
+    for (qsizetype li = 2; li < lines.size(); ++li) {
+        const auto tokens = RecordTokenizer::tokenise(lines[li]);
+        if (tokens.size() <= 4)
+            continue;
+        ScanFrame frame;
+        frame.isLeft = RecordTokenizer::toInt(tokens[0]) != 0;
+        frame.time = RecordTokenizer::toDouble(tokens[1]);
+        frame.distance = RecordTokenizer::toInt(tokens[2]);
+        passage.nearestDistance = std::min(passage.nearestDistance, frame.distance);
+        passage.farthestDistance = std::max(passage.farthestDistance, frame.distance);
+
+        beams.clear();
+        for (qsizetype t = 3; t < tokens.size() - 1; ++t)
+            beams.push_back(RecordTokenizer::toInt(tokens[t]));
+        ProfilePreprocessor::ConvertFrame(beams, &scanner, &frame);
+
+        auto &list = passage.frames(frame.isLeft);
+        edgeSum[frame.isLeft] += frame.outerEdge;
+        list.push_back(std::move(frame));
+        anyFrame = true;
+        lastFrameLeft = list.back().isLeft;
+
+        // Speed: one sample per frame, against a reference just over 0.5 s back.
+        const ScanFrame &newest = list.back();
+        if (int(list.size()) > speedReference + 1) {
+            const ScanFrame &reference = list[speedReference];
+            const double dt = newest.time - reference.time;
+            if (dt > 0.5) {
+                const double sample = std::abs(double(newest.distance) - reference.distance) / dt;
+                float &speed = newest.isLeft ? passage.leftSpeed : passage.rightSpeed;
+                if (sample > speed)
+                    speed = float(sample);
+                ++speedReference;
+            }
+        }
+    }
+
+    if (anyFrame) {
+        const auto &list = passage.frames(lastFrameLeft);
+        if (!list.empty()) {
+            const int average = int(edgeSum[lastFrameLeft] / qsizetype(list.size()));
+            (lastFrameLeft ? passage.leftEdgeAverage : passage.rightEdgeAverage) = average;
+        }
+    }
+
+    passage.length = float(std::abs(passage.farthestDistance - passage.nearestDistance));
+    return {true, headerLeft};
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up everything on a fresh Debian 12 machine, builds the station under
+# AddressSanitizer + UndefinedBehaviorSanitizer and runs the whole test suite.
+# Then gives every fuzz target a short run.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+jobs=${GANTRIX_JOBS:-2}
+build=build-asan
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRIX_SANITIZE=ON \
+  -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+ninja -C "$build" -j"$jobs"
+
+# Tests never touch the user's own settings store.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+
+if [ "${GANTRIX_SKIP_FUZZ:-0}" != "1" ]; then
+  scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-15}"
+fi

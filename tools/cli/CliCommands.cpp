@@ -1,0 +1,225 @@
+#include "CliCommands.h"
+
+#include "engine/BodyTypeMap.h"
+#include "engine/Gantrix.h"
+#include "foundation/RecordPrefix.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+struct Options {
+    QString record;
+    QString workdir;
+    QString images;
+    int bodyType = -1;
+    QString category;
+    bool lightCurtain = false;
+    bool noWait = false;
+};
+
+// Parses the options; returns an error text or an empty string.
+QString parse(const QStringList &args, bool measureOptions, Options &o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto needValue = [&](QString &target) -> bool {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        if (a == "--workdir") {
+            if (!needValue(o.workdir))
+                return "--workdir needs a folder";
+        } else if (measureOptions && a == "--images") {
+            if (!needValue(o.images))
+                return "--images needs a folder";
+        } else if (measureOptions && a == "--body-type") {
+            QString v;
+            bool ok = false;
+            if (!needValue(v) || (o.bodyType = v.toInt(&ok), !ok) || o.bodyType < 0)
+                return "--body-type needs a number";
+        } else if (measureOptions && a == "--category") {
+            if (!needValue(o.category) || o.category.isEmpty())
+                return "--category needs a category code";
+        } else if (measureOptions && a == "--light-curtain") {
+            o.lightCurtain = true;
+        } else if (measureOptions && a == "--no-wait") {
+            o.noWait = true;
+        } else if (a.startsWith("--")) {
+            return "unknown option " + a;
+        } else if (o.record.isEmpty()) {
+            o.record = a;
+        } else {
+            return "more than one record given";
+        }
+    }
+    if (o.record.isEmpty())
+        return "no record given";
+    if (o.bodyType >= 0 && !o.category.isEmpty())
+        return "--body-type and --category exclude each other";
+    return {};
+}
+
+// Makes the record path usable after changing into the working directory.
+QString resolveRecord(const QString &record, const QString &workdir)
+{
+    if (QFileInfo(record).isAbsolute() || workdir.isEmpty())
+        return record;
+    if (QFileInfo::exists(record))
+        return QFileInfo(record).absoluteFilePath();
+    return record; // relative to the working directory
+}
+
+bool enterWorkdir(const QString &workdir)
+{
+    return workdir.isEmpty() || QDir::setCurrent(workdir);
+}
+
+QByteArray number(double v)
+{
+    return QByteArray::number(v, 'g', 12);
+}
+
+void printLine(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QByteArray jsonString(const QString &s)
+{
+    QByteArray out = "\"";
+    for (QChar c : s) {
+        if (c == u'"' || c == u'\\')
+            out += '\\' + QString(c).toUtf8();
+        else if (c.unicode() < 0x20)
+            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
+        else
+            out += QString(c).toUtf8();
+    }
+    return out + '"';
+}
+
+} // namespace
+
+int CliCommands::run(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return usage("missing command (records or measure)");
+    const QString command = arguments.first();
+    if (command == "records")
+        return records(arguments.mid(1));
+    if (command == "measure")
+        return measure(arguments.mid(1));
+    return usage("unknown command " + command);
+}
+
+int CliCommands::usage(const QString &message)
+{
+    std::fprintf(stderr,
+                 "gantrix-cli: %s (usage: gantrix-cli records RECORD [--workdir DIR] | "
+                 "gantrix-cli measure RECORD [--body-type N | --category CODE] "
+                 "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR])\n",
+                 message.toLocal8Bit().constData());
+    return 1;
+}
+
+int CliCommands::records(const QStringList &arguments)
+{
+    Options o;
+    const QString error = parse(arguments, false, o);
+    if (!error.isEmpty())
+        return usage(error);
+    const QString record = resolveRecord(o.record, o.workdir);
+    if (!enterWorkdir(o.workdir))
+        return usage("cannot enter " + o.workdir);
+
+    Gantrix engine;
+    const QString prefix = RecordPrefix::fromRecordPath(record);
+    const bool ok = engine.ReadScanRecord(prefix + "0.rec") && engine.ReadScanRecord(prefix + "1.rec");
+    const Passage &p = engine.CurrentPassage();
+    printLine("{\"result\":\"" + QByteArray(ok ? "ok" : "file_read_failed")
+              + "\",\"left_frames\":" + QByteArray::number(qsizetype(p.left.size()))
+              + ",\"right_frames\":" + QByteArray::number(qsizetype(p.right.size()))
+              + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+              + ",\"nearest\":" + QByteArray::number(p.nearestDistance)
+              + ",\"farthest\":" + QByteArray::number(p.farthestDistance) + "}");
+    return ok ? 0 : 2;
+}
+
+int CliCommands::measure(const QStringList &arguments)
+{
+    Options o;
+    const QString error = parse(arguments, true, o);
+    if (!error.isEmpty())
+        return usage(error);
+    const QString record = resolveRecord(o.record, o.workdir);
+    const QString images =
+        o.images.isEmpty() ? QString() : QFileInfo(o.images).absoluteFilePath();
+    if (!enterWorkdir(o.workdir))
+        return usage("cannot enter " + o.workdir);
+
+    int bodyType = o.bodyType;
+    if (!o.category.isEmpty())
+        bodyType = BodyTypeMap::bodyTypeForCategory(o.category);
+    if (bodyType < 0)
+        bodyType = qMax(0, RecordPrefix::bodyTypeOfRecordPath(record));
+
+    Gantrix engine;
+    engine.SetBodyType(bodyType);
+    engine.SetLightCurtainEnabled(o.lightCurtain);
+    engine.SetFixedWaitsEnabled(!o.noWait);
+    engine.SetImageFolder(images);
+
+    QByteArray result = "ok";
+    struct {
+        int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0,
+            cargoboxwidth = 0, cargoboxlength = 0;
+        QString imagename;
+    } r;
+    QObject::connect(&engine, &Gantrix::Processing, [](const QString &info) {
+        std::fprintf(stderr, "%s\n", info.toUtf8().constData());
+    });
+    QObject::connect(&engine, &Gantrix::FileReadFailed, [&] { result = "file_read_failed"; });
+    QObject::connect(&engine, &Gantrix::VehicleSpeedIsOverSpeed, [&] { result = "over_speed"; });
+    QObject::connect(&engine, &Gantrix::ScanComplete,
+                     [&](int length, int width, int height, int leftfender, int rightfender,
+                         int cargoboxwidth, int cargoboxlength, const std::string &imagename) {
+                         r.length = length;
+                         r.width = width;
+                         r.height = height;
+                         r.leftfender = leftfender;
+                         r.rightfender = rightfender;
+                         r.cargoboxwidth = cargoboxwidth;
+                         r.cargoboxlength = cargoboxlength;
+                         r.imagename = QString::fromStdString(imagename);
+                     });
+
+    engine.SetRecordPrefix(RecordPrefix::fromRecordPath(record));
+    engine.SetPresentNow(false);
+    engine.SetPresentBefore(true);
+    engine.ProcessPassage();
+    engine.ClearPresence();
+
+    const Passage &p = engine.CurrentPassage();
+    auto field = [](const char *name, int v) {
+        return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
+    };
+    printLine("{\"result\":\"" + result + "\"" + field("length", r.length)
+              + field("width", r.width) + field("height", r.height)
+              + field("leftfender", r.leftfender) + field("rightfender", r.rightfender)
+              + field("cargoboxwidth", r.cargoboxwidth) + field("cargoboxlength", r.cargoboxlength)
+              + ",\"imagename\":" + jsonString(r.imagename) + field("kingpin", p.kingpinPosition)
+              + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
+              + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":"
+              + number(p.rightSpeed) + "}");
+    if (result == "ok")
+        return 0;
+    return result == "over_speed" ? 3 : 2;
+}

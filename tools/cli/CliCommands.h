@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+// The subcommands of gantrix-cli. Exit status: 0 ok, 1 bad usage,
+// 2 a side record cannot be read, 3 the vehicle was too fast.
+class CliCommands
+{
+public:
+    static int run(const QStringList &arguments);
+
+private:
+    static int records(const QStringList &arguments);
+    static int measure(const QStringList &arguments);
+    static int usage(const QString &message);
+};

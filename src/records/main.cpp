@@ -1,4 +1,11 @@
-int main()
+#include "records/StartUp.h"
+
+#include <QApplication>
+#include <QDate>
+
+int main(int argc, char *argv[])
 {
-    return 0;
+    QApplication app(argc, argv);
+    StartUp::prepareApplication();
+    return StartUp::run(StartUp::defaultSteps(), QDate::currentDate());
 }

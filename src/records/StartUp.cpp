@@ -1,0 +1,87 @@
+#include "records/StartUp.h"
+
+#include "foundation/LoggingCategories.h"
+#include "foundation/UserSettings.h"
+#include "platform/UpdateChecker.h"
+#include "records/DailySerialCounter.h"
+#include "records/ExitAfterLoginShown.h"
+#include "records/LocalDatabase.h"
+#include "records/LoginSession.h"
+#include "records/SystemForLaser.h"
+#include "station/NoFramMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMetaType>
+#include <QStyleFactory>
+#include <QTextCodec>
+#include <QThread>
+
+#include <string>
+
+StartUp::Steps StartUp::defaultSteps()
+{
+    Steps steps;
+    steps.openDatabase = [] { return openLocalDatabase(); };
+    steps.updateHandOver = [] {
+        UpdateChecker checker;
+        return checker.checkForUpdate();
+    };
+    steps.login = [] {
+        SystemForLaser::setMainWindowFactory(&StartUp::createMainWindow);
+        SystemForLaser dialog;
+        return ExitAfterLoginShown::exec(dialog);
+    };
+    steps.eventLoop = [] {
+        // Without a main window nothing would ever end the loop.
+        if (!SystemForLaser::mainWindow()) {
+            qCWarning(lcStation) << "no main window after the login, ending";
+            return 0;
+        }
+        return QApplication::exec();
+    };
+    return steps;
+}
+
+QWidget *StartUp::createMainWindow()
+{
+    auto *window = new NoFramMain(LoginSession::userName());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void StartUp::prepareApplication()
+{
+    // Texts of the user interface and the local files are in the system code
+    // page; make it the locale codec where the platform has one.
+    if (QTextCodec *system = QTextCodec::codecForName("System"))
+        QTextCodec::setCodecForLocale(system);
+
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
+            app->setStyle(style);
+    }
+
+    qRegisterMetaType<std::string>("std::string");
+}
+
+int StartUp::run(const Steps &steps, const QDate &today)
+{
+    if (!steps.openDatabase || !steps.openDatabase())
+        return 1;
+
+    DailySerialCounter::restore(today);
+    UserSettings::setValue(QStringLiteral("V1.0/CurrentPath"),
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+
+    if (steps.updateHandOver && steps.updateHandOver()) {
+        qCInfo(lcStation) << "update hand-over in progress, ending";
+        if (steps.handOverDelayMs > 0)
+            QThread::msleep(steps.handOverDelayMs);
+        return 0;
+    }
+
+    if (!steps.login || steps.login() != QDialog::Accepted)
+        return 0;
+    return steps.eventLoop ? steps.eventLoop() : 0;
+}

@@ -1,0 +1,238 @@
+#include "LocalDatabaseFixture.h"
+
+#include "records/PasswordDigest.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gmock/gmock.h>
+
+using recordstest::LocalDatabaseTest;
+using ::testing::ElementsAre;
+
+namespace {
+
+QVariantList column(const QString &sql, int index = 0)
+{
+    QSqlQuery query;
+    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+    QVariantList values;
+    while (query.next())
+        values << query.value(index);
+    return values;
+}
+
+QStringList strings(const QVariantList &values)
+{
+    QStringList list;
+    for (const QVariant &value : values)
+        list << value.toString();
+    return list;
+}
+
+// name -> declared type (lowercase), in table order.
+QList<QPair<QString, QString>> tableInfo(const QString &table)
+{
+    QSqlQuery query;
+    EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+    QList<QPair<QString, QString>> columns;
+    while (query.next())
+        columns << qMakePair(query.value(1).toString(), query.value(2).toString().toLower());
+    return columns;
+}
+
+std::string describe(const QList<QPair<QString, QString>> &columns)
+{
+    QStringList parts;
+    for (const auto &[name, type] : columns)
+        parts << name + QLatin1Char(' ') + type;
+    return parts.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+TEST_F(LocalDatabaseTest, FirstStartCreatesTablesAndSeedRows)
+{
+    ASSERT_TRUE(openFresh());
+    EXPECT_TRUE(QFile::exists(databasePath()));
+
+    QStringList tables = QSqlDatabase::database().tables();
+    tables.sort();
+    EXPECT_THAT(tables, ElementsAre("CaliParameter", "MEASURE", "MEASURE_QB", "SETTING", "USERS"));
+
+    QSqlQuery users;
+    ASSERT_TRUE(users.exec("SELECT id, name, password, permission FROM USERS ORDER BY id"));
+    const QString digest = PasswordDigest::of(QString::fromLatin1(LocalDatabase::SeedPassword));
+    const QList<std::tuple<int, QString, QString>> expected
+        = { { 1001, "admin", "管理员" }, { 1004, "test", "用户" }, { 1005, "testg", "用户" } };
+    for (const auto &[id, name, role] : expected) {
+        ASSERT_TRUE(users.next());
+        EXPECT_EQ(users.value(0).toInt(), id);
+        EXPECT_EQ(users.value(1).toString(), name);
+        EXPECT_EQ(users.value(2).toString(), digest);
+        EXPECT_EQ(users.value(3).toString(), role);
+    }
+    EXPECT_FALSE(users.next());
+
+    EXPECT_TRUE(column("SELECT * FROM CaliParameter").isEmpty());
+
+    QSqlQuery setting;
+    ASSERT_TRUE(setting.exec("SELECT id, dept, linecode, updatetime FROM SETTING"));
+    ASSERT_TRUE(setting.next());
+    EXPECT_EQ(setting.value(0).toString(), "2014");
+    EXPECT_EQ(setting.value(1).toString(), "XX检测站");
+    EXPECT_EQ(setting.value(2).toString(), "01");
+    EXPECT_EQ(setting.value(3).toString(), "201407091010");
+    EXPECT_FALSE(setting.next());
+
+    QSqlQuery measure;
+    ASSERT_TRUE(measure.exec("SELECT * FROM MEASURE ORDER BY id"));
+    ASSERT_TRUE(measure.next());
+    EXPECT_TRUE(measure.value("id").toString().startsWith("WW"));
+    EXPECT_EQ(measure.value("carstyle").toString(), "轿车");
+    for (int i = 0; i < measure.record().count(); ++i)
+        EXPECT_FALSE(measure.isNull(i)) << "first sample row, column " << i;
+    ASSERT_TRUE(measure.next());
+    EXPECT_TRUE(measure.value("id").toString().startsWith("WW"));
+    EXPECT_EQ(measure.value("carstyle").toString(), "H21 中型普通货车");
+    EXPECT_EQ(measure.value("isupload").toString(), "否");
+    const int count = measure.record().count();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(measure.isNull(i), i >= count - 3) << "second sample row, column " << i;
+    EXPECT_FALSE(measure.next());
+}
+
+TEST_F(LocalDatabaseTest, TablesHaveTheStoredColumnLayout)
+{
+    ASSERT_TRUE(openFresh());
+
+    const auto measure = tableInfo("MEASURE");
+    ASSERT_EQ(measure.size(), 41);
+    QStringList names;
+    for (const auto &entry : measure)
+        names << entry.first;
+    EXPECT_EQ(names, LocalDatabase::measureColumns());
+    EXPECT_EQ(names.mid(13, 3), QStringList({ "length_man", "width_man", "height_man" }));
+    EXPECT_EQ(names.at(28), "IsNewVehicle");
+    EXPECT_EQ(names.last(), "CheckNo");
+    EXPECT_EQ(measure.at(9).second, "varchar(3)");
+
+    const auto qb = tableInfo("MEASURE_QB");
+    ASSERT_EQ(qb.size(), 16);
+    for (int i = 0; i < qb.size(); ++i) {
+        EXPECT_EQ(qb.at(i).first, measure.at(i).first);
+        EXPECT_EQ(qb.at(i).second, i == 9 ? QString("varchar(30)") : measure.at(i).second);
+    }
+
+    const QList<std::pair<QString, std::string>> tables = {
+        { "USERS", "id int, name varchar(20), password varchar(50), permission varchar(10)" },
+        { "CaliParameter", "paraname varchar(30), paravalue varchar(40)" },
+        { "SETTING",
+            "id varchar(20), dept varchar(2), linecode varchar(2), updatetime varchar(20)" },
+    };
+    for (const auto &[table, columns] : tables)
+        EXPECT_EQ(describe(tableInfo(table)), columns) << table.toStdString();
+}
+
+TEST_F(LocalDatabaseTest, SecondStartKeepsTheContent)
+{
+    ASSERT_TRUE(openFresh());
+    QSqlQuery change;
+    ASSERT_TRUE(change.exec("DELETE FROM USERS WHERE id = 1004"));
+    ASSERT_TRUE(change.exec("DELETE FROM MEASURE"));
+    ASSERT_TRUE(change.exec("INSERT INTO CaliParameter VALUES('Gain', '1.5')"));
+
+    reopen();
+
+    EXPECT_EQ(strings(column("SELECT id FROM USERS ORDER BY id")), QStringList({ "1001", "1005" }));
+    EXPECT_TRUE(column("SELECT * FROM MEASURE").isEmpty());
+    EXPECT_EQ(strings(column("SELECT paravalue FROM CaliParameter")), QStringList({ "1.5" }));
+}
+
+TEST_F(LocalDatabaseTest, EmptyFileFromAnInterruptedFirstStartIsCreated)
+{
+    QFile empty(databasePath());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    ASSERT_TRUE(openFresh());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM USERS").value(0).toInt(), 3);
+}
+
+TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
+{
+    struct Case {
+        const char *name;
+        bool existing;
+        QString title;
+        QString textStart;
+    };
+    const Case cases[] = {
+        { "missing folder", false, "无法打开数据库", "无法与数据库建立联系" },
+        { "existing but unopenable", true, "Cannot open database",
+            "Unable to establish a database connection." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = root.filePath("nowhere/database.db");
+        if (c.existing) {
+            // A folder in place of the file exists but cannot be opened.
+            path = root.filePath("folder.db");
+            ASSERT_TRUE(QDir(root.path()).mkpath("folder.db/x"));
+        }
+        QStringList reports;
+        const bool opened
+            = LocalDatabase::open(path, [&](const QString &title, const QString &text) {
+                  reports << title;
+                  EXPECT_TRUE(text.startsWith(c.textStart)) << text.toStdString();
+              });
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(reports, QStringList({ c.title }));
+        EXPECT_FALSE(QFile::exists(root.filePath("nowhere")));
+        LocalDatabase::close();
+    }
+}
+
+TEST_F(LocalDatabaseTest, OpensTheDefaultPathRelativeToTheWorkingFolder)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("bin")));
+    const bool opened = openLocalDatabase();
+    QDir::setCurrent(previous);
+
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(QFile::exists(databasePath()));
+    EXPECT_EQ(QFileInfo(QSqlDatabase::database().databaseName()).fileName(), "database.db");
+}
+
+TEST_F(LocalDatabaseTest, MeasureTimesSortAndCompareByTheirPattern)
+{
+    ASSERT_TRUE(openFresh());
+    QSqlQuery query;
+    ASSERT_TRUE(query.exec("DELETE FROM MEASURE"));
+    const QString pattern = "yyyy-MMdd hh:mm";
+    const QStringList times = { "2014-0801 00:00", "2014-0712 09:00", "2014-0711 23:59",
+        "2013-1231 23:59", "2014-0712 10:30" };
+    for (int i = 0; i < times.size(); ++i) {
+        query.prepare("INSERT INTO MEASURE (id, time) VALUES (?, ?)");
+        query.addBindValue(QString("T%1").arg(i));
+        query.addBindValue(times.at(i));
+        ASSERT_TRUE(query.exec());
+    }
+
+    EXPECT_EQ(strings(column("SELECT time FROM MEASURE ORDER BY time")),
+        QStringList({ "2013-1231 23:59", "2014-0711 23:59", "2014-0712 09:00", "2014-0712 10:30",
+            "2014-0801 00:00" }));
+
+    const QString from = QDateTime(QDate(2014, 7, 12), QTime(0, 0)).toString(pattern);
+    const QString to = QDateTime(QDate(2014, 7, 31), QTime(23, 59)).toString(pattern);
+    query.prepare("SELECT time FROM MEASURE WHERE time >= ? AND time <= ? ORDER BY time");
+    query.addBindValue(from);
+    query.addBindValue(to);
+    ASSERT_TRUE(query.exec());
+    QStringList inRange;
+    while (query.next())
+        inRange << query.value(0).toString();
+    EXPECT_EQ(inRange, QStringList({ "2014-0712 09:00", "2014-0712 10:30" }));
+}

@@ -1,0 +1,227 @@
+#include "LocalDatabaseFixture.h"
+
+#include "foundation/UserSettings.h"
+#include "records/LoginSession.h"
+#include "records/SystemForLaser.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using recordstest::LocalDatabaseTest;
+
+namespace {
+
+class SystemForLaserTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        ASSERT_TRUE(openFresh());
+        LoginSession::reset();
+        windowsCreated = 0;
+        SystemForLaser::setMainWindowFactory([this] {
+            ++windowsCreated;
+            auto *window = new QWidget;
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        });
+    }
+
+    void TearDown() override
+    {
+        if (QWidget *window = SystemForLaser::mainWindow())
+            delete window;
+        SystemForLaser::setMainWindowFactory({});
+        LocalDatabaseTest::TearDown();
+    }
+
+    template <typename T> static T *child(QWidget &dialog, const char *name)
+    {
+        T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    static void typeLogin(SystemForLaser &dialog, const QString &name, const QString &password)
+    {
+        child<QLineEdit>(dialog, "le_UserName")->setText(name);
+        child<QLineEdit>(dialog, "le_Password")->setText(password);
+    }
+
+    int windowsCreated = 0;
+};
+
+const QString seedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
+
+} // namespace
+
+TEST_F(SystemForLaserTest, LooksLikeTheStationLoginDialog)
+{
+    SystemForLaser dialog;
+    EXPECT_EQ(dialog.size(), QSize(420, 288));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dialog.windowTitle(), "车辆外廓尺寸测量系统");
+    EXPECT_EQ(child<QLabel>(dialog, "lb_Title")->text(), "车辆外廓尺寸测量系统");
+
+    QLineEdit *password = child<QLineEdit>(dialog, "le_Password");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->placeholderText(), "请输入密码");
+    EXPECT_EQ(child<QLineEdit>(dialog, "le_UserName")->placeholderText(), "请输入用户名");
+    EXPECT_EQ(child<QPushButton>(dialog, "btn_login")->text(), "登录");
+    EXPECT_EQ(child<QPushButton>(dialog, "btn_cancel")->text(), "退出");
+    EXPECT_EQ(child<QCheckBox>(dialog, "cb_LocalControl")->text(), "本地控制模式");
+
+    dialog.show();
+    EXPECT_FALSE(child<QLabel>(dialog, "lb_UserNameError")->isVisible());
+    EXPECT_FALSE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
+}
+
+TEST_F(SystemForLaserTest, ControlModeStartsFromTheStoredNetmode)
+{
+    const QList<QPair<QVariant, bool>> cases
+        = { { QVariant(), true }, { "1", true }, { "0", false }, { "true", true } };
+    for (const auto &[stored, checked] : cases) {
+        recordstest::useFreshUserSettings();
+        if (stored.isValid())
+            UserSettings::setValue("V1.0/Netmode", stored);
+        SystemForLaser dialog;
+        EXPECT_EQ(child<QCheckBox>(dialog, "cb_LocalControl")->isChecked(), checked)
+            << stored.toString().toStdString();
+    }
+}
+
+TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
+{
+    struct Case {
+        QString name;
+        QString password;
+        const char *shownLabel;
+        const char *hiddenLabel;
+    };
+    const Case cases[] = {
+        { "nobody", seedPassword, "lb_UserNameError", "lb_PasswordError" },
+        { "admin", "wrong", "lb_PasswordError", "lb_UserNameError" },
+        { "", "", "lb_UserNameError", "lb_PasswordError" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        SystemForLaser dialog;
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        typeLogin(dialog, c.name, c.password);
+        child<QPushButton>(dialog, "btn_login")->click();
+
+        EXPECT_TRUE(child<QLabel>(dialog, c.shownLabel)->isVisible());
+        EXPECT_FALSE(child<QLabel>(dialog, c.hiddenLabel)->isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(windowsCreated, 0);
+        EXPECT_EQ(LoginSession::userId(), 0);
+    }
+}
+
+TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)
+{
+    for (const bool local : { false, true }) {
+        SCOPED_TRACE(local ? "local control" : "remote control");
+        LoginSession::reset();
+        SystemForLaser dialog;
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        child<QCheckBox>(dialog, "cb_LocalControl")->setChecked(local);
+
+        // An earlier failure's label goes away with the successful login.
+        typeLogin(dialog, "test", "wrong");
+        child<QPushButton>(dialog, "btn_login")->click();
+        typeLogin(dialog, "test", seedPassword);
+        child<QPushButton>(dialog, "btn_login")->click();
+
+        EXPECT_FALSE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+
+        ASSERT_NE(SystemForLaser::mainWindow(), nullptr);
+        EXPECT_TRUE(SystemForLaser::mainWindow()->isVisible());
+        delete SystemForLaser::mainWindow();
+
+        EXPECT_EQ(LoginSession::userId(), 1004);
+        EXPECT_EQ(LoginSession::userName(), "test");
+        EXPECT_EQ(LoginSession::role(), "用户");
+        EXPECT_EQ(LoginSession::isRemoteControl(), !local);
+        EXPECT_EQ(UserSettings::value("V1.0/Netmode").toString(), local ? "1" : "0");
+    }
+    EXPECT_EQ(windowsCreated, 2);
+}
+
+TEST_F(SystemForLaserTest, CancelRejectsWithoutLoggingIn)
+{
+    SystemForLaser dialog;
+    dialog.show();
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    typeLogin(dialog, "admin", seedPassword);
+    child<QPushButton>(dialog, "btn_cancel")->click();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+    EXPECT_EQ(windowsCreated, 0);
+    EXPECT_EQ(LoginSession::userId(), 0);
+}
+
+TEST(SystemForLaserBorderTest, ReportsABandEighteenToTwentyTwoPixelsInside)
+{
+    const QSize size(420, 288);
+    struct Case {
+        QPoint pos;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        { { 200, 140 }, {} },
+        { { 0, 140 }, {} },
+        { { 17, 140 }, {} },
+        { { 18, 140 }, Qt::LeftEdge },
+        { { 22, 140 }, Qt::LeftEdge },
+        { { 23, 140 }, {} },
+        { { 419 - 20, 140 }, Qt::RightEdge },
+        { { 200, 20 }, Qt::TopEdge },
+        { { 200, 287 - 18 }, Qt::BottomEdge },
+        { { 20, 20 }, Qt::LeftEdge | Qt::TopEdge },
+        { { 419 - 19, 287 - 21 }, Qt::RightEdge | Qt::BottomEdge },
+        { { 20, 5 }, {} },
+        { { -5, -5 }, {} },
+        { { 1000, 1000 }, {} },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SystemForLaser::borderAt(c.pos, size), c.edges) << c.pos.x() << "," << c.pos.y();
+}
+
+TEST_F(SystemForLaserTest, DraggingAFreeSpotMovesTheDialog)
+{
+    SystemForLaser dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    // Left margin beside the form: no child there and outside the border band.
+    const QPoint local(5, 200);
+    ASSERT_EQ(dialog.childAt(local), nullptr);
+    const QPoint start = dialog.pos();
+
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(
+            type, at, dialog.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &event);
+    };
+    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+    send(QEvent::MouseMove, local + QPoint(30, 40), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, local + QPoint(30, 40), Qt::NoButton);
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 40));
+
+    // Without a pressed button nothing moves.
+    send(QEvent::MouseMove, local + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 40));
+}

@@ -1,0 +1,248 @@
+#include "LocalDatabaseFixture.h"
+
+#include "records/LoginSession.h"
+#include "records/PasswordDigest.h"
+#include "records/UserAccounts.h"
+#include "records/UserListModel.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+
+using recordstest::LocalDatabaseTest;
+using Outcome = UserAccounts::Outcome;
+
+namespace {
+
+const QString seedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
+
+class UserAccountsTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        ASSERT_TRUE(openFresh());
+        LoginSession::reset();
+    }
+
+    static UserAccount row(int id)
+    {
+        UserAccount account;
+        EXPECT_EQ(UserAccounts::find(QString::number(id), &account), Outcome::Done) << id;
+        return account;
+    }
+
+    static int userCount()
+    {
+        QSqlQuery query("SELECT COUNT(*) FROM USERS");
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    static void insertRaw(int id, const QString &name, const QString &digest, const QString &role)
+    {
+        QSqlQuery query;
+        query.prepare("INSERT INTO USERS VALUES(?, ?, ?, ?)");
+        query.addBindValue(id);
+        query.addBindValue(name);
+        query.addBindValue(digest);
+        query.addBindValue(role);
+        ASSERT_TRUE(query.exec());
+    }
+};
+
+} // namespace
+
+TEST(PasswordDigestTest, IsLowercaseMd5OfTheSystemCodePageBytes)
+{
+    const QList<QPair<QString, QString>> cases = {
+        { "123456", "e10adc3949ba59abbe56e057f20f883e" },
+        { "", "d41d8cd98f00b204e9800998ecf8427e" },
+        { "Pass word!", "6fc9ecc950155cc4bc8c584f8a4d8e58" },
+        // GBK bytes B9 DC C0 ED D4 B1, not the UTF-8 ones.
+        { "管理员", "8178134ede762c42e41a7b1695082e28" },
+    };
+    for (const auto &[password, digest] : cases)
+        EXPECT_EQ(PasswordDigest::of(password), digest) << password.toStdString();
+}
+
+TEST_F(UserAccountsTest, VerifyChecksNameThenDigest)
+{
+    struct Case {
+        QString name;
+        QString password;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "admin", seedPassword, Outcome::Done },
+        { "admin", "1234567", Outcome::WrongPassword },
+        { "admin", "", Outcome::WrongPassword },
+        { "Admin", seedPassword, Outcome::NoSuchUser },
+        { "admin ", seedPassword, Outcome::NoSuchUser },
+        { "", "", Outcome::NoSuchUser },
+        { "x' OR '1'='1", "x' OR '1'='1", Outcome::NoSuchUser },
+    };
+    for (const Case &c : cases) {
+        UserAccount account;
+        EXPECT_EQ(UserAccounts::verify(c.name, c.password, &account), c.outcome)
+            << c.name.toStdString() << " / " << c.password.toStdString();
+    }
+}
+
+TEST_F(UserAccountsTest, SignInSetsTheLoginStateOnlyOnSuccess)
+{
+    EXPECT_EQ(UserAccounts::signIn("test", "wrong"), Outcome::WrongPassword);
+    EXPECT_EQ(LoginSession::userId(), 0);
+    EXPECT_TRUE(LoginSession::userName().isEmpty());
+
+    ASSERT_EQ(UserAccounts::signIn("test", seedPassword), Outcome::Done);
+    EXPECT_EQ(LoginSession::userId(), 1004);
+    EXPECT_EQ(LoginSession::userName(), "test");
+    EXPECT_EQ(LoginSession::role(), "用户");
+    EXPECT_FALSE(LoginSession::isAdministrator());
+
+    // A change of user replaces the whole state.
+    ASSERT_EQ(UserAccounts::signIn("admin", seedPassword), Outcome::Done);
+    EXPECT_EQ(LoginSession::userId(), 1001);
+    EXPECT_TRUE(LoginSession::isAdministrator());
+}
+
+TEST_F(UserAccountsTest, StoredDigestsAreComparedAsText)
+{
+    // Same name twice: the first row returned decides.
+    insertRaw(2000, "twin", PasswordDigest::of("first"), "用户");
+    insertRaw(1999, "twin", PasswordDigest::of("second"), "管理员");
+    UserAccount account;
+    EXPECT_EQ(UserAccounts::verify("twin", "first", &account), Outcome::Done);
+    EXPECT_EQ(account.id, 2000);
+    EXPECT_EQ(UserAccounts::verify("twin", "second", &account), Outcome::WrongPassword);
+
+    insertRaw(2001, "upper", PasswordDigest::of("secret").toUpper(), "用户");
+    EXPECT_EQ(UserAccounts::verify("upper", "secret", &account), Outcome::WrongPassword);
+}
+
+TEST_F(UserAccountsTest, AddChecksPasswordsAndIdBeforeInserting)
+{
+    EXPECT_EQ(UserAccounts::add("2001", "ann", "a", "b", "用户"), Outcome::PasswordMismatch);
+    EXPECT_EQ(UserAccounts::add("1004", "ann", "a", "a", "用户"), Outcome::IdExists);
+    EXPECT_EQ(UserAccounts::add("01004", "ann", "a", "a", "用户"), Outcome::IdExists);
+    EXPECT_EQ(userCount(), 3);
+
+    ASSERT_EQ(UserAccounts::add("2001", "ann", "密码1", "密码1", "管理员"), Outcome::Done);
+    const UserAccount ann = row(2001);
+    EXPECT_EQ(ann.name, "ann");
+    EXPECT_EQ(ann.passwordDigest, PasswordDigest::of("密码1"));
+    EXPECT_EQ(ann.role, "管理员");
+    EXPECT_EQ(UserAccounts::signIn("ann", "密码1"), Outcome::Done);
+    EXPECT_TRUE(LoginSession::isAdministrator());
+
+    // The blank role entry gives an account without a role.
+    ASSERT_EQ(UserAccounts::add("2002", "bob", "", "", " "), Outcome::Done);
+    EXPECT_EQ(row(2002).role, " ");
+
+    // An id that is not a number is stored as 0; a second one collides.
+    ASSERT_EQ(UserAccounts::add("abc", "carl", "c", "c", "用户"), Outcome::Done);
+    EXPECT_EQ(row(0).name, "carl");
+    EXPECT_EQ(UserAccounts::add("xyz", "dora", "d", "d", "用户"), Outcome::DatabaseError);
+    EXPECT_EQ(userCount(), 6);
+}
+
+TEST_F(UserAccountsTest, RemoveNeverDeletesTheAdministratorAccount)
+{
+    // Renaming account 1001 does not lift its protection, whatever the id looks like.
+    ASSERT_EQ(UserAccounts::modify("1001", "boss", "p", "p", "管理员"), Outcome::Done);
+    for (const QString id : { "1001", "01001", " 1001", "1001 ", "1001.0", "+1001" })
+        EXPECT_EQ(UserAccounts::remove(id), Outcome::ProtectedAccount) << id.toStdString();
+    EXPECT_EQ(row(1001).name, "boss");
+
+    // An account named admin under another id is an ordinary account.
+    ASSERT_EQ(UserAccounts::add("3000", "admin", "p", "p", "管理员"), Outcome::Done);
+    EXPECT_EQ(UserAccounts::remove("3000"), Outcome::Done);
+    EXPECT_EQ(UserAccounts::find("3000", nullptr), Outcome::NoSuchId);
+
+    EXPECT_EQ(UserAccounts::remove("9999"), Outcome::NoSuchId);
+    EXPECT_EQ(UserAccounts::remove(""), Outcome::NoSuchId);
+    EXPECT_EQ(UserAccounts::remove("1005"), Outcome::Done);
+    EXPECT_EQ(userCount(), 2);
+}
+
+TEST_F(UserAccountsTest, ModifyReplacesNamePasswordAndRole)
+{
+    EXPECT_EQ(UserAccounts::modify("1004", "tess", "x", "y", "管理员"), Outcome::PasswordMismatch);
+    EXPECT_EQ(UserAccounts::modify("4242", "tess", "x", "x", "管理员"), Outcome::NoSuchId);
+    EXPECT_EQ(row(1004).name, "test");
+
+    ASSERT_EQ(UserAccounts::modify("1004", "tess", "新密码", "新密码", "管理员"), Outcome::Done);
+    EXPECT_EQ(UserAccounts::verify("test", seedPassword, nullptr), Outcome::NoSuchUser);
+    EXPECT_EQ(UserAccounts::verify("tess", seedPassword, nullptr), Outcome::WrongPassword);
+    ASSERT_EQ(UserAccounts::signIn("tess", "新密码"), Outcome::Done);
+    EXPECT_EQ(LoginSession::userId(), 1004);
+    EXPECT_TRUE(LoginSession::isAdministrator());
+    // Other accounts are untouched.
+    EXPECT_EQ(row(1005).name, "testg");
+}
+
+TEST_F(UserAccountsTest, MissingUserTableIsReportedNotFatal)
+{
+    QSqlQuery drop;
+    ASSERT_TRUE(drop.exec("DROP TABLE USERS"));
+    EXPECT_EQ(UserAccounts::verify("admin", seedPassword, nullptr), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::signIn("admin", seedPassword), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::add("1", "a", "", "", "用户"), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::remove("1004"), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::modify("1004", "a", "", "", "用户"), Outcome::DatabaseError);
+    EXPECT_EQ(LoginSession::userId(), 0);
+}
+
+TEST_F(UserAccountsTest, OperatorTextsOfTheOutcomes)
+{
+    EXPECT_EQ(UserAccounts::text(Outcome::NoSuchUser), "用户名不匹配");
+    EXPECT_EQ(UserAccounts::text(Outcome::WrongPassword), "密码错误");
+    EXPECT_EQ(UserAccounts::text(Outcome::PasswordMismatch), "密码输入不一致");
+    EXPECT_EQ(UserAccounts::text(Outcome::IdExists), "用户id已存在，请填写其他id");
+    EXPECT_EQ(UserAccounts::text(Outcome::NoSuchId), "用户id不存在");
+    EXPECT_EQ(UserAccounts::text(Outcome::ProtectedAccount), "admin用户不能删除");
+}
+
+TEST_F(UserAccountsTest, UserListShowsAccountsAndRefreshesOnSubmit)
+{
+    UserListModel model;
+    EXPECT_EQ(model.rowCount(), 3);
+    const QStringList headers = { "ID", "用户名", "密码", "权限" };
+    for (int i = 0; i < headers.size(); ++i)
+        EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), headers.at(i));
+
+    QTableView view;
+    UserListModel::setUpView(&view, &model);
+    EXPECT_TRUE(view.isColumnHidden(2));
+    EXPECT_FALSE(view.isColumnHidden(1));
+    EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+
+    // Accounts changed by statements show up after the next submission.
+    ASSERT_EQ(UserAccounts::add("2001", "ann", "a", "a", "用户"), Outcome::Done);
+    EXPECT_EQ(model.rowCount(), 3);
+    ASSERT_TRUE(model.submitInTransaction());
+    EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST_F(UserAccountsTest, FailedListSubmissionIsRolledBack)
+{
+    UserListModel model;
+    // Two pending rows, the second colliding with an existing id.
+    for (int id : { 2100, 1004 }) {
+        QSqlRecord record = model.record();
+        record.setValue(0, id);
+        record.setValue(1, QString("new%1").arg(id));
+        record.setValue(2, PasswordDigest::of("p"));
+        record.setValue(3, QString("用户"));
+        ASSERT_TRUE(model.insertRecord(-1, record));
+    }
+    EXPECT_FALSE(model.submitInTransaction());
+    EXPECT_TRUE(model.submitErrorText().startsWith("The database reported an error: "));
+    EXPECT_GT(model.submitErrorText().size(), QString("The database reported an error: ").size());
+
+    EXPECT_EQ(userCount(), 3);
+    EXPECT_EQ(UserAccounts::find("2100", nullptr), Outcome::NoSuchId);
+    EXPECT_EQ(row(1004).name, "test");
+}

@@ -4,8 +4,7 @@
 
 UpdateChecker::UpdateChecker(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 bool UpdateChecker::checkForUpdate()
 {

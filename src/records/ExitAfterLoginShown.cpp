@@ -14,10 +14,9 @@ int ExitAfterLoginShown::exec(QDialog &dialog)
 {
     if (requested()) {
         QTimer::singleShot(0, &dialog, [&dialog] {
-            qCInfo(lcStation).noquote()
-                << "shown:" << dialog.windowTitle()
-                << (dialog.isVisible() ? "(visible)" : "(not visible)")
-                << "- closed for" << VariableName;
+            qCInfo(lcStation).noquote() << "shown:" << dialog.windowTitle()
+                                        << (dialog.isVisible() ? "(visible)" : "(not visible)")
+                                        << "- closed for" << VariableName;
             dialog.reject();
         });
     }

@@ -143,8 +143,7 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
     if (opened) {
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            qCWarning(lcDatabase) << "not a usable database:" << path
-                                  << probe.lastError().text();
+            qCWarning(lcDatabase) << "not a usable database:" << path << probe.lastError().text();
             opened = false;
         }
     }

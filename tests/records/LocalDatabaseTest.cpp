@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using recordstest::LocalDatabaseTest;
 using ::testing::ElementsAre;
 
@@ -162,25 +164,49 @@ TEST_F(LocalDatabaseTest, EmptyFileFromAnInterruptedFirstStartIsCreated)
 
 TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
 {
+    const QString createTitle = "无法打开数据库";
+    const QString createText = "无法与数据库建立联系";
+    const QString openTitle = "Cannot open database";
+    const QString openText = "Unable to establish a database connection.";
+    const QByteArray notSqlite = QByteArray("just text, no database\n\x00\xff", 25).repeated(100);
+    const auto write = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
     struct Case {
         const char *name;
-        bool existing;
+        // Prepares the file system and returns the database path.
+        std::function<QString()> prepare;
         QString title;
         QString textStart;
     };
     const Case cases[] = {
-        { "missing folder", false, "无法打开数据库", "无法与数据库建立联系" },
-        { "existing but unopenable", true, "Cannot open database",
-            "Unable to establish a database connection." },
+        { "missing folder", [&] { return root.filePath("nowhere/database.db"); }, createTitle,
+            createText },
+        { "folder is a regular file",
+            [&] {
+                EXPECT_TRUE(write(root.filePath("plain"), notSqlite));
+                return root.filePath("plain/database.db");
+            },
+            createTitle, createText },
+        // A folder in place of the file exists but cannot be opened.
+        { "folder in place of the file",
+            [&] {
+                EXPECT_TRUE(QDir(root.path()).mkpath("folder.db/x"));
+                return root.filePath("folder.db");
+            },
+            openTitle, openText },
+        // The driver opens any file; only reading it shows what it is.
+        { "not an SQLite file",
+            [&] {
+                EXPECT_TRUE(write(databasePath(), notSqlite));
+                return databasePath();
+            },
+            openTitle, openText },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QString path = root.filePath("nowhere/database.db");
-        if (c.existing) {
-            // A folder in place of the file exists but cannot be opened.
-            path = root.filePath("folder.db");
-            ASSERT_TRUE(QDir(root.path()).mkpath("folder.db/x"));
-        }
+        const QString path = c.prepare();
         QStringList reports;
         const bool opened
             = LocalDatabase::open(path, [&](const QString &title, const QString &text) {
@@ -192,6 +218,13 @@ TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
         EXPECT_FALSE(QFile::exists(root.filePath("nowhere")));
         LocalDatabase::close();
     }
+    // Files that were there are left exactly as they were.
+    for (const QString &kept : { root.filePath("plain"), databasePath() }) {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == notSqlite) << kept.toStdString();
+    }
+    EXPECT_EQ(QDir(root.filePath("database")).entryList(QDir::Files), QStringList("database.db"));
 }
 
 TEST_F(LocalDatabaseTest, OpensTheDefaultPathRelativeToTheWorkingFolder)

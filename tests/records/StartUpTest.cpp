@@ -2,9 +2,17 @@
 
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
+#include "records/LoginSession.h"
 #include "records/StartUp.h"
+#include "records/SystemForLaser.h"
+#include "station/NoFramMain.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMetaType>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -106,4 +114,96 @@ TEST_F(StartUpTest, PrepareRegistersTheQueuedStringType)
     const QMetaType type = QMetaType::fromName("std::string");
     ASSERT_TRUE(type.isValid());
     EXPECT_EQ(type, QMetaType::fromType<std::string>());
+}
+
+namespace {
+
+// The operator fills in the login dialog as soon as it is up. Whatever
+// happens, no modal dialog is left open to block the test.
+void logInWhenShown(const QString &name, const QString &password)
+{
+    QTimer::singleShot(0, [=] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<SystemForLaser *>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            dialog->findChild<QLineEdit *>("le_UserName")->setText(name);
+            dialog->findChild<QLineEdit *>("le_Password")->setText(password);
+            dialog->findChild<QPushButton *>("btn_login")->click();
+            if (dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+        ADD_FAILURE() << "no login dialog shown";
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+class DefaultStartUpTest : public recordstest::LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        ASSERT_TRUE(openFresh());
+        LoginSession::reset();
+    }
+
+    void TearDown() override
+    {
+        delete SystemForLaser::mainWindow();
+        SystemForLaser::setMainWindowFactory({});
+        LocalDatabaseTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(DefaultStartUpTest, AcceptedLoginOpensTheMainWindowAndTheLoopEndsWithIt)
+{
+    const StartUp::Steps steps = StartUp::defaultSteps();
+    // The updater link is not in place: never a hand-over.
+    EXPECT_FALSE(steps.updateHandOver());
+
+    logInWhenShown("nobody", "x");
+    EXPECT_EQ(steps.login(), int(QDialog::Rejected));
+    EXPECT_EQ(SystemForLaser::mainWindow(), nullptr);
+
+    logInWhenShown("testg", QString::fromLatin1(LocalDatabase::SeedPassword));
+    ASSERT_EQ(steps.login(), int(QDialog::Accepted));
+    QPointer<QWidget> window = SystemForLaser::mainWindow();
+    auto *main = qobject_cast<NoFramMain *>(window.data());
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->operatorName(), "testg");
+    EXPECT_TRUE(main->findChild<QLabel *>("lb_Operator")->text().contains("testg"));
+    EXPECT_NE(main->findChild<QLabel *>("lb_InfoLabel"), nullptr);
+
+    // Closing the window ends the loop; a window left open elsewhere would
+    // keep it running, so that ends it with a failure code instead.
+    QTimer::singleShot(0, main, [main] {
+        main->close();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible())
+                QCoreApplication::exit(-1);
+        }
+    });
+    EXPECT_EQ(steps.eventLoop(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(DefaultStartUpTest, MainWindowShowsOddNamesAsPlainText)
+{
+    for (const QString &name : { QString("<b>admin</b>"), QString(5000, QChar(u'名')) }) {
+        LoginSession::signIn(1, name, LoginSession::userRole());
+        std::unique_ptr<QWidget> window(StartUp::createMainWindow());
+        EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_EQ(window->parent(), nullptr);
+        auto *label = window->findChild<QLabel *>("lb_Operator");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->text().endsWith(name));
+    }
 }

@@ -108,9 +108,11 @@ TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
         { "nobody", seedPassword, "lb_UserNameError", "lb_PasswordError" },
         { "admin", "wrong", "lb_PasswordError", "lb_UserNameError" },
         { "", "", "lb_UserNameError", "lb_PasswordError" },
+        { QString(100000, QChar(u'名')), QString(100000, QChar('p')), "lb_UserNameError",
+            "lb_PasswordError" },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
+        SCOPED_TRACE(c.name.left(20).toStdString());
         SystemForLaser dialog;
         dialog.show();
         QSignalSpy finished(&dialog, &QDialog::finished);

@@ -246,3 +246,33 @@ TEST_F(UserAccountsTest, FailedListSubmissionIsRolledBack)
     EXPECT_EQ(UserAccounts::find("2100", nullptr), Outcome::NoSuchId);
     EXPECT_EQ(row(1004).name, "test");
 }
+
+TEST_F(UserAccountsTest, OverlongAndOddInputIsStoredAndComparedWhole)
+{
+    struct Case {
+        QString idText;
+        int storedId;
+        QString name;
+        QString password;
+    };
+    const Case cases[] = {
+        { "2001", 2001, QString(100000, QChar(u'名')), "p" },
+        { "2002", 2002, "a'\"; DROP TABLE USERS; --\n%_", QString(1000000, QChar('x')) },
+        // Far beyond an int: not a number, so stored as 0.
+        { QString(400, QChar('9')), 0, "big id", "p" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        EXPECT_EQ(UserAccounts::verify(c.name, c.password, nullptr), Outcome::NoSuchUser);
+        ASSERT_EQ(
+            UserAccounts::add(c.idText, c.name, c.password, c.password, "用户"), Outcome::Done);
+        UserAccount account;
+        ASSERT_EQ(UserAccounts::verify(c.name, c.password, &account), Outcome::Done);
+        EXPECT_EQ(account.id, c.storedId);
+        EXPECT_EQ(account.name, c.name);
+        // A name cut short is another name.
+        EXPECT_EQ(
+            UserAccounts::verify(c.name.chopped(1), c.password, nullptr), Outcome::NoSuchUser);
+    }
+    EXPECT_EQ(userCount(), 6);
+}

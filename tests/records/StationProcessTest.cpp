@@ -1,0 +1,254 @@
+// Starts of the real gantrix program in a throw-away station folder: the
+// working folder "station" beside the "database" folder, and user settings
+// in a private config folder. GANTRIX_EXIT_AFTER_LOGIN_SHOWN=1 makes the
+// program close the login dialog (and any failure box) as soon as it is shown.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+const QString gantrixProgram = QStringLiteral(GANTRIX_BINARY_DIR "/src/gantrix");
+const QString loginShown = QStringLiteral("shown: 车辆外廓尺寸测量系统 (visible)");
+const QString createBoxShown = QStringLiteral("shown: 无法打开数据库 (visible)");
+const QString openBoxShown = QStringLiteral("shown: Cannot open database (visible)");
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QString log;
+};
+
+class Station
+{
+public:
+    Station()
+    {
+        EXPECT_TRUE(root.isValid());
+        EXPECT_TRUE(QDir(root.path()).mkpath(QStringLiteral("station")));
+        EXPECT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
+    }
+
+    QString path(const QString &relative) const { return root.filePath(relative); }
+    QString databaseFile() const { return path(QStringLiteral("database/database.db")); }
+    QString settingsFile() const { return path(QStringLiteral("config/Corvanta/Gantrix.conf")); }
+
+    Run start() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gantrix.*.info=true"));
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(path(QStringLiteral("station")));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(gantrixProgram, {});
+
+        Run run;
+        // Only a guard against a blocking dialog; a normal start ends at once.
+        run.finished = process.waitForStarted() && process.waitForFinished(60000);
+        if (!run.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        if (process.exitStatus() == QProcess::NormalExit)
+            run.exitCode = process.exitCode();
+        run.log = QString::fromUtf8(process.readAll());
+        return run;
+    }
+
+private:
+    QTemporaryDir root;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Bytes no SQLite file starts with, and a few that look like text.
+const QByteArray garbage
+    = QByteArray("not a database\n\x00\xff\xfe[V1.0\n=\x01\x02", 28).repeated(64);
+
+// Counts of rows per table, read without writing to the file.
+QMap<QString, int> rowCounts(const QString &file)
+{
+    QMap<QString, int> counts;
+    const QString connection = QStringLiteral("station-process-check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open());
+        for (const QString &table : db.tables()) {
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM ") + table));
+            counts[table] = query.next() ? query.value(0).toInt() : -1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return counts;
+}
+
+QStringList userNames(const QString &file)
+{
+    QStringList names;
+    const QString connection = QStringLiteral("station-process-users");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(QStringLiteral("SELECT name FROM USERS ORDER BY id"), db);
+        while (query.next())
+            names << query.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return names;
+}
+
+class StationProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(gantrixProgram).isExecutable())
+            << "build the gantrix program first: " << gantrixProgram.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlone)
+{
+    Station station;
+    ASSERT_TRUE(QDir().mkpath(station.path("database")));
+
+    const Run first = station.start();
+    ASSERT_TRUE(first.finished) << first.log.toStdString();
+    EXPECT_EQ(first.exitCode, 0) << first.log.toStdString();
+    EXPECT_TRUE(first.log.contains(loginShown)) << first.log.toStdString();
+    // The update check comes after the database and before the login.
+    const qsizetype update = first.log.indexOf(QStringLiteral("update check"));
+    EXPECT_GE(update, 0) << first.log.toStdString();
+    EXPECT_LT(update, first.log.indexOf(loginShown));
+
+    const QByteArray created = contentOf(station.databaseFile());
+    ASSERT_FALSE(created.isEmpty());
+    const QMap<QString, int> expectedRows = { { "CaliParameter", 0 }, { "MEASURE", 2 },
+        { "MEASURE_QB", 0 }, { "SETTING", 1 }, { "USERS", 3 } };
+    EXPECT_EQ(rowCounts(station.databaseFile()), expectedRows);
+    EXPECT_EQ(userNames(station.databaseFile()), QStringList({ "admin", "test", "testg" }));
+
+    {
+        QSettings settings(station.settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(settings.value("V1.0/SerialNumber").toString(), "1");
+        const QDate stored = settings.value("V1.0/CurrentDate").toDate();
+        ASSERT_TRUE(stored.isValid());
+        EXPECT_LE(std::abs(stored.daysTo(QDate::currentDate())), 1);
+        EXPECT_EQ(QFileInfo(settings.value("V1.0/CurrentPath").toString()).canonicalFilePath(),
+            QFileInfo(gantrixProgram).canonicalPath());
+    }
+
+    const Run second = station.start();
+    ASSERT_TRUE(second.finished) << second.log.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.log.toStdString();
+    EXPECT_TRUE(second.log.contains(loginShown)) << second.log.toStdString();
+    EXPECT_TRUE(contentOf(station.databaseFile()) == created) << "database file changed";
+    EXPECT_EQ(QDir(station.path("database")).entryList(QDir::Files), QStringList("database.db"));
+}
+
+TEST_F(StationProcessTest, DatabaseThatCannotBeOpenedEndsTheStartWithCodeOne)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(const Station &)> prepare;
+        QString box;
+        // A file the program must leave exactly as it found it.
+        QString keptFile;
+    };
+    const Case cases[] = {
+        { "no database folder", [](const Station &) { return true; }, createBoxShown, {} },
+        { "database is a regular file",
+            [](const Station &s) { return writeFile(s.path("database"), garbage); }, createBoxShown,
+            "database" },
+        { "not an SQLite file",
+            [](const Station &s) {
+                return QDir().mkpath(s.path("database")) && writeFile(s.databaseFile(), garbage);
+            },
+            openBoxShown, "database/database.db" },
+        { "read-only database folder",
+            [](const Station &s) {
+                return QDir().mkpath(s.path("database"))
+                    && QFile::setPermissions(
+                        s.path("database"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            },
+            createBoxShown, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The superuser writes into read-only folders anyway.
+        if (QString(c.name).startsWith("read-only") && geteuid() == 0)
+            continue;
+        Station station;
+        ASSERT_TRUE(c.prepare(station));
+        const QByteArray before
+            = c.keptFile.isEmpty() ? QByteArray() : contentOf(station.path(c.keptFile));
+
+        const Run run = station.start();
+        if (QFileInfo(station.path("database")).isDir())
+            QFile::setPermissions(station.path("database"),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        ASSERT_TRUE(run.finished) << run.log.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(c.box)) << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(loginShown)) << run.log.toStdString();
+        if (!c.keptFile.isEmpty())
+            EXPECT_TRUE(contentOf(station.path(c.keptFile)) == before) << "file changed";
+        if (c.keptFile.isEmpty())
+            EXPECT_FALSE(QFile::exists(station.databaseFile()));
+        // Nothing of the start-up after the database ran.
+        EXPECT_FALSE(
+            QSettings(station.settingsFile(), QSettings::IniFormat).contains("V1.0/CurrentPath"));
+    }
+}
+
+TEST_F(StationProcessTest, DamagedUserSettingsGiveDefaults)
+{
+    Station station;
+    ASSERT_TRUE(QDir().mkpath(station.path("database")));
+    ASSERT_TRUE(QDir().mkpath(station.path("config/Corvanta")));
+    ASSERT_TRUE(writeFile(station.settingsFile(), garbage));
+
+    const Run run = station.start();
+    ASSERT_TRUE(run.finished) << run.log.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains(loginShown)) << run.log.toStdString();
+    EXPECT_EQ(rowCounts(station.databaseFile()).value("USERS"), 3);
+}

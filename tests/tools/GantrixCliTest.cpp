@@ -1,0 +1,172 @@
+#include "support/SharedTestData.h"
+#include "support/TestPassages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QJsonObject json;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli"), args);
+    CliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.json = QJsonDocument::fromJson(r.out).object();
+    return r;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Every field of `expected` must be in `actual`: speeds to 0.01 mm/s, the rest exactly.
+void expectFields(const QJsonObject &expected, const QJsonObject &actual, const QString &what)
+{
+    EXPECT_FALSE(actual.isEmpty()) << what.toStdString();
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QString key = it.key();
+        ASSERT_TRUE(actual.contains(key)) << what.toStdString() << " " << key.toStdString();
+        if (key.endsWith("speed"))
+            EXPECT_NEAR(actual[key].toDouble(), it.value().toDouble(), 0.01)
+                << what.toStdString() << " " << key.toStdString();
+        else
+            EXPECT_EQ(actual[key].toVariant(), it.value().toVariant())
+                << what.toStdString() << " " << key.toStdString();
+    }
+}
+
+class SamplePassages : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(SamplePassages, MeasureAndRecordsAgreeWithTheIndependentResults)
+{
+    const QString dir = SharedTestData::path(QString("passages/") + GetParam());
+    if (!QFileInfo::exists(dir + "/expected.json"))
+        GTEST_SKIP() << "shared sample passages not present";
+    const QJsonObject expected = readJson(dir + "/expected.json");
+    const QString record = dir + "/" + expected["record"].toString();
+    QTemporaryDir work;
+
+    const CliRun records = runCli({"records", record, "--workdir", work.path()});
+    EXPECT_EQ(records.exitCode, 0) << records.err.constData();
+    expectFields(expected["records"].toObject(), records.json, "records");
+
+    QStringList args = {"measure", record, "--no-wait", "--workdir", work.path()};
+    if (expected["light_curtain"].toBool())
+        args << "--light-curtain";
+    const CliRun measure = runCli(args);
+    EXPECT_EQ(measure.exitCode, 0) << measure.err.constData();
+    expectFields(expected["measure"].toObject(), measure.json, "measure");
+    // The two profile pictures land in the station's picture folder.
+    const QString image = measure.json["imagename"].toString();
+    EXPECT_EQ(image.size(), 38);
+    EXPECT_TRUE(QFile::exists(work.filePath("GxTemp/" + image + "_1.jpg")));
+    EXPECT_TRUE(QFile::exists(work.filePath("GxTemp/" + image + "_2.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, SamplePassages,
+                         ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box",
+                                           "tractor_box_semitrailer",
+                                           "tractor_flatbed_semitrailer"));
+
+TEST(GantrixCli, BadUsageExitsOneWithAOneLineMessage)
+{
+    const QStringList cases[] = {
+        {},
+        {"frobnicate"},
+        {"records"},
+        {"measure", "a$0.rec", "--body-type"},
+        {"measure", "a$0.rec", "--body-type", "x"},
+        {"measure", "a$0.rec", "--body-type", "3", "--category", "B15"},
+        {"records", "a$0.rec", "--light-curtain"},
+        {"measure", "a$0.rec", "b$0.rec"},
+    };
+    for (const QStringList &args : cases) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+    }
+}
+
+TEST(GantrixCli, MissingRecordsReportFileReadFailed)
+{
+    QTemporaryDir work;
+    const CliRun records = runCli({"records", work.filePath("none$0.rec")});
+    EXPECT_EQ(records.exitCode, 2);
+    EXPECT_EQ(records.json["result"].toString(), "file_read_failed");
+
+    // The right record exists, the left does not.
+    const QString record = TestPassages::write("sedan", work.path());
+    ASSERT_FALSE(record.isEmpty());
+    QFile::remove(record.left(record.size() - 5) + "1.rec");
+    const CliRun measure = runCli({"measure", record, "--no-wait"});
+    EXPECT_EQ(measure.exitCode, 2);
+    EXPECT_EQ(measure.json["result"].toString(), "file_read_failed");
+    EXPECT_EQ(measure.json["length"].toInt(), 0);
+}
+
+TEST(GantrixCli, OverSpeedIsRefusedWithExitThree)
+{
+    QTemporaryDir work;
+    PassageSynthesizer::Options options;
+    options.motion.speed = 2000.0; // above the 1389 mm/s default limit
+    const QString record = TestPassages::write("sedan", work.path(), options);
+    ASSERT_FALSE(record.isEmpty());
+    const CliRun r = runCli({"measure", record, "--no-wait", "--workdir", work.path()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.json["result"].toString(), "over_speed");
+    EXPECT_EQ(r.json["width"].toInt(), 0);
+    EXPECT_GT(r.json["leftspeed"].toDouble(), 1389.0);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8("车辆超过限定速度")));
+
+    // A station file with a higher limit lets the same passage through.
+    QFile ini(work.filePath("VUD4odorOreruv.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[LED]\nLimitVelocity=2500\n");
+    ini.close();
+    EXPECT_EQ(runCli({"measure", record, "--no-wait", "--workdir", work.path()}).exitCode, 0);
+}
+
+TEST(GantrixCli, BodyTypeFromTheFolderTheOptionOrTheCategory)
+{
+    QTemporaryDir work;
+    const QString record = TestPassages::write("open-box-truck", work.path());
+    ASSERT_TRUE(record.contains("/Datas/0/"));
+    // Body type 0 measures the cargo box; a bus (category K11 -> 6) does not.
+    const CliRun asFolder = runCli({"measure", record, "--no-wait", "--workdir", work.path()});
+    const CliRun asBus =
+        runCli({"measure", record, "--no-wait", "--category", "K11", "--workdir", work.path()});
+    const CliRun asTractor =
+        runCli({"measure", record, "--no-wait", "--body-type", "7", "--workdir", work.path()});
+    EXPECT_GT(asFolder.json["cargoboxwidth"].toInt(), 0);
+    EXPECT_EQ(asBus.json["cargoboxwidth"].toInt(), 0);
+    EXPECT_EQ(asTractor.json["cargoboxwidth"].toInt(), 0);
+    EXPECT_EQ(asBus.json["length"].toInt(), asFolder.json["length"].toInt());
+    EXPECT_TRUE(QString::fromUtf8(asFolder.err).contains(QString::fromUtf8("分析挡板数据")));
+}
+
+} // namespace

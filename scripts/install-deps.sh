@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-serialport-dev
-  libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev libqt6openglwidgets6
+  libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev libqt6openglwidgets6 libqt6svg6
   libgl-dev libglu1-mesa-dev libjpeg-dev
   gsoap libgsoap-dev unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev

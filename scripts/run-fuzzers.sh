@@ -16,7 +16,7 @@ for t in $targets; do
   seeds=tests/fuzz/corpus/$t
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "fuzzing $t for ${seconds}s"
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+  "$build/tests/fuzz/$t" -max_total_time="$seconds" -artifact_prefix="$build/$t-" -rss_limit_mb=2048 -print_final_stats=0 \
     "$corpus" 2>"$build/$t.log" || { tail -40 "$build/$t.log"; rm -rf "$corpus"; exit 1; }
   rm -rf "$corpus"
 done

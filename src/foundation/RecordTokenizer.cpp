@@ -47,6 +47,8 @@ int RecordTokenizer::toInt(QByteArrayView token)
 double RecordTokenizer::toDouble(QByteArrayView token)
 {
     // strtod needs a terminated buffer; tokens are short, copy to the stack.
+    if (token.isEmpty())
+        return 0.0;
     char buffer[64];
     const qsizetype len = qMin<qsizetype>(token.size(), sizeof(buffer) - 1);
     if (token.size() > len) {

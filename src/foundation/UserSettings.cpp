@@ -21,7 +21,9 @@ bool UserSettings::setValue(const QString &key, const QVariant &value)
                        ApplicationName);
     settings.setValue(key, value);
     settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    // A damaged file reads as defaults (FormatError) but is written over cleanly;
+    // only a failed write is an error here.
+    if (settings.status() == QSettings::AccessError) {
         qCWarning(lcConfig) << "cannot store user setting" << key << "in" << settings.fileName();
         return false;
     }

@@ -140,15 +140,16 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
     // fine and fails only at the first statement. A read of the schema finds it
     // before anything could be written.
     bool opened = db.open();
+    QString reason = db.lastError().text();
     if (opened) {
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            qCWarning(lcDatabase) << "not a usable database:" << path << probe.lastError().text();
+            reason = probe.lastError().text();
             opened = false;
         }
     }
     if (!opened) {
-        qCWarning(lcDatabase) << "cannot open the local database" << path << db.lastError().text();
+        qCWarning(lcDatabase) << "cannot open the local database" << path << reason;
         db.close();
         if (!report)
             return false;

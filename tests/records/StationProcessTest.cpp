@@ -26,7 +26,7 @@ const QString loginShown = QStringLiteral("shown: 车辆外廓尺寸测量系统
 const QString createBoxShown = QStringLiteral("shown: 无法打开数据库 (visible)");
 const QString openBoxShown = QStringLiteral("shown: Cannot open database (visible)");
 
-struct Run {
+struct StationRun {
     bool finished = false;
     int exitCode = -1;
     QString log;
@@ -46,7 +46,7 @@ public:
     QString databaseFile() const { return path(QStringLiteral("database/database.db")); }
     QString settingsFile() const { return path(QStringLiteral("config/Corvanta/Gantrix.conf")); }
 
-    Run start() const
+    StationRun start() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -60,7 +60,7 @@ public:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(gantrixProgram, {});
 
-        Run run;
+        StationRun run;
         // Only a guard against a blocking dialog; a normal start ends at once.
         run.finished = process.waitForStarted() && process.waitForFinished(60000);
         if (!run.finished) {
@@ -149,7 +149,7 @@ TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlo
     Station station;
     ASSERT_TRUE(QDir().mkpath(station.path("database")));
 
-    const Run first = station.start();
+    const StationRun first = station.start();
     ASSERT_TRUE(first.finished) << first.log.toStdString();
     EXPECT_EQ(first.exitCode, 0) << first.log.toStdString();
     EXPECT_TRUE(first.log.contains(loginShown)) << first.log.toStdString();
@@ -175,7 +175,7 @@ TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlo
             QFileInfo(gantrixProgram).canonicalPath());
     }
 
-    const Run second = station.start();
+    const StationRun second = station.start();
     ASSERT_TRUE(second.finished) << second.log.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.log.toStdString();
     EXPECT_TRUE(second.log.contains(loginShown)) << second.log.toStdString();
@@ -220,7 +220,7 @@ TEST_F(StationProcessTest, DatabaseThatCannotBeOpenedEndsTheStartWithCodeOne)
         const QByteArray before
             = c.keptFile.isEmpty() ? QByteArray() : contentOf(station.path(c.keptFile));
 
-        const Run run = station.start();
+        const StationRun run = station.start();
         if (QFileInfo(station.path("database")).isDir())
             QFile::setPermissions(station.path("database"),
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -229,10 +229,11 @@ TEST_F(StationProcessTest, DatabaseThatCannotBeOpenedEndsTheStartWithCodeOne)
         EXPECT_EQ(run.exitCode, 1) << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(c.box)) << run.log.toStdString();
         EXPECT_FALSE(run.log.contains(loginShown)) << run.log.toStdString();
-        if (!c.keptFile.isEmpty())
-            EXPECT_TRUE(contentOf(station.path(c.keptFile)) == before) << "file changed";
-        if (c.keptFile.isEmpty())
+        if (c.keptFile.isEmpty()) {
             EXPECT_FALSE(QFile::exists(station.databaseFile()));
+        } else {
+            EXPECT_TRUE(contentOf(station.path(c.keptFile)) == before) << "file changed";
+        }
         // Nothing of the start-up after the database ran.
         EXPECT_FALSE(
             QSettings(station.settingsFile(), QSettings::IniFormat).contains("V1.0/CurrentPath"));
@@ -246,9 +247,13 @@ TEST_F(StationProcessTest, DamagedUserSettingsGiveDefaults)
     ASSERT_TRUE(QDir().mkpath(station.path("config/Corvanta")));
     ASSERT_TRUE(writeFile(station.settingsFile(), garbage));
 
-    const Run run = station.start();
+    const StationRun run = station.start();
     ASSERT_TRUE(run.finished) << run.log.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains(loginShown)) << run.log.toStdString();
     EXPECT_EQ(rowCounts(station.databaseFile()).value("USERS"), 3);
+    // The values of the start are stored despite the damage.
+    EXPECT_EQ(
+        QSettings(station.settingsFile(), QSettings::IniFormat).value("V1.0/SerialNumber").toInt(),
+        1);
 }

@@ -9,6 +9,7 @@
 QList<QByteArrayView> RecordTokenizer::tokenise(QByteArrayView line)
 {
     QList<QByteArrayView> tokens;
+    tokens.reserve(line.count('\t') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == '\t') {

@@ -4,6 +4,7 @@
 #include "foundation/BeamTables.h"
 #include "foundation/RecordTokenizer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -144,6 +145,7 @@ void ProfilePreprocessor::ConvertFrame(std::span<const int> beams, const Scanner
     filterSpacing(p);
 
     frame->points.clear();
+    frame->points.reserve(std::count_if(p.begin(), p.end(), [](const BeamPoint &b) { return b.valid; }));
     frame->top = 0;
     frame->outerEdge = frame->isLeft ? -9999 : 9999;
     long long ySum = 0;

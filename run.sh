@@ -19,6 +19,10 @@ if [ -n "$record" ]; then
   shift
 else
   record=$(find samples/Datas -name '*0.rec' | sort | head -n 1)
+  # The sample is a semi-trailer recorded with the light curtain.
+  if [ -f "${record%0.rec}Pin.rec" ]; then
+    set -- --light-curtain
+  fi
 fi
 
 workdir=$PWD/build/station
@@ -26,7 +30,7 @@ images=$workdir/GxTemp
 mkdir -p "$workdir"
 echo "Measuring $record (working folder $workdir)" >&2
 set +e
-build/gantrix-cli measure "$record" --workdir "$workdir" --images "$images" "$@"
+build/tools/gantrix-cli measure "$record" --workdir "$workdir" --images "$images" "$@"
 status=$?
 set -e
 if [ $status -eq 0 ]; then

@@ -116,3 +116,20 @@ TEST_F(ScanRecordReaderTest, MissingFileAndGarbageNeverCrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScanRecordReaderPaths, NonAsciiPathsOpen)
+{
+    QTemporaryDir dir;
+    RecordBuilder b;
+    b.addFrames(2, 30000, 1000, [](int, int) { return 3000; });
+    const QString path = dir.filePath(QString::fromUtf8("检测站/Datas/0/R20260101_000000$1.rec"));
+    ASSERT_TRUE(b.write(path));
+    Passage p;
+    ScannerGeometry l, r;
+    EXPECT_TRUE(ScanRecordReader::ReadScanRecord(p, l, r, path).ok);
+    EXPECT_EQ(p.left.size(), 2u);
+}
+
+} // namespace

@@ -30,8 +30,8 @@ struct SamplePassage {
         PassageSynthesizer::Options options;
         options.noise.sigma = 5.0;
         options.lightCurtain = true;
-        const auto written =
-            PassageSynthesizer(preset->model, preset->bodyType, options).write(dir.path());
+        const auto written
+            = PassageSynthesizer(preset->model, preset->bodyType, options).write(dir.path());
         prefix = written.rightRecord.left(written.rightRecord.size() - 5);
     }
 };
@@ -44,7 +44,7 @@ SamplePassage &sample()
 
 double maxRssMegabytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }

@@ -46,8 +46,8 @@ void BM_ReadTwoSideRecords(benchmark::State &state)
         frames = p.left.size() + p.right.size();
         benchmark::DoNotOptimize(p.left.data());
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["frames/s"]
+        = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
 }
 BENCHMARK(BM_ReadTwoSideRecords)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,8 @@ bool ROD4Scanner::connectDevice()
     return false;
 }
 
-void ROD4Scanner::disconnectDevice() {}
+void ROD4Scanner::disconnectDevice()
+{ }
 
 bool ROD4Scanner::startAcquisition(Gantrix *, DistanceSource *)
 {
@@ -34,16 +35,19 @@ void ROD4Scanner::stopAcquisition()
     setState(1);
 }
 
-void ROD4Scanner::startRecording(const QString &) {}
+void ROD4Scanner::startRecording(const QString &)
+{ }
 
-void ROD4Scanner::stopRecording() {}
+void ROD4Scanner::stopRecording()
+{ }
 
 void ROD4Scanner::learnBackground()
 {
     setState(5);
 }
 
-void ROD4Scanner::buildSyntheticBackground(int, int) {}
+void ROD4Scanner::buildSyntheticBackground(int, int)
+{ }
 
 bool ROD4Scanner::loadBackground(const QString &path)
 {

@@ -51,8 +51,8 @@ public:
 
 private:
     ScannerGeometry m_geometry;
-    std::atomic<int> m_state{1};
-    std::atomic<bool> m_presence{false};
+    std::atomic<int> m_state { 1 };
+    std::atomic<bool> m_presence { false };
     QMutex m_profileLock;
     ScanFrame m_liveFrame;
 };

@@ -2,8 +2,7 @@
 
 ROD4ScannerFront::ROD4ScannerFront(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void ROD4ScannerFront::setBeamWindow(int firstBeam, int lastBeam, int rotation)
 {
@@ -28,7 +27,8 @@ bool ROD4ScannerFront::connectDevice()
     return false;
 }
 
-void ROD4ScannerFront::disconnectDevice() {}
+void ROD4ScannerFront::disconnectDevice()
+{ }
 
 bool ROD4ScannerFront::startAcquisition(Gantrix *)
 {
@@ -40,6 +40,8 @@ void ROD4ScannerFront::stopAcquisition()
     setState(1);
 }
 
-void ROD4ScannerFront::startRecording(const QString &) {}
+void ROD4ScannerFront::startRecording(const QString &)
+{ }
 
-void ROD4ScannerFront::stopRecording() {}
+void ROD4ScannerFront::stopRecording()
+{ }

@@ -33,8 +33,8 @@ public:
     virtual void stopRecording();
 
 protected:
-    std::atomic<int> m_distance{0};
-    std::atomic<int> m_state{1};
+    std::atomic<int> m_distance { 0 };
+    std::atomic<int> m_state { 1 };
     int m_firstBeam = 280;
     int m_lastBeam = 500;
     int m_rotation = 0;

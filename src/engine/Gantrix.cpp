@@ -82,10 +82,10 @@ void Gantrix::construct()
     m_speedLimit = speedLimitSetting();
     m_devices.left->geometry().isLeft = true;
     m_devices.right->geometry().isLeft = false;
-    m_devices.left->setBeamWindow(calibration("LeftStart", 265), calibration("LeftEnd", 500),
-                                  calibration("LeftRotate", 0));
+    m_devices.left->setBeamWindow(
+        calibration("LeftStart", 265), calibration("LeftEnd", 500), calibration("LeftRotate", 0));
     m_devices.right->setBeamWindow(calibration("RightStart", 265), calibration("RightEnd", 500),
-                                   calibration("RightRotate", 0));
+        calibration("RightRotate", 0));
     m_leftX = calibration("LeftX", 6000);
     m_leftY = calibration("LeftY", 4500);
     m_rightX = calibration("RightX", 6000);
@@ -128,7 +128,7 @@ bool Gantrix::InitSystem()
     if (!m_odsOpened) {
         ROD4ScannerFront *front = m_devices.front.get();
         front->setBeamWindow(calibration("FrontStart", 280), calibration("FrontEnd", 500),
-                             calibration("FrontRotate", 0));
+            calibration("FrontRotate", 0));
         front->setSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
         front->setIdleDistance(calibration("Front2Start", 21000));
         if (!front->startAcquisition(this)) {
@@ -153,12 +153,12 @@ bool Gantrix::InitSystem()
         bool *connected;
     };
     const SideSetup sides[] = {
-        {m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate", &m_leftConnected},
-        {m_devices.right.get(), "RightStart", "RightEnd", "RightRotate", &m_rightConnected},
+        { m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate", &m_leftConnected },
+        { m_devices.right.get(), "RightStart", "RightEnd", "RightRotate", &m_rightConnected },
     };
     for (const SideSetup &side : sides) {
-        side.scanner->setBeamWindow(calibration(side.start, 265), calibration(side.end, 500),
-                                    calibration(side.rotate, 0));
+        side.scanner->setBeamWindow(
+            calibration(side.start, 265), calibration(side.end, 500), calibration(side.rotate, 0));
         if (!side.scanner->startAcquisition(this, distance)) {
             m_status = 4;
             *side.connected = false;
@@ -182,11 +182,10 @@ void Gantrix::reportLightCurtainStart(int result)
         const char *text;
     };
     static const Notice notices[] = {
-        {"光幕串口无法打开！",
-         "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。"},
-        {"光幕线程无法打开！", "光幕线程无法创建，\n部分功能将无法使用，建议重启系统。"},
-        {"光幕无数据！",
-         "光幕无数据,请检查是光幕参数设置正确是否正确，\n部分功能将无法使用。"},
+        { "光幕串口无法打开！",
+            "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。" },
+        { "光幕线程无法打开！", "光幕线程无法创建，\n部分功能将无法使用，建议重启系统。" },
+        { "光幕无数据！", "光幕无数据,请检查是光幕参数设置正确是否正确，\n部分功能将无法使用。" },
     };
     if (result < 1 || result > 3)
         return;
@@ -290,8 +289,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 
     m_presentBefore = m_presentNow;
     m_presentNow = std::find(m_leftWindow.begin(), m_leftWindow.end(), true) != m_leftWindow.end()
-                   || std::find(m_rightWindow.begin(), m_rightWindow.end(), true)
-                          != m_rightWindow.end();
+        || std::find(m_rightWindow.begin(), m_rightWindow.end(), true) != m_rightWindow.end();
 
     if (m_presentNow && !m_presentBefore) {
         emit VehicleIn();
@@ -350,8 +348,8 @@ void Gantrix::ClearPresence()
 
 bool Gantrix::ReadScanRecord(const QString &path)
 {
-    const auto result = ScanRecordReader::ReadScanRecord(m_passage, m_devices.left->geometry(),
-                                                         m_devices.right->geometry(), path);
+    const auto result = ScanRecordReader::ReadScanRecord(
+        m_passage, m_devices.left->geometry(), m_devices.right->geometry(), path);
     if (!result.ok)
         return false;
     (result.headerLeft ? m_devices.left : m_devices.right)->setState(6);
@@ -502,10 +500,10 @@ void Gantrix::emitScanComplete()
     const std::string imageName = p.imageName.toStdString();
     if (isTrailerBody()) {
         emit ScanComplete(p.cargoLength, p.cargoWidth, std::max(p.leftHeight, p.rightHeight),
-                          p.leftHeight, p.rightHeight, p.cargoWidth, p.cargoLength, imageName);
+            p.leftHeight, p.rightHeight, p.cargoWidth, p.cargoLength, imageName);
     } else {
         emit ScanComplete(truncated(std::fabs(p.length)), truncated(p.width), truncated(p.height),
-                          p.leftHeight - p.floorOffset, p.rightHeight - p.floorOffset,
-                          p.cargoWidth, p.cargoLength, imageName);
+            p.leftHeight - p.floorOffset, p.rightHeight - p.floorOffset, p.cargoWidth,
+            p.cargoLength, imageName);
     }
 }

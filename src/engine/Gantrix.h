@@ -69,7 +69,7 @@ public:
 
     const std::vector<ScanFrame> &LeftFrames() const { return m_passage.left; }
     const std::vector<ScanFrame> &RightFrames() const { return m_passage.right; }
-    Size OverallSize() const { return {m_passage.width, m_passage.height, m_passage.length}; }
+    Size OverallSize() const { return { m_passage.width, m_passage.height, m_passage.length }; }
     int FrontTravelStart() const { return m_passage.frontTravelStart; }
     int TravelRemainder() const { return m_passage.travelRemainder; }
     int CurtainSpan() const { return m_passage.curtainSpan; }
@@ -93,7 +93,7 @@ signals:
     void VehicleIn();
     void VehicleOut();
     void ScanComplete(int length, int width, int height, int leftfender, int rightfender,
-                      int cargoboxwidth, int cargoboxlength, std::string imagename);
+        int cargoboxwidth, int cargoboxlength, std::string imagename);
     void Processing(QString info);
     void DataError();
     void FileReadFailed();

@@ -14,8 +14,8 @@ struct Passage {
     std::vector<ScanFrame> right;
 
     // Reading results.
-    float leftSpeed = 0.0f;   // mm/s
-    float rightSpeed = 0.0f;  // mm/s
+    float leftSpeed = 0.0f; // mm/s
+    float rightSpeed = 0.0f; // mm/s
     int leftEdgeAverage = 0;
     int rightEdgeAverage = 0;
     int nearestDistance = 25000;

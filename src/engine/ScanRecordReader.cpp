@@ -12,9 +12,7 @@
 #include <vector>
 
 ScanRecordReader::Result ScanRecordReader::ReadScanRecord(Passage &passage,
-                                                          ScannerGeometry &leftScanner,
-                                                          ScannerGeometry &rightScanner,
-                                                          const QString &path)
+    ScannerGeometry &leftScanner, ScannerGeometry &rightScanner, const QString &path)
 {
     passage.leftHeight = 0;
     passage.rightHeight = 0;
@@ -31,9 +29,7 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecord(Passage &passage,
 }
 
 ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
-                                                               ScannerGeometry &leftScanner,
-                                                               ScannerGeometry &rightScanner,
-                                                               const RecordFile &file)
+    ScannerGeometry &leftScanner, ScannerGeometry &rightScanner, const RecordFile &file)
 {
     const auto &lines = file.lines();
 
@@ -56,13 +52,14 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
     const auto background = RecordTokenizer::tokenise(lines.value(1));
     scanner.background.assign(scanner.beamCount, 0);
     for (int i = 0; i < scanner.beamCount && i < background.size(); ++i)
-        scanner.background[i] = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(background[i]));
+        scanner.background[i]
+            = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(background[i]));
     scanner.backgroundValid = true;
 
     passage.nearestDistance = 25000;
     passage.farthestDistance = 0;
     int speedReference = 0;
-    long long edgeSum[2] = {0, 0};
+    long long edgeSum[2] = { 0, 0 };
     bool anyFrame = false;
     bool lastFrameLeft = false;
     std::vector<int> beams;
@@ -113,5 +110,5 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
     }
 
     passage.length = float(std::abs(passage.farthestDistance - passage.nearestDistance));
-    return {true, headerLeft};
+    return { true, headerLeft };
 }

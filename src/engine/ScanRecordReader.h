@@ -20,8 +20,8 @@ public:
     };
 
     static Result ReadScanRecord(Passage &passage, ScannerGeometry &leftScanner,
-                                 ScannerGeometry &rightScanner, const QString &path);
+        ScannerGeometry &rightScanner, const QString &path);
     // The same for a record already in memory.
     static Result ReadScanRecordLines(Passage &passage, ScannerGeometry &leftScanner,
-                                      ScannerGeometry &rightScanner, const RecordFile &file);
+        ScannerGeometry &rightScanner, const RecordFile &file);
 };

@@ -10,10 +10,9 @@ double round5(double v)
     return std::round(v * 100000.0) / 100000.0;
 }
 
-template<typename F>
-std::array<double, BeamTableSize> makeTable(F f)
+template <typename F> std::array<double, BeamTableSize> makeTable(F f)
 {
-    std::array<double, BeamTableSize> t{};
+    std::array<double, BeamTableSize> t {};
     for (int k = 0; k < BeamTableSize; ++k) {
         // Degrees in hundredths keep the angle exact before the conversion.
         const double deg = (-504 + 36 * k) / 100.0;

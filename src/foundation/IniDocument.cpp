@@ -14,7 +14,8 @@ bool sameName(const QString &a, const QString &b)
 
 QString unquote(QString v)
 {
-    if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+    if (v.size() >= 2
+        && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
         return v.mid(1, v.size() - 2);
     return v;
 }
@@ -49,10 +50,11 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
             continue;
         if (line.front() == u'[') {
             const qsizetype close = line.indexOf(u']');
-            const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
+            const QString name
+                = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
             current = doc.findSection(name);
             if (!current) {
-                doc.m_sections.append(Section{name, {}});
+                doc.m_sections.append(Section { name, {} });
                 current = &doc.m_sections.last();
             }
             continue;
@@ -68,7 +70,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         for (const Entry &e : std::as_const(current->entries))
             duplicate = duplicate || sameName(e.key, key);
         if (!duplicate)
-            current->entries.append(Entry{key, value});
+            current->entries.append(Entry { key, value });
     }
     return doc;
 }
@@ -99,7 +101,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
 {
     Section *s = findSection(section);
     if (!s) {
-        m_sections.append(Section{section, {}});
+        m_sections.append(Section { section, {} });
         s = &m_sections.last();
     }
     for (Entry &e : s->entries) {
@@ -108,7 +110,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
             return;
         }
     }
-    s->entries.append(Entry{key, value});
+    s->entries.append(Entry { key, value });
 }
 
 bool IniDocument::remove(const QString &section, const QString &key)

@@ -8,8 +8,8 @@ QString PrivateProfile::defaultPath()
     return QStringLiteral("./VUD4odorOreruv.ini");
 }
 
-int PrivateProfile::readInt(const QString &section, const QString &key, int defaultValue,
-                            const QString &path)
+int PrivateProfile::readInt(
+    const QString &section, const QString &key, int defaultValue, const QString &path)
 {
     const auto doc = IniDocument::load(path);
     if (!doc)
@@ -20,8 +20,8 @@ int PrivateProfile::readInt(const QString &section, const QString &key, int defa
     return RecordTokenizer::toInt(value->toLatin1());
 }
 
-QString PrivateProfile::readString(const QString &section, const QString &key,
-                                   const QString &defaultValue, const QString &path)
+QString PrivateProfile::readString(
+    const QString &section, const QString &key, const QString &defaultValue, const QString &path)
 {
     QString result = defaultValue;
     if (const auto doc = IniDocument::load(path)) {

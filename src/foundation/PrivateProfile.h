@@ -14,7 +14,7 @@ public:
 
     static QString defaultPath();
     static int readInt(const QString &section, const QString &key, int defaultValue,
-                       const QString &path = defaultPath());
+        const QString &path = defaultPath());
     static QString readString(const QString &section, const QString &key,
-                              const QString &defaultValue, const QString &path = defaultPath());
+        const QString &defaultValue, const QString &path = defaultPath());
 };

@@ -8,7 +8,7 @@ QString RecordPrefix::make(int bodyType, const QDateTime &localTime)
     const QDate d = localTime.date();
     const QTime t = localTime.time();
     return QString::asprintf("Datas//%d//R%04d%02d%02d_%02d%02d%02d$", bodyType, d.year(),
-                             d.month(), d.day(), t.hour(), t.minute(), t.second());
+        d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 QString RecordPrefix::fromRecordPath(const QString &recordPath)

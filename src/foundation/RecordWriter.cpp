@@ -40,14 +40,14 @@ void RecordWriter::close()
 void RecordWriter::writeSideHeader(const ScannerGeometry &g)
 {
     writeLine(QByteArray::number(g.isLeft ? 1 : 0) + '\t' + QByteArray::number(g.firstBeam) + '\t'
-              + QByteArray::number(g.lastBeam) + '\t' + QByteArray::number(g.offset) + '\t'
-              + QByteArray::number(g.height) + '\t' + QByteArray::number(g.rotation));
+        + QByteArray::number(g.lastBeam) + '\t' + QByteArray::number(g.offset) + '\t'
+        + QByteArray::number(g.height) + '\t' + QByteArray::number(g.rotation));
 }
 
 void RecordWriter::writeFrontHeader(int firstBeam, int lastBeam, int height)
 {
     writeLine(QByteArray::number(firstBeam) + '\t' + QByteArray::number(lastBeam) + '\t'
-              + QByteArray::number(height));
+        + QByteArray::number(height));
 }
 
 void RecordWriter::writeBeamLine(std::span<const int> beams)
@@ -57,11 +57,10 @@ void RecordWriter::writeBeamLine(std::span<const int> beams)
     writeLine(line);
 }
 
-void RecordWriter::writeSideFrame(bool left, double time, int distance,
-                                  std::span<const int> beams)
+void RecordWriter::writeSideFrame(bool left, double time, int distance, std::span<const int> beams)
 {
     QByteArray line = QByteArray::number(left ? 1 : 0) + '\t' + formatTime(time) + '\t'
-                      + QByteArray::number(distance) + '\t';
+        + QByteArray::number(distance) + '\t';
     appendBeams(line, beams);
     writeLine(line);
 }

@@ -41,9 +41,9 @@ QString StationPaths::fromWindowsPath(const QString &windowsPath)
         QString (*dir)();
     };
     static const Mapping mappings[] = {
-        {"c:/GxTemp", &StationPaths::imageTempDir},
-        {"d:/DataImages", &StationPaths::dataImagesDir},
-        {"c:/Program Files", &StationPaths::programFilesDir},
+        { "c:/GxTemp", &StationPaths::imageTempDir },
+        { "d:/DataImages", &StationPaths::dataImagesDir },
+        { "c:/Program Files", &StationPaths::programFilesDir },
     };
     for (const Mapping &m : mappings) {
         const QString prefix = QString::fromLatin1(m.prefix);
@@ -61,12 +61,13 @@ QString StationPaths::fromWindowsPath(const QString &windowsPath)
 
 QString StationPaths::serialDevice(int portNumber)
 {
-    const QString explicitDevice =
-        StationSettings::value(QStringLiteral("Linux/COM%1").arg(portNumber), QString()).toString();
+    const QString explicitDevice
+        = StationSettings::value(QStringLiteral("Linux/COM%1").arg(portNumber), QString())
+              .toString();
     if (!explicitDevice.isEmpty())
         return explicitDevice;
-    const QString pattern = StationSettings::value(QStringLiteral("Linux/SerialDevice"), QString())
-                                .toString();
+    const QString pattern
+        = StationSettings::value(QStringLiteral("Linux/SerialDevice"), QString()).toString();
     if (!pattern.isEmpty())
         return pattern.arg(portNumber);
     return QStringLiteral("/dev/ttyS%1").arg(qMax(0, portNumber - 1));

@@ -20,8 +20,8 @@ void StationSettings::splitKey(const QString &key, QString &section, QString &na
     }
 }
 
-QVariant StationSettings::value(const QString &key, const QVariant &defaultValue,
-                                const QString &path)
+QVariant StationSettings::value(
+    const QString &key, const QVariant &defaultValue, const QString &path)
 {
     QString section, name;
     splitKey(key, section, name);

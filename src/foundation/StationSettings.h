@@ -10,9 +10,9 @@ class StationSettings
 {
 public:
     static QString defaultPath();
-    static QVariant value(const QString &key, const QVariant &defaultValue,
-                          const QString &path = defaultPath());
-    static bool setValue(const QString &key, const QVariant &value,
-                         const QString &path = defaultPath());
+    static QVariant value(
+        const QString &key, const QVariant &defaultValue, const QString &path = defaultPath());
+    static bool setValue(
+        const QString &key, const QVariant &value, const QString &path = defaultPath());
     static void splitKey(const QString &key, QString &section, QString &name);
 };

@@ -6,8 +6,8 @@
 
 QVariant UserSettings::value(const QString &key, const QVariant &defaultValue)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
-                       ApplicationName);
+    QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, OrganisationName, ApplicationName);
     if (settings.status() != QSettings::NoError) {
         qCWarning(lcConfig) << "user settings unreadable, using defaults:" << settings.fileName();
         return defaultValue;
@@ -17,8 +17,8 @@ QVariant UserSettings::value(const QString &key, const QVariant &defaultValue)
 
 bool UserSettings::setValue(const QString &key, const QVariant &value)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
-                       ApplicationName);
+    QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, OrganisationName, ApplicationName);
     settings.setValue(key, value);
     settings.sync();
     // A damaged file reads as defaults (FormatError) but is written over cleanly;
@@ -32,14 +32,14 @@ bool UserSettings::setValue(const QString &key, const QVariant &value)
 
 QVariant UserSettings::updaterValue(const QString &key, const QVariant &defaultValue)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
-                       "AutoUpdater");
+    QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, OrganisationName, "AutoUpdater");
     return settings.value(key, defaultValue);
 }
 
 QString UserSettings::filePath()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, OrganisationName,
-                       ApplicationName);
+    QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, OrganisationName, ApplicationName);
     return settings.fileName();
 }

@@ -15,18 +15,18 @@ struct Shape {
     const char *name;
     int leftFrames;
     int rightFrames;
-    int step;       // mm of travel per frame
-    int beams;      // beams per frame line (the header says 235)
-    bool allNear;   // every beam in front of the background
+    int step; // mm of travel per frame
+    int beams; // beams per frame line (the header says 235)
+    bool allNear; // every beam in front of the background
 };
 
 const Shape shapes[] = {
-    {"one side empty", 300, 0, 40, 235, false},
-    {"single frame", 1, 1, 40, 235, false},
-    {"zero travel", 300, 300, 0, 235, false},
-    {"short frames", 250, 250, 40, 12, false},
-    {"everything near", 250, 250, 40, 235, true},
-    {"no frames", 0, 0, 40, 235, false},
+    { "one side empty", 300, 0, 40, 235, false },
+    { "single frame", 1, 1, 40, 235, false },
+    { "zero travel", 300, 300, 0, 235, false },
+    { "short frames", 250, 250, 40, 12, false },
+    { "everything near", 250, 250, 40, 235, true },
+    { "no frames", 0, 0, 40, 235, false },
 };
 
 void writeSide(const QString &path, bool left, int frames, const Shape &s)
@@ -35,7 +35,7 @@ void writeSide(const QString &path, bool left, int frames, const Shape &s)
     b.left = left;
     b.offset = left ? -1708 : 1708;
     for (int f = 0; f < frames; ++f) {
-        RecordBuilder::Frame fr{100.0 + 0.04 * f, 30000 - s.step * f, {}};
+        RecordBuilder::Frame fr { 100.0 + 0.04 * f, 30000 - s.step * f, {} };
         for (int i = 0; i < s.beams; ++i)
             fr.beams.push_back(s.allNear ? 1000 : (i > 60 && f % 7 ? 2500 : 6000));
         b.frames.push_back(fr);
@@ -55,7 +55,7 @@ TEST(DegeneratePassages, EveryBodyTypeCompletes)
     for (const Shape &s : shapes) {
         writeSide(wd.filePath("p$1.rec"), true, s.leftFrames, s);
         writeSide(wd.filePath("p$0.rec"), false, s.rightFrames, s);
-        for (int bodyType : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 15, 99}) {
+        for (int bodyType : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 15, 99 }) {
             Gantrix engine;
             engine.SetFixedWaitsEnabled(false);
             engine.SetImageFolder(wd.filePath("pictures"));

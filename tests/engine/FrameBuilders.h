@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkingDirectory.h"
+
 #include "engine/Passage.h"
 #include "foundation/ScanFrame.h"
 
@@ -54,24 +56,15 @@ inline std::vector<int> range(int from, int to)
 
 // Runs a test body in a fresh working directory holding the station file with
 // the given Calibration/MeasureStr (no station file when `measureStr` is empty).
-class StationDir
+// A fresh working directory whose station file sets MeasureStr (none when empty).
+class StationDir : public WorkingDirectory
 {
 public:
     explicit StationDir(const QByteArray &measureStr)
-        : m_previous(QDir::currentPath())
     {
-        if (!measureStr.isEmpty()) {
-            QFile ini(m_dir.filePath(QStringLiteral("VUD4odorOreruv.ini")));
-            if (ini.open(QIODevice::WriteOnly))
-                ini.write("[Calibration]\r\nMeasureStr=" + measureStr + "\r\n");
-        }
-        QDir::setCurrent(m_dir.path());
+        if (!measureStr.isEmpty())
+            writeStationFile("[Calibration]\r\nMeasureStr=" + measureStr + "\r\n");
     }
-    ~StationDir() { QDir::setCurrent(m_previous); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
 };
 
 } // namespace frames

@@ -37,9 +37,9 @@ Measured measure(const QString &preset, const WorkingDirectory &wd)
     engine.SetLightCurtainEnabled(true);
     QObject::connect(&engine, &Gantrix::Processing, [&](const QString &t) { m.texts << t; });
     QObject::connect(&engine, &Gantrix::ScanComplete,
-                     [&](int l, int w, int h, int lf, int rf, int cw, int cl, const std::string &) {
-                         m = {true, l, w, h, lf, rf, cw, cl, 0, m.texts};
-                     });
+        [&](int l, int w, int h, int lf, int rf, int cw, int cl, const std::string &) {
+            m = { true, l, w, h, lf, rf, cw, cl, 0, m.texts };
+        });
     engine.SetRecordPrefix(record.left(record.size() - 5));
     engine.SetPresentNow(false);
     engine.SetPresentBefore(true);
@@ -95,14 +95,12 @@ TEST_P(RealisticPassage, MeasuresCloseToTheTrueSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBodyType, RealisticPassage,
-                         ::testing::Values("sedan", "bus", "open-box-truck", "dump-truck",
-                                           "tractor", "tractor-box", "tractor-stake",
-                                           "tractor-flatbed", "tractor-container",
-                                           "tractor-dump-flatbed"),
-                         [](const auto &info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+    ::testing::Values("sedan", "bus", "open-box-truck", "dump-truck", "tractor", "tractor-box",
+        "tractor-stake", "tractor-flatbed", "tractor-container", "tractor-dump-flatbed"),
+    [](const auto &info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -27,10 +27,10 @@ struct RecordBuilder {
 
     // n frames at 25 frames/s moving at speed mm/s towards the front scanner.
     void addFrames(int n, int startDistance, double speed, const std::function<int(int, int)> &beam,
-                   double startTime = 100.0)
+        double startTime = 100.0)
     {
         for (int f = 0; f < n; ++f) {
-            Frame fr{startTime + f * 0.04, int(startDistance - speed * f * 0.04), {}};
+            Frame fr { startTime + f * 0.04, int(startDistance - speed * f * 0.04), {} };
             for (int i = 0; i < beamCount(); ++i)
                 fr.beams.push_back(beam(f, i));
             frames.push_back(std::move(fr));

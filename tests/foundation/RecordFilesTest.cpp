@@ -34,9 +34,14 @@ TEST(RecordTokenizer, ConvertsLeadingNumbersLikeTheCLibrary)
         int asInt;
         double asDouble;
     } cases[] = {
-        {"42", 42, 42.0},          {"  -17xyz", -17, -17.0}, {"3.9", 3, 3.9},
-        {"abc", 0, 0.0},           {"", 0, 0.0},             {"+8", 8, 8.0},
-        {"1e3", 1, 1000.0},        {"99999999999", 2147483647, 99999999999.0},
+        { "42", 42, 42.0 },
+        { "  -17xyz", -17, -17.0 },
+        { "3.9", 3, 3.9 },
+        { "abc", 0, 0.0 },
+        { "", 0, 0.0 },
+        { "+8", 8, 8.0 },
+        { "1e3", 1, 1000.0 },
+        { "99999999999", 2147483647, 99999999999.0 },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RecordTokenizer::toInt(c.text), c.asInt) << c.text;
@@ -52,7 +57,7 @@ TEST(RecordPrefix, FollowsTheStationPattern)
     const QDateTime t(QDate(2016, 5, 12), QTime(10, 15, 30));
     EXPECT_EQ(RecordPrefix::make(3, t), "Datas//3//R20160512_101530$");
     EXPECT_EQ(RecordPrefix::fromRecordPath("Datas/3/R20160512_101530$0.rec"),
-              "Datas/3/R20160512_101530$");
+        "Datas/3/R20160512_101530$");
     EXPECT_EQ(RecordPrefix::bodyTypeOfRecordPath("/x/Datas/15/R20160512_101530$1.rec"), 15);
     EXPECT_EQ(RecordPrefix::bodyTypeOfRecordPath("R.rec"), -1);
     EXPECT_EQ(RecordPrefix::fromRecordPath("abc"), "");
@@ -72,14 +77,15 @@ TEST(RecordWriter, WritesTheLineLayoutsAndCreatesMissingFolders)
     RecordWriter w;
     ASSERT_TRUE(w.open(prefix + "1.rec"));
     w.writeSideHeader(g);
-    const int background[] = {4500, 4501, 4503};
+    const int background[] = { 4500, 4501, 4503 };
     w.writeBeamLine(background);
-    const int beams[] = {3000, 3001, 3002};
+    const int beams[] = { 3000, 3001, 3002 };
     w.writeSideFrame(true, 123456.789, 29500, beams);
     w.close();
-    EXPECT_EQ(readAll(prefix + "1.rec"), "1\t265\t268\t-1708\t4500\t2\n"
-                                         "4500\t4501\t4503\t\n"
-                                         "1\t123456.789\t29500\t3000\t3001\t3002\t\n");
+    EXPECT_EQ(readAll(prefix + "1.rec"),
+        "1\t265\t268\t-1708\t4500\t2\n"
+        "4500\t4501\t4503\t\n"
+        "1\t123456.789\t29500\t3000\t3001\t3002\t\n");
 
     ASSERT_TRUE(w.open(prefix + "Pin.rec"));
     w.writePinLine(1.5, 28000, "1110");
@@ -105,7 +111,7 @@ TEST(BackgroundFile, RoundTripsAndReplacesTheBeamWindow)
     ScannerGeometry written;
     written.firstBeam = 270;
     written.lastBeam = 274;
-    written.background = {4000, 4100, 4200, 4300};
+    written.background = { 4000, 4100, 4200, 4300 };
     ASSERT_TRUE(BackgroundFile::write(path, written));
     EXPECT_EQ(readAll(path), "270\t274\n4000\t4100\t4200\t4300\t\n");
 
@@ -128,7 +134,7 @@ TEST(BackgroundFile, ShortAndBrokenFilesGiveZerosOrFail)
     ScannerGeometry g;
     ASSERT_TRUE(BackgroundFile::read(path, g));
     EXPECT_EQ(g.firstBeam, 265);
-    EXPECT_EQ(g.background, (std::vector<int>{12, 4100, 0, 0, 0}));
+    EXPECT_EQ(g.background, (std::vector<int> { 12, 4100, 0, 0, 0 }));
 
     ScannerGeometry missing;
     missing.backgroundValid = true;

@@ -49,12 +49,18 @@ TEST_F(StationFile, IntegerReadsParseTheLeadingInteger)
         int defaultValue;
         int expected;
     } cases[] = {
-        {"LeftStart", 265, 270},   {"OffsetLeft", -1708, -1650}, {"LeftEnd", 500, 0},
-        {"RightEnd", 500, 0},      {"HeightLeft", 3200, 3100},   {"LeftRotate", 0, 7},
-        {"LeftX", 6000, 12},       {"RightStart", 265, 265},
+        { "LeftStart", 265, 270 },
+        { "OffsetLeft", -1708, -1650 },
+        { "LeftEnd", 500, 0 },
+        { "RightEnd", 500, 0 },
+        { "HeightLeft", 3200, 3100 },
+        { "LeftRotate", 0, 7 },
+        { "LeftX", 6000, 12 },
+        { "RightStart", 265, 265 },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PrivateProfile::readInt("Calibration", c.key, c.defaultValue), c.expected) << c.key;
+        EXPECT_EQ(PrivateProfile::readInt("Calibration", c.key, c.defaultValue), c.expected)
+            << c.key;
     EXPECT_EQ(PrivateProfile::readInt("Missing", "LeftStart", 42), 42);
 }
 
@@ -110,11 +116,13 @@ TEST_F(StationFile, WindowsFoldersAndSerialPortsMapToLocalPaths)
     EXPECT_EQ(StationPaths::fromWindowsPath("C:\\GxTemp\\{abc}_1.jpg"), "GxTemp/{abc}_1.jpg");
     EXPECT_EQ(StationPaths::fromWindowsPath("D:\\DataImages\\x.jpg"), "DataImages/x.jpg");
     EXPECT_EQ(StationPaths::fromWindowsPath("c:/Program Files/TestCmd.flag"),
-              "ProgramFiles/TestCmd.flag");
+        "ProgramFiles/TestCmd.flag");
     EXPECT_EQ(StationPaths::fromWindowsPath("E:\\other\\file.txt"), "e/other/file.txt");
     EXPECT_EQ(StationPaths::serialDevice(1), "/dev/ttyS0");
-    write("[Linux]\nGxTemp=/var/lib/gantrix/pictures\nSerialDevice=/dev/ttyUSB%1\nCOM7=/dev/pts/9\n");
-    EXPECT_EQ(StationPaths::fromWindowsPath("C:\\GxTemp\\a.jpg"), "/var/lib/gantrix/pictures/a.jpg");
+    write(
+        "[Linux]\nGxTemp=/var/lib/gantrix/pictures\nSerialDevice=/dev/ttyUSB%1\nCOM7=/dev/pts/9\n");
+    EXPECT_EQ(
+        StationPaths::fromWindowsPath("C:\\GxTemp\\a.jpg"), "/var/lib/gantrix/pictures/a.jpg");
     EXPECT_EQ(StationPaths::serialDevice(3), "/dev/ttyUSB3");
     EXPECT_EQ(StationPaths::serialDevice(7), "/dev/pts/9");
 }

@@ -70,11 +70,11 @@ TEST_P(SamplePassages, MeasureAndRecordsAgreeWithTheIndependentResults)
     const QString record = dir + "/" + expected["record"].toString();
     QTemporaryDir work;
 
-    const CliRun records = runCli({"records", record, "--workdir", work.path()});
+    const CliRun records = runCli({ "records", record, "--workdir", work.path() });
     EXPECT_EQ(records.exitCode, 0) << records.err.constData();
     expectFields(expected["records"].toObject(), records.json, "records");
 
-    QStringList args = {"measure", record, "--no-wait", "--workdir", work.path()};
+    QStringList args = { "measure", record, "--no-wait", "--workdir", work.path() };
     if (expected["light_curtain"].toBool())
         args << "--light-curtain";
     const CliRun measure = runCli(args);
@@ -88,21 +88,20 @@ TEST_P(SamplePassages, MeasureAndRecordsAgreeWithTheIndependentResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, SamplePassages,
-                         ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box",
-                                           "tractor_box_semitrailer",
-                                           "tractor_flatbed_semitrailer"));
+    ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box", "tractor_box_semitrailer",
+        "tractor_flatbed_semitrailer"));
 
 TEST(GantrixCli, BadUsageExitsOneWithAOneLineMessage)
 {
     const QStringList cases[] = {
         {},
-        {"frobnicate"},
-        {"records"},
-        {"measure", "a$0.rec", "--body-type"},
-        {"measure", "a$0.rec", "--body-type", "x"},
-        {"measure", "a$0.rec", "--body-type", "3", "--category", "B15"},
-        {"records", "a$0.rec", "--light-curtain"},
-        {"measure", "a$0.rec", "b$0.rec"},
+        { "frobnicate" },
+        { "records" },
+        { "measure", "a$0.rec", "--body-type" },
+        { "measure", "a$0.rec", "--body-type", "x" },
+        { "measure", "a$0.rec", "--body-type", "3", "--category", "B15" },
+        { "records", "a$0.rec", "--light-curtain" },
+        { "measure", "a$0.rec", "b$0.rec" },
     };
     for (const QStringList &args : cases) {
         const CliRun r = runCli(args);
@@ -115,7 +114,7 @@ TEST(GantrixCli, BadUsageExitsOneWithAOneLineMessage)
 TEST(GantrixCli, MissingRecordsReportFileReadFailed)
 {
     QTemporaryDir work;
-    const CliRun records = runCli({"records", work.filePath("none$0.rec")});
+    const CliRun records = runCli({ "records", work.filePath("none$0.rec") });
     EXPECT_EQ(records.exitCode, 2);
     EXPECT_EQ(records.json["result"].toString(), "file_read_failed");
 
@@ -123,7 +122,7 @@ TEST(GantrixCli, MissingRecordsReportFileReadFailed)
     const QString record = TestPassages::write("sedan", work.path());
     ASSERT_FALSE(record.isEmpty());
     QFile::remove(record.left(record.size() - 5) + "1.rec");
-    const CliRun measure = runCli({"measure", record, "--no-wait"});
+    const CliRun measure = runCli({ "measure", record, "--no-wait" });
     EXPECT_EQ(measure.exitCode, 2);
     EXPECT_EQ(measure.json["result"].toString(), "file_read_failed");
     EXPECT_EQ(measure.json["length"].toInt(), 0);
@@ -136,7 +135,7 @@ TEST(GantrixCli, OverSpeedIsRefusedWithExitThree)
     options.motion.speed = 2000.0; // above the 1389 mm/s default limit
     const QString record = TestPassages::write("sedan", work.path(), options);
     ASSERT_FALSE(record.isEmpty());
-    const CliRun r = runCli({"measure", record, "--no-wait", "--workdir", work.path()});
+    const CliRun r = runCli({ "measure", record, "--no-wait", "--workdir", work.path() });
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.json["result"].toString(), "over_speed");
     EXPECT_EQ(r.json["width"].toInt(), 0);
@@ -148,7 +147,7 @@ TEST(GantrixCli, OverSpeedIsRefusedWithExitThree)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[LED]\nLimitVelocity=2500\n");
     ini.close();
-    EXPECT_EQ(runCli({"measure", record, "--no-wait", "--workdir", work.path()}).exitCode, 0);
+    EXPECT_EQ(runCli({ "measure", record, "--no-wait", "--workdir", work.path() }).exitCode, 0);
 }
 
 TEST(GantrixCli, BodyTypeFromTheFolderTheOptionOrTheCategory)
@@ -157,11 +156,11 @@ TEST(GantrixCli, BodyTypeFromTheFolderTheOptionOrTheCategory)
     const QString record = TestPassages::write("open-box-truck", work.path());
     ASSERT_TRUE(record.contains("/Datas/0/"));
     // Body type 0 measures the cargo box; a bus (category K11 -> 6) does not.
-    const CliRun asFolder = runCli({"measure", record, "--no-wait", "--workdir", work.path()});
-    const CliRun asBus =
-        runCli({"measure", record, "--no-wait", "--category", "K11", "--workdir", work.path()});
-    const CliRun asTractor =
-        runCli({"measure", record, "--no-wait", "--body-type", "7", "--workdir", work.path()});
+    const CliRun asFolder = runCli({ "measure", record, "--no-wait", "--workdir", work.path() });
+    const CliRun asBus
+        = runCli({ "measure", record, "--no-wait", "--category", "K11", "--workdir", work.path() });
+    const CliRun asTractor
+        = runCli({ "measure", record, "--no-wait", "--body-type", "7", "--workdir", work.path() });
     EXPECT_GT(asFolder.json["cargoboxwidth"].toInt(), 0);
     EXPECT_EQ(asBus.json["cargoboxwidth"].toInt(), 0);
     EXPECT_EQ(asTractor.json["cargoboxwidth"].toInt(), 0);

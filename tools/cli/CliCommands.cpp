@@ -123,10 +123,10 @@ int CliCommands::run(const QStringList &arguments)
 int CliCommands::usage(const QString &message)
 {
     std::fprintf(stderr,
-                 "gantrix-cli: %s (usage: gantrix-cli records RECORD [--workdir DIR] | "
-                 "gantrix-cli measure RECORD [--body-type N | --category CODE] "
-                 "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR])\n",
-                 message.toLocal8Bit().constData());
+        "gantrix-cli: %s (usage: gantrix-cli records RECORD [--workdir DIR] | "
+        "gantrix-cli measure RECORD [--body-type N | --category CODE] "
+        "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR])\n",
+        message.toLocal8Bit().constData());
     return 1;
 }
 
@@ -142,14 +142,15 @@ int CliCommands::records(const QStringList &arguments)
 
     Gantrix engine;
     const QString prefix = RecordPrefix::fromRecordPath(record);
-    const bool ok = engine.ReadScanRecord(prefix + "0.rec") && engine.ReadScanRecord(prefix + "1.rec");
+    const bool ok
+        = engine.ReadScanRecord(prefix + "0.rec") && engine.ReadScanRecord(prefix + "1.rec");
     const Passage &p = engine.CurrentPassage();
     printLine("{\"result\":\"" + QByteArray(ok ? "ok" : "file_read_failed")
-              + "\",\"left_frames\":" + QByteArray::number(qsizetype(p.left.size()))
-              + ",\"right_frames\":" + QByteArray::number(qsizetype(p.right.size()))
-              + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
-              + ",\"nearest\":" + QByteArray::number(p.nearestDistance)
-              + ",\"farthest\":" + QByteArray::number(p.farthestDistance) + "}");
+        + "\",\"left_frames\":" + QByteArray::number(qsizetype(p.left.size()))
+        + ",\"right_frames\":" + QByteArray::number(qsizetype(p.right.size()))
+        + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+        + ",\"nearest\":" + QByteArray::number(p.nearestDistance)
+        + ",\"farthest\":" + QByteArray::number(p.farthestDistance) + "}");
     return ok ? 0 : 2;
 }
 
@@ -160,8 +161,7 @@ int CliCommands::measure(const QStringList &arguments)
     if (!error.isEmpty())
         return usage(error);
     const QString record = resolveRecord(o.record, o.workdir);
-    const QString images =
-        o.images.isEmpty() ? QString() : QFileInfo(o.images).absoluteFilePath();
+    const QString images = o.images.isEmpty() ? QString() : QFileInfo(o.images).absoluteFilePath();
     if (!enterWorkdir(o.workdir))
         return usage("cannot enter " + o.workdir);
 
@@ -179,27 +179,26 @@ int CliCommands::measure(const QStringList &arguments)
 
     QByteArray result = "ok";
     struct {
-        int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0,
-            cargoboxwidth = 0, cargoboxlength = 0;
+        int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
+            cargoboxlength = 0;
         QString imagename;
     } r;
-    QObject::connect(&engine, &Gantrix::Processing, [](const QString &info) {
-        std::fprintf(stderr, "%s\n", info.toUtf8().constData());
-    });
+    QObject::connect(&engine, &Gantrix::Processing,
+        [](const QString &info) { std::fprintf(stderr, "%s\n", info.toUtf8().constData()); });
     QObject::connect(&engine, &Gantrix::FileReadFailed, [&] { result = "file_read_failed"; });
     QObject::connect(&engine, &Gantrix::VehicleSpeedIsOverSpeed, [&] { result = "over_speed"; });
     QObject::connect(&engine, &Gantrix::ScanComplete,
-                     [&](int length, int width, int height, int leftfender, int rightfender,
-                         int cargoboxwidth, int cargoboxlength, const std::string &imagename) {
-                         r.length = length;
-                         r.width = width;
-                         r.height = height;
-                         r.leftfender = leftfender;
-                         r.rightfender = rightfender;
-                         r.cargoboxwidth = cargoboxwidth;
-                         r.cargoboxlength = cargoboxlength;
-                         r.imagename = QString::fromStdString(imagename);
-                     });
+        [&](int length, int width, int height, int leftfender, int rightfender, int cargoboxwidth,
+            int cargoboxlength, const std::string &imagename) {
+            r.length = length;
+            r.width = width;
+            r.height = height;
+            r.leftfender = leftfender;
+            r.rightfender = rightfender;
+            r.cargoboxwidth = cargoboxwidth;
+            r.cargoboxlength = cargoboxlength;
+            r.imagename = QString::fromStdString(imagename);
+        });
 
     engine.SetRecordPrefix(RecordPrefix::fromRecordPath(record));
     engine.SetPresentNow(false);
@@ -211,14 +210,13 @@ int CliCommands::measure(const QStringList &arguments)
     auto field = [](const char *name, int v) {
         return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
     };
-    printLine("{\"result\":\"" + result + "\"" + field("length", r.length)
-              + field("width", r.width) + field("height", r.height)
-              + field("leftfender", r.leftfender) + field("rightfender", r.rightfender)
-              + field("cargoboxwidth", r.cargoboxwidth) + field("cargoboxlength", r.cargoboxlength)
-              + ",\"imagename\":" + jsonString(r.imagename) + field("kingpin", p.kingpinPosition)
-              + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
-              + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":"
-              + number(p.rightSpeed) + "}");
+    printLine("{\"result\":\"" + result + "\"" + field("length", r.length) + field("width", r.width)
+        + field("height", r.height) + field("leftfender", r.leftfender)
+        + field("rightfender", r.rightfender) + field("cargoboxwidth", r.cargoboxwidth)
+        + field("cargoboxlength", r.cargoboxlength) + ",\"imagename\":" + jsonString(r.imagename)
+        + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
+        + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
+        + ",\"rightspeed\":" + number(p.rightSpeed) + "}");
     if (result == "ok")
         return 0;
     return result == "over_speed" ? 3 : 2;

@@ -28,5 +28,5 @@ public:
 
 protected:
     DistanceSource *m_distanceSource = nullptr;
-    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_running { false };
 };

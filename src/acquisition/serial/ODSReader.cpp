@@ -2,12 +2,12 @@
 
 ODSReader::ODSReader(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 bool ODSReader::open()
 {
     return false;
 }
 
-void ODSReader::stop() {}
+void ODSReader::stop()
+{ }

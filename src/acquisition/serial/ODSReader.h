@@ -17,5 +17,5 @@ public:
     virtual void stop();
 
 protected:
-    std::atomic<int> m_distance{0};
+    std::atomic<int> m_distance { 0 };
 };

@@ -9,6 +9,23 @@
 
 namespace {
 
+// Integer mean of one field over the usable frames; false when none is usable.
+bool meanOfUsable(const std::vector<ScanFrame> &f, int ScanFrame::*field, long long &mean)
+{
+    long long sum = 0;
+    long long count = 0;
+    for (const ScanFrame &frame : f) {
+        if (frame.usable) {
+            sum += frame.*field;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return false;
+    mean = sum / count;
+    return true;
+}
+
 void trace(const QString &text)
 {
     qCDebug(lcEngine).noquote() << text;
@@ -49,17 +66,9 @@ bool measureBoard(std::vector<ScanFrame> &f, int w, int &height)
             f[i].usable = false;
     }
 
-    long long sum = 0;
-    long long count = 0;
-    for (const ScanFrame &frame : f) {
-        if (frame.usable) {
-            sum += frame.meanHeight;
-            ++count;
-        }
-    }
-    if (count == 0)
+    long long mean = 0;
+    if (!meanOfUsable(f, &ScanFrame::meanHeight, mean))
         return false;
-    const long long mean = sum / count;
     for (ScanFrame &frame : f) {
         if (frame.usable && frame.meanHeight > mean)
             frame.usable = false;
@@ -67,17 +76,10 @@ bool measureBoard(std::vector<ScanFrame> &f, int w, int &height)
             "%d\t%d\t%d\n", frame.meanHeight, frame.distance, frame.usable ? 1 : 0));
     }
 
-    sum = 0;
-    count = 0;
-    for (const ScanFrame &frame : f) {
-        if (frame.usable) {
-            sum += frame.top;
-            ++count;
-        }
-    }
-    if (count == 0)
+    long long topMean = 0;
+    if (!meanOfUsable(f, &ScanFrame::top, topMean))
         return false;
-    height = static_cast<int>(sum / count);
+    height = static_cast<int>(topMean);
     trace(QString::asprintf("右侧挡板高度：%d\n", height));
     return true;
 }

@@ -24,21 +24,32 @@ bool countsForWidth(const ScanFrame &f)
     return !f.points.empty() && !f.mirror;
 }
 
-SideWidths sideWidths(const std::vector<ScanFrame> &frames)
+// The widest of the frames that count for the width and pass `take`
+// (strictly wider replaces, starting from 0).
+template <typename Take> void widest(const std::vector<ScanFrame> &frames, SideWidths &w, Take take)
 {
-    SideWidths w;
-    long long sum = 0;
-    double count = 0.001;
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (!countsForWidth(frames[i]))
+        if (!countsForWidth(frames[i]) || !take(frames[i]))
             continue;
         const int e = MirrorTrimmer::SideExtent(frames[i]);
-        sum += e;
-        count += 1.0;
         if (e > w.max) {
             w.max = e;
             w.maxIndex = int(i);
         }
+    }
+}
+
+SideWidths sideWidths(const std::vector<ScanFrame> &frames)
+{
+    SideWidths w;
+    widest(frames, w, [](const ScanFrame &) { return true; });
+    long long sum = 0;
+    double count = 0.001;
+    for (const ScanFrame &f : frames) {
+        if (!countsForWidth(f))
+            continue;
+        sum += MirrorTrimmer::SideExtent(f);
+        count += 1.0;
     }
     w.average = RecordTokenizer::truncToInt(double(sum) / count);
     long long upperSum = 0;
@@ -62,15 +73,7 @@ SideWidths rearHalfWidth(const std::vector<ScanFrame> &frames)
     SideWidths w;
     const TravelTerms travel = TravelTerms::of(frames);
     const int middle = travel.dmax - travel.range / 2;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (!countsForWidth(frames[i]) || frames[i].distance >= middle)
-            continue;
-        const int e = MirrorTrimmer::SideExtent(frames[i]);
-        if (e > w.max) {
-            w.max = e;
-            w.maxIndex = int(i);
-        }
-    }
+    widest(frames, w, [middle](const ScanFrame &f) { return f.distance < middle; });
     return w;
 }
 
@@ -84,7 +87,7 @@ Highest highestPoint(const Passage &p)
 {
     Highest h;
     int frameIndex = 0;
-    for (const auto *list : {&p.left, &p.right}) {
+    for (const auto *list : { &p.left, &p.right }) {
         const bool right = list == &p.right;
         for (const ScanFrame &f : *list) {
             bool raised = false;
@@ -158,7 +161,7 @@ void OverallSizer::ComputeOverallSize(Passage &p)
     p.widestRight = right.maxIndex;
 
     qCDebug(lcEngine, "目标尺寸:右长%.0f,宽%.0f,高%.0f,左长%f,%d,%d", double(p.length),
-            double(p.width), double(p.height), double(leftLength), h.frame, h.point);
+        double(p.width), double(p.height), double(leftLength), h.frame, h.point);
 }
 
 void OverallSizer::ComputeOverallSizeDump(Passage &p)
@@ -174,6 +177,6 @@ void OverallSizer::ComputeOverallSizeDump(Passage &p)
     p.widestRight = right.maxIndex < 0 ? -1 : int(p.left.size()) + right.maxIndex;
 
     qCDebug(lcEngine, "目标尺寸:右长%.0f,宽%.0f,高%.0f,左长%f,%d,%d,%d,%d", double(p.length),
-            double(p.width), double(p.height), double(leftLength), h.frame, h.point,
-            p.widestLeft, p.widestRight);
+        double(p.width), double(p.height), double(leftLength), h.frame, h.point, p.widestLeft,
+        p.widestRight);
 }

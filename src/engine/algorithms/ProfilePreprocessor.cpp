@@ -28,8 +28,8 @@ int toleranceTerm(int d, double divisor)
     return RecordTokenizer::truncToInt(d * ProfilePreprocessor::BeamSpacing / divisor);
 }
 
-bool endBeamValid(const std::vector<BeamPoint> &p, int i, int neighbour, int kTolerance,
-                  int kOwn, int toleranceDistance)
+bool endBeamValid(const std::vector<BeamPoint> &p, int i, int neighbour, int kTolerance, int kOwn,
+    int toleranceDistance)
 {
     const int delta = std::abs(p[i].d - p[neighbour].d);
     const int t1 = toleranceTerm(toleranceDistance, BeamTables::sinOf(kTolerance));
@@ -106,8 +106,8 @@ void filterSpacing(std::vector<BeamPoint> &p)
 
 } // namespace
 
-void ProfilePreprocessor::ConvertFrame(std::span<const int> beams, const ScannerGeometry *scanner,
-                                       ScanFrame *frame)
+void ProfilePreprocessor::ConvertFrame(
+    std::span<const int> beams, const ScannerGeometry *scanner, ScanFrame *frame)
 {
     if (!scanner || !frame)
         return;
@@ -121,8 +121,8 @@ void ProfilePreprocessor::ConvertFrame(std::span<const int> beams, const Scanner
         const double c = BeamTables::cosOf(k0 + i);
         const double s = BeamTables::sinOf(k0 + i);
         p[i].d = d;
-        p[i].x = RecordTokenizer::truncToInt(scanner->isLeft ? d * c - scanner->offset
-                                                             : -d * c - scanner->offset);
+        p[i].x = RecordTokenizer::truncToInt(
+            scanner->isLeft ? d * c - scanner->offset : -d * c - scanner->offset);
         p[i].y = RecordTokenizer::truncToInt(scanner->height - d * s);
     }
 
@@ -145,17 +145,18 @@ void ProfilePreprocessor::ConvertFrame(std::span<const int> beams, const Scanner
     filterSpacing(p);
 
     frame->points.clear();
-    frame->points.reserve(std::count_if(p.begin(), p.end(), [](const BeamPoint &b) { return b.valid; }));
+    frame->points.reserve(
+        std::count_if(p.begin(), p.end(), [](const BeamPoint &b) { return b.valid; }));
     frame->top = 0;
     frame->outerEdge = frame->isLeft ? -9999 : 9999;
     long long ySum = 0;
     for (const BeamPoint &b : p) {
         if (!b.valid)
             continue;
-        frame->points.push_back(PlanePoint{double(b.x), double(b.y)});
+        frame->points.push_back(PlanePoint { double(b.x), double(b.y) });
         frame->top = std::max(frame->top, b.y);
-        frame->outerEdge = frame->isLeft ? std::max(frame->outerEdge, b.x)
-                                         : std::min(frame->outerEdge, b.x);
+        frame->outerEdge
+            = frame->isLeft ? std::max(frame->outerEdge, b.x) : std::min(frame->outerEdge, b.x);
         ySum += b.y;
     }
     if (frame->points.size() > 1)
@@ -164,7 +165,7 @@ void ProfilePreprocessor::ConvertFrame(std::span<const int> beams, const Scanner
 
 void ProfilePreprocessor::FillDistanceGaps(Passage &passage)
 {
-    for (auto *list : {&passage.left, &passage.right}) {
+    for (auto *list : { &passage.left, &passage.right }) {
         auto &frames = *list;
         const int n = int(frames.size());
         int first = 0;

@@ -1,6 +1,9 @@
 #include "acquisition/ROD4Scanner.h"
 
 #include "foundation/BackgroundFile.h"
+#include "foundation/BeamTables.h"
+
+#include <algorithm>
 
 ROD4Scanner::ROD4Scanner(bool isLeft, QObject *parent)
     : QObject(parent)
@@ -13,7 +16,9 @@ void ROD4Scanner::setBeamWindow(int firstBeam, int lastBeam, int rotation)
 {
     m_geometry.firstBeam = firstBeam;
     m_geometry.lastBeam = lastBeam;
-    m_geometry.beamCount = qMax(0, lastBeam - firstBeam);
+    // A window beyond the scanner's 529 beams cannot be measured; keep the count in range.
+    m_geometry.beamCount = int(
+        std::clamp<long long>(static_cast<long long>(lastBeam) - firstBeam, 0, BeamTableSize));
     m_geometry.rotation = rotation;
 }
 

@@ -40,20 +40,20 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
     passage.frames(headerLeft).clear();
     (headerLeft ? passage.leftSpeed : passage.rightSpeed) = 0.0f;
     scanner.isLeft = headerLeft;
-    scanner.firstBeam = RecordTokenizer::toInt(header.value(1));
-    scanner.lastBeam = RecordTokenizer::toInt(header.value(2));
+    scanner.firstBeam = RecordTokenizer::toReading(header.value(1));
+    scanner.lastBeam = RecordTokenizer::toReading(header.value(2));
     // A window larger than the scanner's beams is a broken header; keep it in range.
     scanner.beamCount = std::clamp(scanner.lastBeam - scanner.firstBeam, 0, BeamTableSize);
-    scanner.offset = RecordTokenizer::toInt(header.value(3));
-    scanner.height = RecordTokenizer::toInt(header.value(4));
-    scanner.rotation = header.size() > 5 ? RecordTokenizer::toInt(header.value(5)) : 0;
+    scanner.offset = RecordTokenizer::toReading(header.value(3));
+    scanner.height = RecordTokenizer::toReading(header.value(4));
+    scanner.rotation = header.size() > 5 ? RecordTokenizer::toReading(header.value(5)) : 0;
 
     // Background line.
     const auto background = RecordTokenizer::tokenise(lines.value(1));
     scanner.background.assign(scanner.beamCount, 0);
     for (int i = 0; i < scanner.beamCount && i < background.size(); ++i)
         scanner.background[i]
-            = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(background[i]));
+            = RecordTokenizer::toReading(RecordTokenizer::toDouble(background[i]));
     scanner.backgroundValid = true;
 
     passage.nearestDistance = 25000;
@@ -71,13 +71,13 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
         ScanFrame frame;
         frame.isLeft = RecordTokenizer::toInt(tokens[0]) != 0;
         frame.time = RecordTokenizer::toDouble(tokens[1]);
-        frame.distance = RecordTokenizer::toInt(tokens[2]);
+        frame.distance = RecordTokenizer::toReading(tokens[2]);
         passage.nearestDistance = std::min(passage.nearestDistance, frame.distance);
         passage.farthestDistance = std::max(passage.farthestDistance, frame.distance);
 
         beams.clear();
         for (qsizetype t = 3; t < tokens.size() - 1; ++t)
-            beams.push_back(RecordTokenizer::toInt(tokens[t]));
+            beams.push_back(RecordTokenizer::toReading(tokens[t]));
         ProfilePreprocessor::ConvertFrame(beams, &scanner, &frame);
 
         auto &list = passage.frames(frame.isLeft);

@@ -25,15 +25,15 @@ bool BackgroundFile::read(const QString &path, ScannerGeometry &g)
     }
     const auto &lines = file.lines();
     const auto header = RecordTokenizer::tokenise(lines.value(0));
-    g.firstBeam = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(header.value(0)));
-    g.lastBeam = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(header.value(1)));
+    g.firstBeam = RecordTokenizer::toReading(RecordTokenizer::toDouble(header.value(0)));
+    g.lastBeam = RecordTokenizer::toReading(RecordTokenizer::toDouble(header.value(1)));
     g.beamCount = qMax(0, g.lastBeam - g.firstBeam);
     // A beam count beyond the scanner's beams is a broken file, not a background.
     g.beamCount = qMin(g.beamCount, 529);
     g.background.assign(g.beamCount, 0);
     const auto values = RecordTokenizer::tokenise(lines.value(1));
     for (int i = 0; i < g.beamCount && i < values.size(); ++i)
-        g.background[i] = RecordTokenizer::truncToInt(RecordTokenizer::toDouble(values[i]));
+        g.background[i] = RecordTokenizer::toReading(RecordTokenizer::toDouble(values[i]));
     g.backgroundValid = true;
     return true;
 }

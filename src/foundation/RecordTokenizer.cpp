@@ -1,5 +1,6 @@
 #include "foundation/RecordTokenizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,16 @@ int RecordTokenizer::truncToInt(double value)
     if (value <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+int RecordTokenizer::toReading(QByteArrayView token)
+{
+    return std::clamp(toInt(token), -MaxReading, MaxReading);
+}
+
+int RecordTokenizer::toReading(double value)
+{
+    return std::clamp(truncToInt(value), -MaxReading, MaxReading);
 }
 
 QByteArrayView RecordTokenizer::chompLine(QByteArrayView line)

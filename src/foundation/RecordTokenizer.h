@@ -17,6 +17,12 @@ public:
     // A double converted to int by truncation towards zero; NaN gives 0 and
     // values beyond the int range are clamped instead of overflowing.
     static int truncToInt(double value);
+    // A length read from a record: the integer conversion, limited to +-10 km.
+    // No scanner measures farther; the limit keeps the arithmetic on broken
+    // files inside the int range.
+    static constexpr int MaxReading = 10000000;
+    static int toReading(QByteArrayView token);
+    static int toReading(double value);
     // Removes the line end left by a file written with CR LF line ends.
     static QByteArrayView chompLine(QByteArrayView line);
 };

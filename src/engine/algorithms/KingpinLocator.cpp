@@ -39,7 +39,7 @@ bool KingpinLocator::ReadPinRecord(Passage &p, const QString &path)
         const QList<QByteArrayView> tokens = RecordTokenizer::tokenise(line);
         Sample sample;
         if (tokens.size() > 1)
-            sample.distance = RecordTokenizer::toInt(tokens[1]);
+            sample.distance = RecordTokenizer::toReading(tokens[1]);
         if (tokens.size() > 2)
             sample.blocked = static_cast<int>(std::count(tokens[2].begin(), tokens[2].end(), '0'));
         samples.push_back(sample);

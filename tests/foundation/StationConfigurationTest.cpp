@@ -2,6 +2,7 @@
 #include "foundation/PrivateProfile.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QDir>
@@ -136,6 +137,29 @@ TEST(UserSettingsStore, StoresTextUnderV10AndFallsBackToDefaults)
     EXPECT_EQ(UserSettings::value("V1.0/Netmode", "1").toString(), "0");
     EXPECT_TRUE(UserSettings::filePath().startsWith(config.path()));
     EXPECT_TRUE(UserSettings::filePath().endsWith("Corvanta/Gantrix.conf"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(UserDefaults, GiveTheStoreDefaults)
+{
+    struct Case {
+        const char *key;
+        const char *value;
+    } cases[] = {
+        { "V1.0/Netmode", "1" },
+        { "V1.0/LocalPort", "9966" },
+        { "V1.0/CameraUser", "system" },
+        { "V1.0/CameraPassword", "" },
+        { "V1.0/CommandNetFilePath", "c:/Program Files/" },
+        { "V1.0/Unknown", "" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UserDefaults::value(c.key), QString::fromUtf8(c.value)) << c.key;
+    EXPECT_EQ(UserDefaults::value("V1.0/Jkxlh").size(), 34);
+    EXPECT_EQ(UserDefaults::value("V1.0/Jyjgbh").size(), 10);
 }
 
 } // namespace

@@ -8,7 +8,4 @@ class BodyTypeMap
 {
 public:
     static int bodyTypeForCategory(const QString &categoryCode);
-    // Trailer categories measure the kingpin with the light curtain when that
-    // option is on.
-    static bool usesLightCurtain(const QString &categoryCode);
 };

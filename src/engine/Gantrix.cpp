@@ -47,15 +47,8 @@ int truncated(float value)
 } // namespace
 
 Gantrix::Gantrix(QObject *parent)
-    : QObject(parent)
-{
-    m_devices.left = std::make_unique<ROD4Scanner>(true);
-    m_devices.right = std::make_unique<ROD4Scanner>(false);
-    m_devices.front = std::make_unique<ROD4ScannerFront>();
-    m_devices.ods = std::make_unique<ODSReader>();
-    m_devices.lightCurtain = std::make_unique<CMLReader>();
-    construct();
-}
+    : Gantrix(Devices {}, parent)
+{ }
 
 Gantrix::Gantrix(Devices devices, QObject *parent)
     : QObject(parent)

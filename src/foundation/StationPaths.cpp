@@ -72,8 +72,3 @@ QString StationPaths::serialDevice(int portNumber)
         return pattern.arg(portNumber);
     return QStringLiteral("/dev/ttyS%1").arg(qMax(0, portNumber - 1));
 }
-
-bool StationPaths::ensureDir(const QString &dir)
-{
-    return QDir().mkpath(dir);
-}

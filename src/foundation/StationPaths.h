@@ -22,6 +22,4 @@ public:
     static QString fromWindowsPath(const QString &windowsPath);
     // The device path of serial port number N ("COM<N>").
     static QString serialDevice(int portNumber);
-    // Creates a folder (and its parents) if missing; false when that fails.
-    static bool ensureDir(const QString &dir);
 };

@@ -9,9 +9,7 @@
 
 #include <cstdio>
 
-namespace {
-
-struct Options {
+struct CliCommands::Options {
     QString record;
     QString workdir;
     QString images;
@@ -20,6 +18,10 @@ struct Options {
     bool lightCurtain = false;
     bool noWait = false;
 };
+
+namespace {
+
+using Options = CliCommands::Options;
 
 // Parses the options; returns an error text or an empty string.
 QString parse(const QStringList &args, bool measureOptions, Options &o)
@@ -130,15 +132,28 @@ int CliCommands::usage(const QString &message)
     return 1;
 }
 
+// Parses the options, makes the record and picture paths independent of the
+// working directory and enters it. Returns 0 or the exit status of a usage error.
+int CliCommands::prepare(
+    const QStringList &arguments, bool measureOptions, Options &o, QString &record)
+{
+    const QString error = parse(arguments, measureOptions, o);
+    if (!error.isEmpty())
+        return usage(error);
+    record = resolveRecord(o.record, o.workdir);
+    if (!o.images.isEmpty())
+        o.images = QFileInfo(o.images).absoluteFilePath();
+    if (!enterWorkdir(o.workdir))
+        return usage("cannot enter " + o.workdir);
+    return 0;
+}
+
 int CliCommands::records(const QStringList &arguments)
 {
     Options o;
-    const QString error = parse(arguments, false, o);
-    if (!error.isEmpty())
-        return usage(error);
-    const QString record = resolveRecord(o.record, o.workdir);
-    if (!enterWorkdir(o.workdir))
-        return usage("cannot enter " + o.workdir);
+    QString record;
+    if (const int status = prepare(arguments, false, o, record))
+        return status;
 
     Gantrix engine;
     const QString prefix = RecordPrefix::fromRecordPath(record);
@@ -157,13 +172,9 @@ int CliCommands::records(const QStringList &arguments)
 int CliCommands::measure(const QStringList &arguments)
 {
     Options o;
-    const QString error = parse(arguments, true, o);
-    if (!error.isEmpty())
-        return usage(error);
-    const QString record = resolveRecord(o.record, o.workdir);
-    const QString images = o.images.isEmpty() ? QString() : QFileInfo(o.images).absoluteFilePath();
-    if (!enterWorkdir(o.workdir))
-        return usage("cannot enter " + o.workdir);
+    QString record;
+    if (const int status = prepare(arguments, true, o, record))
+        return status;
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())
@@ -175,7 +186,7 @@ int CliCommands::measure(const QStringList &arguments)
     engine.SetBodyType(bodyType);
     engine.SetLightCurtainEnabled(o.lightCurtain);
     engine.SetFixedWaitsEnabled(!o.noWait);
-    engine.SetImageFolder(images);
+    engine.SetImageFolder(o.images);
 
     QByteArray result = "ok";
     struct {

@@ -9,7 +9,12 @@ class CliCommands
 public:
     static int run(const QStringList &arguments);
 
+    // The parsed command line.
+    struct Options;
+
 private:
+    static int prepare(
+        const QStringList &arguments, bool measureOptions, Options &options, QString &record);
     static int records(const QStringList &arguments);
     static int measure(const QStringList &arguments);
     static int usage(const QString &message);

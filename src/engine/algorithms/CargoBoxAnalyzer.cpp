@@ -1,6 +1,8 @@
 #include "engine/algorithms/CargoBoxAnalyzer.h"
 
 #include "engine/Passage.h"
+#include "engine/algorithms/EngineTrace.h"
+#include "engine/algorithms/FrameSelection.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/RecordTokenizer.h"
 
@@ -24,11 +26,6 @@ bool meanOfUsable(const std::vector<ScanFrame> &f, int ScanFrame::*field, long l
         return false;
     mean = sum / count;
     return true;
-}
-
-void trace(const QString &text)
-{
-    qCDebug(lcEngine).noquote() << text;
 }
 
 // Board height of one side. Frames outside the measured travel, on a rising
@@ -72,7 +69,7 @@ bool measureBoard(std::vector<ScanFrame> &f, int w, int &height)
     for (ScanFrame &frame : f) {
         if (frame.usable && frame.meanHeight > mean)
             frame.usable = false;
-        trace(QString::asprintf(
+        engineTrace(QString::asprintf(
             "%d\t%d\t%d\n", frame.meanHeight, frame.distance, frame.usable ? 1 : 0));
     }
 
@@ -80,7 +77,7 @@ bool measureBoard(std::vector<ScanFrame> &f, int w, int &height)
     if (!meanOfUsable(f, &ScanFrame::top, topMean))
         return false;
     height = static_cast<int>(topMean);
-    trace(QString::asprintf("右侧挡板高度：%d\n", height));
+    engineTrace(QString::asprintf("右侧挡板高度：%d\n", height));
     return true;
 }
 
@@ -124,9 +121,7 @@ struct FlatSample {
 
 bool CargoBoxAnalyzer::MeasureBaffles(Passage &p, int window)
 {
-    const long long needed = 10LL * window;
-    if (static_cast<long long>(p.left.size()) < needed
-        || static_cast<long long>(p.right.size()) < needed)
+    if (!FrameSelection::hasWindowFrames(p, window))
         return false;
     // The smoothing divides by the window.
     if (window < 1)
@@ -191,10 +186,10 @@ bool CargoBoxAnalyzer::MeasureCargoFloor(Passage &p)
     const int floor = sum / count;
     p.floorOffset = floor;
     p.cargoWidth = std::abs(right - left);
-    trace(QString::asprintf("底板高度：%d，车厢宽度：%d\n", floor, right - left));
+    engineTrace(QString::asprintf("底板高度：%d，车厢宽度：%d\n", floor, right - left));
 
     if (MeasureCargoLength(p, right, left))
-        trace(QString::asprintf("车厢长度：%d\n", p.cargoLength));
+        engineTrace(QString::asprintf("车厢长度：%d\n", p.cargoLength));
     else
         p.cargoLength = 0;
     return true;
@@ -224,7 +219,7 @@ bool CargoBoxAnalyzer::MeasureCargoLength(Passage &p, int rightEdgeMean, int lef
         const ProfileSample sample { static_cast<double>(frame.distance),
             static_cast<double>(sum / count) };
         profile.push_back(sample);
-        trace(QString::asprintf("%f\t%f\n", sample.distance, sample.meanY));
+        engineTrace(QString::asprintf("%f\t%f\n", sample.distance, sample.meanY));
     }
     if (profile.empty())
         return false;

@@ -1,6 +1,8 @@
 #include "engine/algorithms/FlatbedTrailerAnalyzer.h"
 
 #include "engine/Passage.h"
+#include "engine/algorithms/EngineTrace.h"
+#include "engine/algorithms/FrameSelection.h"
 #include "engine/algorithms/TrailerAnalyzer.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/RecordTokenizer.h"
@@ -11,11 +13,6 @@
 
 namespace {
 
-void trace(const QString &text)
-{
-    qCDebug(lcEngine).noquote() << text;
-}
-
 // Result of one side of the flatbed search.
 struct BedSide {
     bool found = false;
@@ -24,28 +21,6 @@ struct BedSide {
     int height = 0; // largest top of the bed frames
     int maxEdge = 0; // largest outer edge (right side: largest absolute)
 };
-
-void usableFrom(std::vector<ScanFrame> &f, int start)
-{
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i].usable = static_cast<long long>(i) >= start;
-}
-
-// Height and widest edge of the usable frames.
-void usableFigures(const std::vector<ScanFrame> &f, bool left, int &height, int &maxEdge)
-{
-    height = 0;
-    maxEdge = 0;
-    for (const ScanFrame &frame : f) {
-        if (!frame.usable)
-            continue;
-        if (frame.top > height)
-            height = frame.top;
-        const int edge = left ? frame.outerEdge : std::abs(frame.outerEdge);
-        if (edge > maxEdge)
-            maxEdge = edge;
-    }
-}
 
 // Lateral reach of a frame at or above the bed level, towards its own scanner.
 int bedReach(const ScanFrame &frame, bool left, float bedLevel)
@@ -105,7 +80,7 @@ BedSide findBed(std::vector<ScanFrame> &f, bool left, float length, int minPlate
             meanTop = static_cast<float>(topSum) / static_cast<float>(h - s + 1);
             e = h;
             accepted = true;
-            trace(QString::asprintf(
+            engineTrace(QString::asprintf(
                 "TrailerStart：%d,endpos:%d,AvgTopY:%f\n", s, e, static_cast<double>(meanTop)));
             break;
         }
@@ -128,7 +103,7 @@ BedSide findBed(std::vector<ScanFrame> &f, bool left, float length, int minPlate
     reach.reserve(e - s + 1);
     for (int i = s; i <= e; ++i) {
         reach.push_back(bedReach(f[i], left, bedLevel));
-        trace(QString::asprintf("%d\t%d\n", f[i].distance, reach.back()));
+        engineTrace(QString::asprintf("%d\t%d\n", f[i].distance, reach.back()));
     }
     int bestRise = 0;
     int k = 0;
@@ -141,8 +116,8 @@ BedSide findBed(std::vector<ScanFrame> &f, bool left, float length, int minPlate
     }
     s += k;
 
-    usableFrom(f, s);
-    usableFigures(f, left, side.height, side.maxEdge);
+    FrameSelection::markUsableFrom(f, s);
+    FrameSelection::usableHeightAndEdge(f, left, side.height, side.maxEdge);
     side.found = true;
     side.start = s;
     side.length = f[s].distance - last;
@@ -165,7 +140,7 @@ void countBedPoints(std::vector<ScanFrame> &f, int q, float bedLevel, const char
                 ++count;
         }
         f[i].bedPointCount = count;
-        trace(QString::asprintf(format, i, f[i].distance, count));
+        engineTrace(QString::asprintf(format, i, f[i].distance, count));
     }
 }
 
@@ -185,9 +160,7 @@ int bedStart(const std::vector<ScanFrame> &f, int q)
 
 bool FlatbedTrailerAnalyzer::MeasureFlatbedTrailer(Passage &p, int window, int minPlateau)
 {
-    const long long needed = 10LL * window;
-    if (static_cast<long long>(p.left.size()) < needed
-        || static_cast<long long>(p.right.size()) < needed || p.left.empty() || p.right.empty())
+    if (!FrameSelection::hasWindowFrames(p, window))
         return false;
     p.leftHeight = 0;
     p.trailerStart = -1;
@@ -196,13 +169,14 @@ bool FlatbedTrailerAnalyzer::MeasureFlatbedTrailer(Passage &p, int window, int m
     if (left.found) {
         p.leftHeight = left.height;
         p.trailerStart = left.start;
-        trace(QString::asprintf("平板挂车左侧开始位置：%d，左侧长：%d\n", left.start, left.length));
+        engineTrace(
+            QString::asprintf("平板挂车左侧开始位置：%d，左侧长：%d\n", left.start, left.length));
     }
 
     const BedSide right = findBed(p.right, false, p.length, minPlateau);
     if (right.found) {
         p.rightHeight = right.height;
-        trace(QString::asprintf("平板挂车右侧开始位置：%d\n", right.start));
+        engineTrace(QString::asprintf("平板挂车右侧开始位置：%d\n", right.start));
     }
 
     p.cargoWidth = left.maxEdge + right.maxEdge;
@@ -214,7 +188,7 @@ bool FlatbedTrailerAnalyzer::MeasureFlatbedTrailer(Passage &p, int window, int m
         p.cargoLength = left.length;
     else
         p.cargoLength = left.length > right.length ? left.length : right.length;
-    trace(QString::asprintf("左平板长：%d右平板长：%d左高%d右高%d宽度%d\n", left.length,
+    engineTrace(QString::asprintf("左平板长：%d右平板长：%d左高%d右高%d宽度%d\n", left.length,
         right.length, p.leftHeight, p.rightHeight, p.cargoWidth));
     return true;
 }
@@ -249,10 +223,10 @@ float FlatbedTrailerAnalyzer::MeasureDumpFlatbed(Passage &p)
     countBedPoints(f, q, bedLevel, "LTrailerNumbuer\t%d\t%d\t%d\n");
     const int s = q >= 0 ? bedStart(f, q) : 0;
     const int ds = s > 0 ? f[s].distance : 0;
-    usableFrom(f, s);
+    FrameSelection::markUsableFrom(f, s);
     int leftHeight = 0;
     int maxL = 0;
-    usableFigures(f, true, leftHeight, maxL);
+    FrameSelection::usableHeightAndEdge(f, true, leftHeight, maxL);
     p.leftHeight = leftHeight;
     const int leftLength = ds - last;
 
@@ -274,14 +248,14 @@ float FlatbedTrailerAnalyzer::MeasureDumpFlatbed(Passage &p)
         for (ScanFrame &frame : r)
             frame.usable = !(frame.distance > dsR);
         int rightHeight = 0;
-        usableFigures(r, false, rightHeight, maxR);
+        FrameSelection::usableHeightAndEdge(r, false, rightHeight, maxR);
         p.rightHeight = rightHeight;
         rightLength = dsR - lastR;
     }
 
     p.cargoWidth = maxL + maxR;
     p.cargoLength = leftLength < rightLength ? leftLength : rightLength;
-    trace(QString::asprintf("左平板长：%d右平板长：%d左高%d右高%d宽度%d\n", leftLength, rightLength,
-        p.leftHeight, p.rightHeight, p.cargoWidth));
+    engineTrace(QString::asprintf("左平板长：%d右平板长：%d左高%d右高%d宽度%d\n", leftLength,
+        rightLength, p.leftHeight, p.rightHeight, p.cargoWidth));
     return bedLevel + 250;
 }

@@ -1,6 +1,8 @@
 #include "engine/algorithms/TrailerAnalyzer.h"
 
 #include "engine/Passage.h"
+#include "engine/algorithms/EngineTrace.h"
+#include "engine/algorithms/FrameSelection.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/PrivateProfile.h"
 #include "foundation/RecordTokenizer.h"
@@ -10,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-void trace(const QString &text)
-{
-    qCDebug(lcEngine).noquote() << text;
-}
-
-bool tooShort(const Passage &p, int window)
-{
-    const long long needed = 10LL * window;
-    return static_cast<long long>(p.left.size()) < needed
-        || static_cast<long long>(p.right.size()) < needed || p.left.empty() || p.right.empty();
-}
 
 // Index of the first trailer frame: the frame after the steepest rise of the
 // mean height (the trailer's front wall) in the search band; 0 when the mean
@@ -51,16 +41,11 @@ int steepestRise(const std::vector<ScanFrame> &f, float length, bool traceSlopes
             best = slope;
             start = r + 1;
             if (traceSlopes)
-                trace(QString::asprintf("位置：%d,slope:%f\n", start, static_cast<double>(slope)));
+                engineTrace(
+                    QString::asprintf("位置：%d,slope:%f\n", start, static_cast<double>(slope)));
         }
     }
     return start;
-}
-
-void usableFrom(std::vector<ScanFrame> &f, int start)
-{
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i].usable = static_cast<long long>(i) >= start;
 }
 
 // Height and width figures of the usable frames of one side.
@@ -73,18 +58,14 @@ struct BodyFigures {
 BodyFigures bodyFigures(const std::vector<ScanFrame> &f, bool left)
 {
     BodyFigures b;
+    FrameSelection::usableHeightAndEdge(f, left, b.height, b.maxEdge);
     double sum = 0.0;
     double count = 0.001;
     for (const ScanFrame &frame : f) {
         if (!frame.usable)
             continue;
-        if (frame.top > b.height)
-            b.height = frame.top;
         sum += frame.outerEdge;
         count += 1.0;
-        const int edge = left ? frame.outerEdge : std::abs(frame.outerEdge);
-        if (edge > b.maxEdge)
-            b.maxEdge = edge;
     }
     const int mean = RecordTokenizer::truncToInt(sum / count);
 
@@ -151,25 +132,25 @@ bool rearHalfEdge(const std::vector<ScanFrame> &f, int &mean)
 
 bool TrailerAnalyzer::MeasureBoxTrailer(Passage &p, int window)
 {
-    if (tooShort(p, window))
+    if (!FrameSelection::hasWindowFrames(p, window))
         return false;
     p.leftHeight = 0;
     p.rightHeight = 0;
     p.trailerStart = 0;
 
     const int s = steepestRise(p.left, p.length, true);
-    usableFrom(p.left, s);
+    FrameSelection::markUsableFrom(p.left, s);
     const BodyFigures left = bodyFigures(p.left, true);
     p.leftHeight = left.height;
     const int leftLength = p.left[s].distance - p.left.back().distance;
     p.trailerStart = s;
-    trace(QString::asprintf("左侧挂车开始位置：%d\n", s));
+    engineTrace(QString::asprintf("左侧挂车开始位置：%d\n", s));
 
     const int sR = steepestRise(p.right, p.length, false);
-    usableFrom(p.right, sR);
+    FrameSelection::markUsableFrom(p.right, sR);
     const BodyFigures right = bodyFigures(p.right, false);
     p.rightHeight = right.height;
-    trace(QString::asprintf("右侧挂车开始位置：%d\n", sR));
+    engineTrace(QString::asprintf("右侧挂车开始位置：%d\n", sR));
     const int rightLength = p.right[sR].distance - p.right.back().distance;
 
     if (PrivateProfile::readInt(QStringLiteral("Calibration"), QStringLiteral("MeasureStr"), 1)
@@ -179,8 +160,8 @@ bool TrailerAnalyzer::MeasureBoxTrailer(Passage &p, int window)
         p.cargoWidth = left.wideMean - right.wideMean;
 
     p.cargoLength = leftLength > rightLength ? leftLength : rightLength;
-    trace(QString::asprintf("左货箱长：%d右货箱长：%d左高%d右高%d宽度%d\n", leftLength, rightLength,
-        p.leftHeight, p.rightHeight, p.cargoWidth));
+    engineTrace(QString::asprintf("左货箱长：%d右货箱长：%d左高%d右高%d宽度%d\n", leftLength,
+        rightLength, p.leftHeight, p.rightHeight, p.cargoWidth));
     return true;
 }
 
@@ -216,7 +197,7 @@ bool TrailerAnalyzer::MeasureStakeTrailer(Passage &p)
     const int floor = sum / count;
 
     // Height profile along the middle of the vehicle, up to 200 mm above the floor.
-    trace(QStringLiteral("车辆中间数据\n"));
+    engineTrace(QStringLiteral("车辆中间数据\n"));
     std::vector<ProfileSample> profile;
     for (ScanFrame &frame : p.left) {
         int mean = 0;
@@ -225,7 +206,7 @@ bool TrailerAnalyzer::MeasureStakeTrailer(Passage &p)
         } else if (mean < floor + 200) {
             frame.meanHeight = mean;
             profile.push_back({ static_cast<double>(frame.distance), static_cast<double>(mean) });
-            trace(QString::asprintf("%d\t%d\n", frame.distance, mean));
+            engineTrace(QString::asprintf("%d\t%d\n", frame.distance, mean));
         } else {
             frame.usable = false;
         }
@@ -273,13 +254,13 @@ bool TrailerAnalyzer::MeasureStakeTrailer(Passage &p)
 
     if (start >= 0) {
         p.trailerStart = start;
-        usableFrom(p.left, start);
+        FrameSelection::markUsableFrom(p.left, start);
         const int startDistance = p.left[start].distance;
         for (ScanFrame &frame : p.right)
             frame.usable = !(frame.distance > startDistance);
     } else {
-        usableFrom(p.left, 0);
-        usableFrom(p.right, 0);
+        FrameSelection::markUsableFrom(p.left, 0);
+        FrameSelection::markUsableFrom(p.right, 0);
     }
 
     const BodyFigures left = bodyFigures(p.left, true);
@@ -288,7 +269,7 @@ bool TrailerAnalyzer::MeasureStakeTrailer(Passage &p)
     p.rightHeight = right.height;
     p.cargoWidth = left.maxEdge + right.maxEdge;
     p.cargoLength = stakeLength;
-    trace(QString::asprintf("左仓栅长：%d右仓栅长：%d左高%d右高%d宽度%d\n", stakeLength, 0,
+    engineTrace(QString::asprintf("左仓栅长：%d右仓栅长：%d左高%d右高%d宽度%d\n", stakeLength, 0,
         p.leftHeight, p.rightHeight, p.cargoWidth));
     return true;
 }

@@ -8,6 +8,7 @@
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
 #include "records/SystemForLaser.h"
+#include "records/UpdateQuestion.h"
 #include "station/NoFramMain.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ StartUp::Steps StartUp::defaultSteps()
     Steps steps;
     steps.openDatabase = [] { return openLocalDatabase(); };
     steps.updateHandOver = [] {
-        UpdateChecker checker;
+        UpdateChecker checker(&UpdateQuestion::ask);
         return checker.checkForUpdate();
     };
     steps.login = [] {

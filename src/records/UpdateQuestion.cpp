@@ -1,0 +1,17 @@
+#include "records/UpdateQuestion.h"
+
+#include "records/ExitAfterLoginShown.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+bool UpdateQuestion::ask()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("更新提示"),
+        QStringLiteral("发现新版本，是否更新软件？"), QMessageBox::Ok | QMessageBox::Cancel);
+    box.setObjectName(QStringLiteral("updateQuestion"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    ExitAfterLoginShown::exec(box);
+    return box.clickedButton() == box.button(QMessageBox::Ok);
+}

@@ -1,0 +1,198 @@
+#include "UpdateCheckerFixture.h"
+
+#include <QFileInfo>
+
+using namespace platformtest;
+
+namespace {
+
+class UpdateCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ensureApplication(); }
+
+    // Runs a check whose question answers Cancel; true when it was asked.
+    bool questionAsked()
+    {
+        int asked = 0;
+        UpdateChecker checker([&asked] {
+            ++asked;
+            return false;
+        });
+        EXPECT_FALSE(checker.checkForUpdate());
+        EXPECT_FALSE(checker.isHandOverPending());
+        EXPECT_FALSE(checker.isCheckRunning());
+        return asked > 0;
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateCheckerTest, PathsAndDefaultsComeFromBothSettingsStores)
+{
+    Installation installation;
+    {
+        UpdateChecker checker({});
+        EXPECT_EQ(checker.localDescription(), installation.localDescription());
+        EXPECT_EQ(checker.updaterDescription(), installation.updaterDescription());
+        EXPECT_EQ(checker.updaterProgram(),
+            installation.updaterFolder() + "/" + installation.programName);
+    }
+    installation.setStationValue("V1.0/UpdaterProgram", QVariant());
+    {
+        UpdateChecker checker({});
+        EXPECT_EQ(checker.updaterProgramName(), "autoUpdate.exe");
+        EXPECT_EQ(checker.updaterPort(), 6665);
+    }
+    // A port that is no port falls back to the default.
+    for (const QVariant &port : { QVariant("abc"), QVariant(0), QVariant(70000) }) {
+        installation.setStationValue("V1.0/UpdaterPort", port);
+        EXPECT_EQ(UpdateChecker({}).updaterPort(), 6665) << port.toString().toStdString();
+    }
+    installation.setStationValue("V1.0/UpdaterPort", 40123);
+    EXPECT_EQ(UpdateChecker({}).updaterPort(), 40123);
+
+    // Without a configured updater folder nothing is looked for anywhere.
+    installation.setUpdaterValue("V1.0/UpdaterExePath", QVariant());
+    UpdateChecker checker({});
+    EXPECT_TRUE(checker.updaterDescription().isEmpty());
+    EXPECT_TRUE(checker.updaterProgram().isEmpty());
+}
+
+TEST_F(UpdateCheckerTest, ReleaseStampIsTheFirstVersionElementOfAWellFormedDocument)
+{
+    struct Case {
+        const char *name;
+        QByteArray xml;
+        QString stamp;
+    };
+    const Case cases[] = {
+        { "plain", description("201507011230"), "201507011230" },
+        { "nested, first one wins",
+            "<u><a><b><version>201401010000</version></b></a><version>201501010000</version></u>",
+            "201401010000" },
+        { "default namespace",
+            "<u xmlns=\"http://example.org/u\"><version>201401010000</version></u>",
+            "201401010000" },
+        { "text of child elements", "<u><version>2014<b>0101</b>0000</version></u>",
+            "201401010000" },
+        { "no version element", "<u><name>x</name></u>", "" },
+        { "empty version", "<u><version/></u>", "" },
+        { "empty file", "", "" },
+        { "not XML", QByteArray("\x00\xff\xfe garbage <<", 14), "" },
+        { "truncated", description("201507011230").left(60), "" },
+        { "broken after the version", "<u><version>201401010000</version><x></u>", "" },
+        { "undeclared prefix", "<u><p:version>201401010000</p:version></u>", "" },
+        { "two roots", "<u><version>201401010000</version></u><u/>", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UpdateChecker::releaseStampOf(c.xml), c.stamp);
+    }
+
+    QTemporaryDir folder;
+    EXPECT_TRUE(UpdateChecker::releaseStamp(folder.filePath("missing.xml")).isEmpty());
+    // A folder where the file should be cannot be read as one.
+    EXPECT_TRUE(UpdateChecker::releaseStamp(folder.path()).isEmpty());
+    EXPECT_TRUE(UpdateChecker::releaseStamp(QString()).isEmpty());
+}
+
+TEST_F(UpdateCheckerTest, StampsAreTwelveDigitsOfAValidTime)
+{
+    EXPECT_EQ(UpdateChecker::stampTime("201502281359"),
+        QDateTime(QDate(2015, 2, 28), QTime(13, 59), Qt::UTC));
+    EXPECT_LT(UpdateChecker::stampTime("201412312359"), UpdateChecker::stampTime("201501010000"));
+    for (const char *bad : { "", "20150228135", "2015022813590", "201502301359", "201502282400",
+             "201513011200", " 201502281359", "2015-0228135", "２０１５０２２８１３５９" }) {
+        EXPECT_FALSE(UpdateChecker::stampTime(QString::fromUtf8(bad)).isValid()) << bad;
+    }
+}
+
+TEST_F(UpdateCheckerTest, AsksOnlyWhenTheUpdaterHoldsANewerRelease)
+{
+    const QByteArray valid = description("201501011200");
+    struct Case {
+        const char *name;
+        // Null: the file is missing; "<dir>": a folder stands in its place.
+        QByteArray local;
+        QByteArray updater;
+        bool asked;
+    };
+    const Case cases[] = {
+        { "equal stamps", valid, valid, false },
+        { "updater newer by a minute", description("201501011159"), valid, true },
+        { "updater older", description("201601011200"), valid, false },
+        { "local missing", QByteArray(), valid, true },
+        { "local empty", "", valid, true },
+        { "local malformed", "<update><version>201601011200</update>", valid, true },
+        { "local unreadable", "<dir>", valid, true },
+        { "local without version", "<update/>", valid, true },
+        { "local stamp no time", description("2016-01-01"), valid, true },
+        { "updater missing", description("201401011200"), QByteArray(), false },
+        { "updater empty", description("201401011200"), "", false },
+        { "updater malformed", description("201401011200"), "<update><version>2016", false },
+        { "updater unreadable", description("201401011200"), "<dir>", false },
+        { "updater stamp no time", description("201401011200"), description("latest"), false },
+        { "both unreadable", "<dir>", "<dir>", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        installation.installUpdaterProgram();
+        FakeUpdater updater;
+        installation.usePort(updater.port());
+        const auto place = [](const QString &path, const QByteArray &content) {
+            if (content == "<dir>") {
+                ASSERT_TRUE(QDir().mkpath(path));
+            } else if (!content.isNull()) {
+                ASSERT_TRUE(writeFile(path, content));
+            }
+        };
+        place(installation.localDescription(), c.local);
+        place(installation.updaterDescription(), c.updater);
+
+        EXPECT_EQ(questionAsked(), c.asked);
+        // Cancel or no question: nothing is started and the updater hears nothing.
+        EXPECT_FALSE(QFile::exists(installation.startedMarker()));
+        EXPECT_EQ(updater.connections, 0);
+    }
+}
+
+TEST_F(UpdateCheckerTest, NoUpdaterFolderMeansNoUpdate)
+{
+    Installation installation;
+    installation.writeStamps("201401011200", "201501011200");
+    // A description where an empty folder setting would lead is not taken.
+    installation.setUpdaterValue("V1.0/UpdaterExePath", QString());
+    EXPECT_FALSE(questionAsked());
+}
+
+TEST_F(UpdateCheckerTest, ProcessListFindsProgramsByName)
+{
+    Installation installation;
+    bool listed = false;
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(installation.programName, &listed));
+    EXPECT_TRUE(listed);
+
+    installation.startRunningUpdater();
+    // By the full name (longer than the kernel's short name) and by a short
+    // one; never by a part of the name.
+    EXPECT_TRUE(UpdateChecker::isProgramRunning(installation.programName, &listed));
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(installation.programName.chopped(4)));
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(installation.programName + ".old"));
+
+    QProcess shortName;
+    const QString shortProgram
+        = installation.path("running/upd") + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::link("/bin/sleep", shortProgram));
+    shortName.start(shortProgram, { "600" });
+    ASSERT_TRUE(shortName.waitForStarted());
+    EXPECT_TRUE(UpdateChecker::isProgramRunning(QFileInfo(shortProgram).fileName()));
+    shortName.kill();
+    shortName.waitForFinished();
+
+    installation.running->kill();
+    installation.running->waitForFinished();
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(installation.programName));
+}

@@ -3,9 +3,10 @@
 class QDialog;
 
 // Unattended runs of the whole program (GANTRIX_EXIT_AFTER_LOGIN_SHOWN=1):
-// every modal dialog of the start - the login dialog and the database failure
-// boxes - is shown and closed again at once, as if the operator had pressed
-// its cancel button, so the process ends on its own with its exit code.
+// every modal dialog of the start - the login dialog, the update question and
+// the database failure boxes - is shown and closed again at once, as if the
+// operator had pressed its cancel button, so the process ends on its own with
+// its exit code.
 class ExitAfterLoginShown
 {
 public:

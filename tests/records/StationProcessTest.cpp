@@ -1,7 +1,9 @@
 // Starts of the real gantrix program in a throw-away station folder: the
 // working folder "station" beside the "database" folder, and user settings
 // in a private config folder. GANTRIX_EXIT_AFTER_LOGIN_SHOWN=1 makes the
-// program close the login dialog (and any failure box) as soon as it is shown.
+// program close the login dialog (and any failure box) as soon as it is shown;
+// where an operator has to answer OK, a test operator loaded into the program
+// (preload/AnswerUpdateOk.cpp) takes its place.
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include "platform/UpdateCheckerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@ const QString gantrixProgram = QStringLiteral(GANTRIX_BINARY_DIR "/src/gantrix")
 const QString loginShown = QStringLiteral("shown: 车辆外廓尺寸测量系统 (visible)");
 const QString createBoxShown = QStringLiteral("shown: 无法打开数据库 (visible)");
 const QString openBoxShown = QStringLiteral("shown: Cannot open database (visible)");
+const QString updateQuestionShown = QStringLiteral("shown: 更新提示 (visible)");
 
 struct StationRun {
     bool finished = false;
@@ -46,13 +51,28 @@ public:
     QString databaseFile() const { return path(QStringLiteral("database/database.db")); }
     QString settingsFile() const { return path(QStringLiteral("config/Corvanta/Gantrix.conf")); }
 
-    StationRun start() const
+    // operatorAnswersOk: a test operator loaded into the program answers the
+    // update question with OK and cancels the login; otherwise the unattended
+    // run cancels every dialog.
+    StationRun start(bool operatorAnswersOk = false) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gantrix.*.info=true"));
+        if (!operatorAnswersOk) {
+            env.insert(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
+        } else {
+            env.remove(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"));
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ANSWER_UPDATE_OK_MODULE));
+            // The operator library comes before the sanitizer runtime; the
+            // leak check, unreliable with a preloaded library, is left to the
+            // other starts.
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                (asan.isEmpty() ? QString() : asan + ':')
+                    + QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+        }
 
         QProcess process;
         process.setProcessEnvironment(env);
@@ -256,4 +276,72 @@ TEST_F(StationProcessTest, DamagedUserSettingsGiveDefaults)
     EXPECT_EQ(
         QSettings(station.settingsFile(), QSettings::IniFormat).value("V1.0/SerialNumber").toInt(),
         1);
+}
+
+TEST_F(StationProcessTest, NewerReleaseEndsTheStartAfterTheHandOverOrGoesOnToTheLogin)
+{
+    struct Case {
+        const char *name;
+        bool operatorAnswersOk;
+        bool listening;
+        bool handOver;
+    };
+    const Case cases[] = {
+        { "question cancelled", false, true, false },
+        { "OK, updater listening", true, true, true },
+        { "OK, updater never listens", true, false, false },
+    };
+    // The fake updater's socket needs the event loop of this process.
+    platformtest::ensureApplication();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Station station;
+        ASSERT_TRUE(QDir().mkpath(station.path("database")));
+        ASSERT_TRUE(QDir().mkpath(station.path("updater/tmp")));
+        // The program's own description beside it is missing: older than any.
+        ASSERT_TRUE(writeFile(station.path("updater/tmp/update.xml"),
+            "<update><version>201501011200</version></update>"));
+        const QString programName
+            = QStringLiteral("stationUpdater-%1.exe").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(writeFile(
+            station.path("updater/" + programName), "#!/bin/sh\necho started > started\n"));
+        ASSERT_TRUE(QFile::setPermissions(station.path("updater/" + programName),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        platformtest::FakeUpdater updater;
+        {
+            QSettings settings(station.settingsFile(), QSettings::IniFormat);
+            settings.setValue("V1.0/UpdaterProgram", programName);
+            settings.setValue(
+                "V1.0/UpdaterPort", c.listening ? updater.port() : platformtest::closedPort());
+            QSettings updaterSettings(
+                station.path("config/Corvanta/AutoUpdater.conf"), QSettings::IniFormat);
+            updaterSettings.setValue("V1.0/UpdaterExePath", station.path("updater"));
+        }
+
+        const StationRun run = station.start(c.operatorAnswersOk);
+        ASSERT_TRUE(run.finished) << run.log.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+        const qsizetype question = run.log.indexOf(updateQuestionShown);
+        const qsizetype login = run.log.indexOf(loginShown);
+        if (c.operatorAnswersOk) {
+            EXPECT_TRUE(run.log.contains("operator: OK on 更新提示")) << run.log.toStdString();
+            EXPECT_TRUE(platformtest::waitFor(
+                [&] { return QFile::exists(station.path("updater/started")); }));
+        } else {
+            EXPECT_GE(question, 0) << run.log.toStdString();
+            EXPECT_FALSE(QFile::exists(station.path("updater/started")));
+        }
+        if (c.handOver) {
+            EXPECT_EQ(login, -1) << run.log.toStdString();
+            EXPECT_TRUE(run.log.contains("已发送更新命令")) << run.log.toStdString();
+            EXPECT_TRUE(platformtest::waitFor([&] { return updater.received.size() >= 11; }));
+            EXPECT_EQ(updater.received, QByteArray("ReadyUpdate"));
+        } else {
+            EXPECT_GT(login, question) << run.log.toStdString();
+            EXPECT_FALSE(run.log.contains("已发送更新命令")) << run.log.toStdString();
+            platformtest::waitFor([&] { return updater.connections > 0; }, 500);
+            EXPECT_TRUE(updater.received.isEmpty());
+        }
+    }
 }

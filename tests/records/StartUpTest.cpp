@@ -163,7 +163,7 @@ protected:
 TEST_F(DefaultStartUpTest, AcceptedLoginOpensTheMainWindowAndTheLoopEndsWithIt)
 {
     const StartUp::Steps steps = StartUp::defaultSteps();
-    // The updater link is not in place: never a hand-over.
+    // No updater is configured in fresh settings: no question, no hand-over.
     EXPECT_FALSE(steps.updateHandOver());
 
     logInWhenShown("nobody", "x");

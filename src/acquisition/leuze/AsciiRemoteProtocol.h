@@ -70,7 +70,8 @@ public:
     bool receiveTelegram(QByteArray &telegram);
 
     // Cuts the next telegram out of the receive buffer without reading: drops
-    // bytes before STX, then TelegramTaken (*text as above), NoTelegram (fewer
+    // bytes before STX (and the head of a telegram whose end was lost, when
+    // another STX comes before the ETX), then TelegramTaken (*text as above), NoTelegram (fewer
     // than two bytes left) or IncompleteTelegram (no ETX yet; buffer unchanged).
     int takeTelegram(char **text, int *length);
 
@@ -82,6 +83,8 @@ public:
 
 private:
     int readIntoBuffer();
+    int lastStxBefore(int end) const;
+    void dropFront(int count);
 
     Leuze::Connection *m_connection = nullptr;
     std::unique_ptr<char[]> m_buffer;

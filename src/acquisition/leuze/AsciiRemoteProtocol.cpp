@@ -167,9 +167,7 @@ bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
         const int result = takeTelegram(text, length);
         if (result == TelegramTaken)
             return true;
-        if (result == NoTelegram)
-            return false;
-        if (m_fill >= BufferSize) {
+        if (result == IncompleteTelegram && m_fill >= BufferSize) {
             // A full buffer without an end byte can never be framed. Keep a
             // telegram that has started after the unframeable bytes, drop the rest.
             const int restart = lastStxBefore(m_fill);
@@ -178,6 +176,7 @@ bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
             dropFront(restart > 0 ? restart : m_fill);
             return false;
         }
+        // Wait for more bytes: the rest of the telegram, or its start.
         int count = readIntoBuffer();
         while (count == 0) {
             // A closed link sends no more: the telegram can never complete.

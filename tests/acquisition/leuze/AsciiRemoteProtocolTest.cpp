@@ -232,6 +232,7 @@ TEST_F(AsciiLink, OneBufferedByteIsNoTelegram)
         // A lone STX starts the telegram that follows.
         { QByteArray(1, STX), QByteArray("ghi") + ETX, "ghi" },
     };
+    protocol.setReceiveTimeout(200);
     for (const Case &c : cases) {
         peer.send(c.single);
         ASSERT_TRUE(socket.waitForReadyRead(WaitMs));

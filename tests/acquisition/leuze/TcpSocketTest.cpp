@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <vector>
 
 using Leuze::LinkNotifier;
@@ -185,6 +188,28 @@ TEST(TcpSocket, AnAddressNoConnectCanUseIsReportedToTheOperator)
         EXPECT_EQ(log.messages[0].first, "TcpSocket");
         EXPECT_EQ(log.messages[0].second, "Could not connect to host");
     }
+}
+
+TEST(TcpSocket, ASocketThatCannotBeCreatedIsReportedToTheOperator)
+{
+    MessageLog log;
+    TcpSocket socket;
+    pointAt(socket, "127.0.0.1", 9008);
+    // No descriptor left for the process.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    socket.open();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(socket.isOpen());
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(log.messages[0].first, "TcpSocket");
+    EXPECT_EQ(log.messages[0].second, "Could not create socket!");
 }
 
 TEST(TcpSocket, OpeningAgainReplacesTheConnection)

@@ -194,6 +194,11 @@ TEST(TcpSocket, ASocketThatCannotBeCreatedIsReportedToTheOperator)
 {
     MessageLog log;
     TcpSocket socket;
+    // Take the message path once first: the sanitizers' type checks of that path
+    // need a descriptor of their own the first time.
+    pointAt(socket, "255.255.255.255", 9008);
+    socket.open();
+    log.messages.clear();
     pointAt(socket, "127.0.0.1", 9008);
     // No descriptor left for the process.
     rlimit saved {};

@@ -45,7 +45,7 @@ protected:
         protocol.setReceiveTimeout(WaitMs);
     }
 
-    // receiveTelegram through the spec'd out-pointers, freed as documented.
+    // receiveTelegram through its out-pointers, the text freed as documented.
     bool receive(QByteArray &telegram)
     {
         char *text = nullptr;

@@ -87,6 +87,7 @@ std::optional<QString> PlatformWebService::callOutService(const QString &interfa
     const QString &document, const QString &operatorName, const QString &stationIp)
 {
     auto &proxy = m_call->proxy;
+    m_lastAnswerCode.clear();
     std::string jkid = PlatformPayloads::latin1Field(interfaceId).toStdString();
     std::string xlh = PlatformPayloads::latin1Field(m_settings.interfaceSerial).toStdString();
     std::string yhbz = PlatformPayloads::latin1Field(operatorName).toStdString();
@@ -146,6 +147,7 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
         return false;
     }
     qCInfo(lcPlatform) << "query answer" << answer.rootName << "code" << answer.code;
+    m_lastAnswerCode = answer.code;
     if (answer.code == QLatin1String("1")) {
         job = answer.vehicleJob(currentPlate);
         return true;
@@ -175,5 +177,6 @@ QString PlatformWebService::uploadResultByWebService(const PlatformPayloads::Wri
     if (answer.status == PlatformAnswer::Status::NullDocument)
         return QStringLiteral("无返回数据");
     qCInfo(lcPlatform) << "write answer" << answer.rootName << "code" << answer.code;
+    m_lastAnswerCode = answer.code;
     return answer.code;
 }

@@ -54,6 +54,8 @@ public:
 
     // The SOAP status of the last call (0: success).
     int lastStatus() const { return m_lastStatus; }
+    // The code of the last answer that could be read; empty otherwise.
+    QString lastAnswerCode() const { return m_lastAnswerCode; }
 
 signals:
     void message(const PlatformMessage &message);
@@ -68,4 +70,5 @@ private:
     Settings m_settings;
     std::unique_ptr<Call> m_call;
     int m_lastStatus = 0;
+    QString m_lastAnswerCode;
 };

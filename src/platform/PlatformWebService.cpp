@@ -7,6 +7,8 @@
 
 #include "PlatformSoapCdtOutNewAccessHttpBindingProxy.h"
 
+extern SOAP_NMAC struct Namespace namespaces[];
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,10 @@ struct PlatformWebService::Call {
     explicit Call(const QString &serviceNamespace)
         : namespaceUri(serviceNamespace.toUtf8())
     {
-        for (const Namespace *n = proxy.soap->namespaces; n && n->id; ++n) {
+        // The runtime's global table (soap/SoapNamespaces.cpp) holds the
+        // standard prefixes; the proxy's own adds the service's.
+        const Namespace *table = proxy.soap->namespaces ? proxy.soap->namespaces : ::namespaces;
+        for (const Namespace *n = table; n && n->id; ++n) {
             Namespace entry = *n;
             entry.out = nullptr;
             if (qstrcmp(n->id, "ns1") == 0 && !namespaceUri.isEmpty()) {

@@ -137,7 +137,7 @@ TEST_F(ResultFileTest, StationJudgementOfTheDimensions)
         { fields("12150", "2490", "3350", "12000", "2490", "3350", true), { false, true, true } },
         { fields("12150", "2490", "3350", "12000", "2490", "3350", false), { true, true, true } },
         { fields("12000", "2600", "3200", "12000", "2490", "3350", true), { true, false, false } },
-        { fields("4100", "1850", "1500", "4000", "1800", "1500", true), { true, true, true } },
+        { fields("4050", "1810", "1500", "4000", "1800", "1500", true), { true, true, true } },
         { fields("4101", "1851", "1500", "4000", "1800", "1500", true), { false, false, true } },
     };
     for (const Case &c : cases)

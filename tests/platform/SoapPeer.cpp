@@ -157,9 +157,4 @@ int CdtOutNewAccessHttpBindingService::outSyncService(
     return soap_senderfault("not offered by this peer", nullptr);
 }
 
-CdtOutNewAccessHttpBindingService *CdtOutNewAccessHttpBindingService::copy()
-{
-    return new CdtOutNewAccessHttpBindingService(*this);
-}
-
 } // namespace PlatformPeer

@@ -46,9 +46,20 @@ std::optional<VehicleJob> CommandFile::readVehicleJob(const QString &folder)
 VehicleJob CommandFile::vehicleJob(const CommandFileReader::Document &document)
 {
     const QString section = sectionName();
+    // Values are read as text, the way a settings value converts: a list of
+    // several parts (commas outside quotes) has no text and reads as empty.
     const auto text = [&](const char *key, const char *defaultValue) {
-        return document.value(section, QString::fromUtf8(key), QString::fromUtf8(defaultValue))
-            .toString();
+        const QVariant v
+            = document.value(section, QString::fromUtf8(key), QString::fromUtf8(defaultValue));
+        if (v.typeId() == QMetaType::QStringList) {
+            const QStringList parts = v.toStringList();
+            if (parts.size() == 1)
+                return parts.front();
+            qCWarning(lcPlatform) << "command file: value of" << key
+                                  << "has commas outside quotes and reads as empty";
+            return QString();
+        }
+        return v.toString();
     };
     VehicleJob job;
     job.serialNumber = text("检验流水号", "");

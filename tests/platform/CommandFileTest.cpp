@@ -130,6 +130,15 @@ TEST_F(CommandFileTest, ReadingRulesForValues)
     }
 }
 
+TEST_F(CommandFileTest, ListValuesHaveNoText)
+{
+    const VehicleJob j = CommandFile::vehicleJob(CommandFileReader::parse(
+        gbk(QStringLiteral("[检测信息]\n车主单位=甲, 乙\n底盘号码=\"L,1\"\n出厂长=@@1\n"))));
+    EXPECT_EQ(job(j.owner), "");
+    EXPECT_EQ(job(j.vin), "L,1");
+    EXPECT_EQ(job(j.length), "@1");
+}
+
 TEST_F(CommandFileTest, SectionsKeysAndFormatErrors)
 {
     const auto doc = CommandFileReader::parse(gbk(QStringLiteral("top=1\n"

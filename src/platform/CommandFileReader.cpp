@@ -103,6 +103,23 @@ QStringList valueParts(QStringView raw)
     return parts;
 }
 
+// Serialised values come from outside: only plain value types are taken. Of
+// the others, some need a graphical session to exist (pictures, fonts),
+// containers may nest any type, and a list reserves room for the element count
+// it claims, however large.
+bool isPlainSerialisedValue(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 type = 0;
+    stream >> type;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    // Type numbers of data-stream version 7: Bool 1 ... Char 7, String 10,
+    // ByteArray 12, Date 14, Time 15, DateTime 16.
+    return (type >= 1 && type <= 7) || type == 10 || type == 12 || (type >= 14 && type <= 16);
+}
+
 QVariant textToVariant(const QString &text)
 {
     if (text.startsWith(QLatin1String("@@")))
@@ -111,6 +128,10 @@ QVariant textToVariant(const QString &text)
         QByteArray bytes = text.mid(9, text.size() - 10).toLatin1();
         QDataStream stream(&bytes, QIODevice::ReadOnly);
         stream.setVersion(QDataStream::Qt_4_0); // data-stream version 7
+        if (!isPlainSerialisedValue(bytes)) {
+            qCWarning(lcPlatform) << "command file: serialised value of a type not taken";
+            return QVariant();
+        }
         QVariant v;
         stream >> v;
         if (stream.status() != QDataStream::Ok) {

@@ -176,6 +176,14 @@ TEST_F(CommandFileTest, SerialisedValues)
         = CommandFileReader::parse("[s]\nk=@Variant(" + escaped + ")\nbad=@Variant(\\377)\n");
     EXPECT_EQ(doc.value("s", "k"), QVariant(4711));
     EXPECT_FALSE(doc.value("s", "bad", 1).isValid());
+
+    // Only plain values: a picture (type 65), say, is not made from a command file.
+    const auto picture = CommandFileReader::parse("[s]\nk=@Variant(\\0\\0\\0\\101\\0)\n");
+    EXPECT_FALSE(picture.value("s", "k", 1).isValid());
+    // Nor a list that claims four thousand million elements.
+    const auto list
+        = CommandFileReader::parse("[s]\nk=@Variant(\\0\\0\\0\\13\\0\\377\\377\\377\\377)\n");
+    EXPECT_FALSE(list.value("s", "k", 1).isValid());
 }
 
 TEST_F(CommandFileTest, BrokenFilesAreReadWithoutHarm)

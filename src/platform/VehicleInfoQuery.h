@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class PlatformWebService;
 
 // Fetches the inspection job of a serial number from the source the modes and
@@ -38,8 +40,10 @@ public:
         Source source = Source::None;
         Outcome outcome = Outcome::Failed;
         VehicleJob job; // the fields to fill; empty unless Ok
-        // Set by the web-service query only: the job was retrieved.
-        bool vehicleInfoRetrieved = false;
+        // The window's vehicle-info-retrieved flag after the query: only the
+        // web-service query sets it (true: the platform answered the job);
+        // the other sources leave the flag as it is (no value).
+        std::optional<bool> vehicleInfoRetrieved;
     };
 
     // webService may be null: the platform source then always fails.

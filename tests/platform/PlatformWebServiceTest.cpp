@@ -259,7 +259,7 @@ TEST_F(PlatformWebServiceTest, JobQueryThroughThePlatform)
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.source, VehicleInfoQuery::Source::WebService);
     EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::Ok);
-    EXPECT_TRUE(result.vehicleInfoRetrieved);
+    EXPECT_EQ(result.vehicleInfoRetrieved, true);
     EXPECT_EQ(result.job.plate.value_or(""), "苏E12345");
     EXPECT_TRUE(messages.received.isEmpty());
 
@@ -267,7 +267,7 @@ TEST_F(PlatformWebServiceTest, JobQueryThroughThePlatform)
     result = query.QueryVehicleInfo(request);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::NoJob);
-    EXPECT_TRUE(result.vehicleInfoRetrieved);
+    EXPECT_EQ(result.vehicleInfoRetrieved, true);
 
     // A failed query still answers true, with the two notices, and leaves the
     // job not retrieved.
@@ -275,7 +275,7 @@ TEST_F(PlatformWebServiceTest, JobQueryThroughThePlatform)
     result = query.QueryVehicleInfo(request);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::Failed);
-    EXPECT_FALSE(result.vehicleInfoRetrieved);
+    EXPECT_EQ(result.vehicleInfoRetrieved, false);
     ASSERT_EQ(messages.received.size(), 2);
     EXPECT_EQ(messages.received[1].title, "提示");
     EXPECT_EQ(messages.received[1].text, "无法正常查询车辆登录信息，或不存在外廓尺寸检测项目！");

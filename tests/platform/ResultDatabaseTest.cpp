@@ -295,7 +295,7 @@ TEST_F(ResultDatabaseTest, StationFileChoosesTheResultDatabase)
     EXPECT_EQ(result.source, VehicleInfoQuery::Source::ResultDatabase);
     EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::Ok);
     EXPECT_EQ(result.job.plate.value_or(""), "苏E12345");
-    EXPECT_FALSE(result.vehicleInfoRetrieved);
+    EXPECT_FALSE(result.vehicleInfoRetrieved.has_value());
 
     // No row is still an accepted query, and so is a connection failure.
     request.serialNumber = "none";

@@ -83,7 +83,7 @@ TEST_F(VehicleInfoQueryTest, CommandFileQuery)
     EXPECT_EQ(result.job.plate.value_or(""), "京A12345");
     EXPECT_EQ(result.job.category.value_or(""), "小型轿车");
     EXPECT_EQ(result.job.length.value_or(""), "0");
-    EXPECT_FALSE(result.vehicleInfoRetrieved);
+    EXPECT_FALSE(result.vehicleInfoRetrieved.has_value());
     EXPECT_TRUE(QFile::exists(folder.filePath("TestCmd.flag")));
 }
 

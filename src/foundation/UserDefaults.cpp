@@ -39,6 +39,9 @@ QString UserDefaults::value(const QString &key)
         { "V1.0/Soap_action", "http://127.0.0.1:8080/jcjklw/services/jcjkService/queryObjectXml" },
         { "V1.0/Soap_action_w",
             "http://127.0.0.1:8080/jcjklw/services/jcjkService/writeObjectXml" },
+        // XML namespace of the platform's service; the service description's
+        // placeholder until the platform states its own.
+        { "V1.0/WebNamespace", "http://platform.invalid/outService" },
         { "V1.0/Jyjgbh", "0000000000" },
         { "V1.0/WebJkid", "" },
         { "V1.0/WebKey", "000" },

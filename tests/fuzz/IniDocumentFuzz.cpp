@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const IniDocument doc =
-        IniDocument::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const IniDocument doc
+        = IniDocument::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     (void)doc.value("Calibration", "LeftStart");
     (void)IniDocument::parse(doc.serialize());
     return 0;

@@ -3,9 +3,16 @@
 #include "engine/BodyTypeMap.h"
 #include "engine/Gantrix.h"
 #include "foundation/RecordPrefix.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UserSettings.h"
+#include "platform/CommandFile.h"
+#include "platform/PlatformWebService.h"
+#include "platform/VehicleCategoryList.h"
+#include "platform/VehicleInfoQuery.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -119,6 +126,8 @@ int CliCommands::run(const QStringList &arguments)
         return records(arguments.mid(1));
     if (command == "measure")
         return measure(arguments.mid(1));
+    if (command == "job")
+        return job(arguments.mid(1));
     return usage("unknown command " + command);
 }
 
@@ -127,7 +136,8 @@ int CliCommands::usage(const QString &message)
     std::fprintf(stderr,
         "gantrix-cli: %s (usage: gantrix-cli records RECORD [--workdir DIR] | "
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
-        "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR])\n",
+        "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
+        "gantrix-cli job SERIAL [--workdir DIR])\n",
         message.toLocal8Bit().constData());
     return 1;
 }
@@ -231,4 +241,110 @@ int CliCommands::measure(const QStringList &arguments)
     if (result == "ok")
         return 0;
     return result == "over_speed" ? 3 : 2;
+}
+
+namespace {
+
+// A numeric field as a JSON number; an empty or non-numeric text as null.
+QByteArray jsonNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? QByteArray::number(v, 'g', 15) : QByteArray("null");
+}
+
+QString oneLine(QString text)
+{
+    text.replace(u'\n', u' ');
+    return text.trimmed();
+}
+
+} // namespace
+
+// Runs the job query of the configured source as the window's query button
+// does and prints the job fields as the window would hold them.
+int CliCommands::job(const QStringList &arguments)
+{
+    QString serial, workdir;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == "--workdir") {
+            if (i + 1 >= arguments.size())
+                return usage("--workdir needs a folder");
+            workdir = arguments[++i];
+        } else if (a.startsWith("--")) {
+            return usage("unknown option " + a);
+        } else if (serial.isEmpty()) {
+            serial = a;
+        } else {
+            return usage("more than one serial number given");
+        }
+    }
+    if (serial.isEmpty())
+        return usage("no serial number given");
+    if (!enterWorkdir(workdir))
+        return usage("cannot enter " + workdir);
+    // The failure is told in one line below; the link's own warnings only
+    // when asked for with QT_LOGGING_RULES.
+    QLoggingCategory::setFilterRules(QStringLiteral("gantrix.platform.warning=false"));
+
+    QStringList messages;
+    PlatformWebService webService;
+    VehicleInfoQuery query(&webService);
+    QObject::connect(&query, &VehicleInfoQuery::message,
+        [&](const PlatformMessage &m) { messages << oneLine(m.title + ": " + m.text); });
+    VehicleInfoQuery::Request request;
+    request.serialNumber = serial;
+    request.stationIp
+        = UserSettings::value("V1.0/LocalIP", UserDefaults::value("V1.0/LocalIP")).toString();
+    request.commandFolder = CommandFile::commandFolder();
+    request.modes = PlatformModes::load();
+    const VehicleInfoQuery::Result result = query.QueryVehicleInfo(request);
+
+    QByteArray status = "ok";
+    if (result.source == VehicleInfoQuery::Source::None) {
+        status = "failed";
+        messages << QStringLiteral("no job source: remote-control mode without result database "
+                                   "or command-file mode");
+    } else if (result.outcome == VehicleInfoQuery::Outcome::Failed) {
+        status = "failed";
+    } else if (result.outcome == VehicleInfoQuery::Outcome::NoJob) {
+        status = "no_job";
+    }
+
+    const VehicleJob &j = result.job;
+    const auto text = [](const std::optional<QString> &v) { return v.value_or(QString()); };
+    QString category = text(j.category);
+    if (j.categoryKind == VehicleJob::CategoryKind::ListEntry) {
+        const QStringList &entries = VehicleCategoryList::entries();
+        category = entries.at(VehicleJob::categoryListIndex(entries, category));
+    }
+    auto str = [](const char *name, const QString &v) {
+        return QByteArray(",\"") + name + "\":" + jsonString(v);
+    };
+    auto num = [&](const char *name, const std::optional<QString> &v) {
+        return QByteArray(",\"") + name + "\":" + jsonNumber(text(v));
+    };
+    printLine("{\"result\":\"" + status + "\"" + str("serial", j.serialNumber.value_or(serial))
+        + str("plate", text(j.plate)) + str("platetype", text(j.plateType))
+        + str("vin", text(j.vin)) + str("category", category) + str("owner", text(j.owner))
+        + ",\"newvehicle\":" + (j.checkType.value_or(0) == 1 ? "true" : "false")
+        + num("count", j.checkCount) + num("length", j.length) + num("width", j.width)
+        + num("height", j.height) + num("weight", j.weight) + num("cargolength", j.cargoLength)
+        + num("cargowidth", j.cargoWidth) + num("cargoheight", j.cargoHeight)
+        + num("sideboard", j.sideBoard) + num("axle1", j.axleDistances[0])
+        + num("axle2", j.axleDistances[1]) + num("axle3", j.axleDistances[2])
+        + num("axle4", j.axleDistances[3]) + "}");
+    if (status == "ok")
+        return 0;
+    if (status == "no_job") {
+        if (!messages.isEmpty())
+            std::fprintf(stderr, "%s\n", messages.last().toUtf8().constData());
+        return 2;
+    }
+    std::fprintf(stderr, "gantrix-cli: %s\n",
+        (messages.isEmpty() ? QStringLiteral("job query failed") : messages.join(" / "))
+            .toUtf8()
+            .constData());
+    return 1;
 }

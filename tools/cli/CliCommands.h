@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // The subcommands of gantrix-cli. Exit status: 0 ok, 1 bad usage,
-// 2 a side record cannot be read, 3 the vehicle was too fast.
+// 2 a side record cannot be read, 3 the vehicle was too fast. The job command:
+// 0 ok, 2 no job, 1 failure.
 class CliCommands
 {
 public:
@@ -17,5 +18,6 @@ private:
         const QStringList &arguments, bool measureOptions, Options &options, QString &record);
     static int records(const QStringList &arguments);
     static int measure(const QStringList &arguments);
+    static int job(const QStringList &arguments);
     static int usage(const QString &message);
 };

@@ -3,9 +3,11 @@
 //   gantrix-cli records RECORD [--workdir DIR]
 //   gantrix-cli measure RECORD [--body-type N | --category CODE] [--light-curtain]
 //                              [--no-wait] [--workdir DIR] [--images DIR]
+//   gantrix-cli job SERIAL [--workdir DIR]
 //
-// RECORD is one side record of a passage ("...0.rec" or "...1.rec"). Both
-// commands print exactly one JSON line on stdout.
+// RECORD is one side record of a passage ("...0.rec" or "...1.rec"). The job
+// command queries the configured job source for a serial number. Every
+// command prints exactly one JSON line on stdout.
 
 #include "CliCommands.h"
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/PlatformMessage.h"
+#include "platform/ResultFields.h"
+#include "platform/VehicleJob.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+class QSqlDatabase;
+
+// The inspection line's result database (table CarOutside), reached over ODBC
+// through the toolkit's "QODBC" driver on the connection "SQLSERVER2000", which
+// exists only for one query or update. Every value is bound as a parameter.
+class ResultDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Station file, section "ResultDB". The password is never logged.
+    struct Settings {
+        QString ip; // "ResultDB/IP": server host
+        QString databaseName; // "ResultDB/DBName"
+        QString driver; // "ResultDB/Driver", default "{sql server}"
+        QString user; // "ResultDB/User", default "sa"
+        QString password; // "ResultDB/Password", default "stationlink"
+        QString options; // "ResultDB/Options": more connection attributes, default empty
+
+        static Settings load();
+        // The host has at least 7 characters and the database a name.
+        bool isConfigured() const;
+        // "Driver=<driver>;server=<ip>;database=<name>;" and the options.
+        QString connectionString() const;
+    };
+
+    static QString connectionName(); // "SQLSERVER2000"
+
+    enum class QueryOutcome { Found, NotFound, Failed };
+
+    explicit ResultDatabase(QObject *parent = nullptr);
+    ResultDatabase(const Settings &settings, QObject *parent = nullptr);
+
+    const Settings &settings() const { return m_settings; }
+
+    // The job of the row whose "jclsh" is the serial number. Failed: no
+    // connection, reported; NotFound: no row (an error of the statement is
+    // reported); the job is filled only when Found.
+    QueryOutcome queryVehicleInfo(const QString &serialNumber, VehicleJob &job);
+
+    // Writes the result into the row whose "JCLSH" is the serial number.
+    // False when the connection or the statement fails (reported).
+    bool updateResult(const ResultFields &fields, const QDateTime &saveTime);
+
+signals:
+    void message(const PlatformMessage &message);
+
+private:
+    bool open(QSqlDatabase &db, bool shownInRemoteControl);
+    void critical(const QString &title, const QString &text, bool shownInRemoteControl);
+
+    Settings m_settings;
+};

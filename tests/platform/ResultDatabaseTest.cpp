@@ -1,0 +1,317 @@
+#include "PlatformTestSupport.h"
+
+#include "platform/ResultDatabase.h"
+#include "platform/ResultUpload.h"
+#include "platform/VehicleInfoQuery.h"
+
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+using platformtest::Messages;
+using platformtest::PlatformTest;
+using platformtest::WorkingFolder;
+
+// The line's result database, here a real SQLite file reached over ODBC
+// through unixODBC and the SQLite3 ODBC driver. It is filled and read back
+// directly with the SQLite driver, independently of the code under test.
+class ResultDatabaseTest : public PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        if (!QSqlDatabase::isDriverAvailable("QODBC"))
+            GTEST_SKIP() << "the toolkit's ODBC driver is not installed";
+        path = folder.filePath("line.db");
+        withDirect([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(
+                q.exec("create table CarOutside (jclsh varchar(30) primary key, CPHM varchar(20),"
+                       " HMZL varchar(4), CLLX varchar(40), CZDW varchar(60), FDJH varchar(30),"
+                       " IsNewCar varchar(4), JCCS varchar(4), CCLength varchar(10),"
+                       " CCWidth varchar(10), CCHeight varchar(10), CCWeight varchar(10),"
+                       " HXCCLength varchar(10), HXCCWdith varchar(10), HXCCHeight varchar(10),"
+                       " ONETWO varchar(10), TWOTHREE varchar(10), TJREEFOUR varchar(10),"
+                       " FOURFIVE varchar(10), Length varchar(10), Width varchar(10),"
+                       " Height varchar(10), LengthBFB varchar(10), WidthBFB varchar(10),"
+                       " HeightBFB varchar(10), LengthPD varchar(10), WidthPD varchar(10),"
+                       " HeightPD varchar(10), ONETWOR varchar(10), TWOTHREER varchar(10),"
+                       " TJREEFOURR varchar(10), FOURFIVER varchar(10), Weight varchar(10),"
+                       " Readflag int, WriteTime varchar(20))"))
+                << q.lastError().text().toStdString();
+            insertJob(db, "20260512001", "否");
+            insertJob(db, "20260512002", "是");
+        });
+    }
+
+    static void insertJob(QSqlDatabase &db, const QString &serial, const QString &isNew)
+    {
+        QSqlQuery q(db);
+        q.prepare("insert into CarOutside (jclsh, CPHM, HMZL, CLLX, CZDW, FDJH, IsNewCar, JCCS,"
+                  " CCLength, CCWidth, CCHeight, CCWeight, HXCCLength, HXCCWdith, HXCCHeight,"
+                  " ONETWO, TWOTHREE, TJREEFOUR, FOURFIVE, Readflag) values (?, ' 苏E12345 ',"
+                  " '01', 'H21 中型普通货车', '苏州运输', 'E7788', ?, '2', '8995', '2490',"
+                  " '3350', '7800', '6200', '2350', '600', '4700', '1350', '0', '0', 0)");
+        q.addBindValue(serial);
+        q.addBindValue(isNew);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    template <typename F> void withDirect(F f)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "direct");
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            f(db);
+        }
+        QSqlDatabase::removeDatabase("direct");
+    }
+
+    QVariantMap row(const QString &serial)
+    {
+        QVariantMap out;
+        withDirect([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare("select * from CarOutside where jclsh = ?");
+            q.addBindValue(serial);
+            ASSERT_TRUE(q.exec());
+            if (!q.next())
+                return;
+            for (int i = 0; i < q.record().count(); ++i)
+                out.insert(q.record().fieldName(i), q.value(i));
+        });
+        return out;
+    }
+
+    ResultDatabase::Settings settings() const
+    {
+        ResultDatabase::Settings s;
+        s.ip = "127.0.0.1";
+        s.databaseName = path;
+        s.driver = "SQLite3";
+        s.user = "sa";
+        s.password = "stationlink";
+        return s;
+    }
+
+    void configureStationFile(const QString &driver = "SQLite3")
+    {
+        folder.writeStationFile(
+            QStringLiteral("[ResultDB]\nIP=127.0.0.1\nDBName=%1\nDriver=%2\n").arg(path, driver));
+    }
+
+    static ResultFields measured(const QString &serial)
+    {
+        ResultFields f;
+        f.serialNumber = serial;
+        f.length = "9100";
+        f.width = "2500";
+        f.height = "3340";
+        f.referenceLength = "8995";
+        f.referenceWidth = "2490";
+        f.referenceHeight = "3350";
+        f.axleDistances = { "4705", "1352", "0", "0" };
+        f.referenceWeight = "7800";
+        f.weight = "7810";
+        f.newVehicle = true;
+        return f;
+    }
+
+    WorkingFolder folder;
+    QString path;
+};
+
+TEST_F(ResultDatabaseTest, QueryReadsTheJobRowTrimmed)
+{
+    ResultDatabase database(settings());
+    Messages messages(&database);
+    VehicleJob job;
+    ASSERT_EQ(database.queryVehicleInfo("20260512001", job), ResultDatabase::QueryOutcome::Found);
+    EXPECT_TRUE(messages.received.isEmpty());
+    EXPECT_EQ(job.plate.value_or(""), "苏E12345");
+    EXPECT_EQ(job.plateType.value_or(""), "01");
+    EXPECT_EQ(job.checkType, 0);
+    EXPECT_EQ(job.category.value_or(""), "H21 中型普通货车");
+    EXPECT_EQ(job.categoryKind, VehicleJob::CategoryKind::EditText);
+    EXPECT_EQ(job.vin.value_or(""), "E7788");
+    EXPECT_EQ(job.owner.value_or(""), "苏州运输");
+    EXPECT_EQ(job.checkCount.value_or(""), "2");
+    EXPECT_EQ(job.length.value_or(""), "8995");
+    EXPECT_EQ(job.width.value_or(""), "2490");
+    EXPECT_EQ(job.height.value_or(""), "3350");
+    EXPECT_EQ(job.weight.value_or(""), "7800");
+    EXPECT_EQ(job.cargoLength.value_or(""), "6200");
+    EXPECT_EQ(job.cargoWidth.value_or(""), "2350");
+    EXPECT_EQ(job.cargoHeight.value_or(""), "600");
+    EXPECT_EQ(job.axleDistances[0].value_or(""), "4700");
+    EXPECT_EQ(job.axleDistances[1].value_or(""), "1350");
+    EXPECT_FALSE(job.sideBoard.has_value());
+
+    VehicleJob second;
+    database.queryVehicleInfo("20260512002", second);
+    EXPECT_EQ(second.checkType, 1);
+    // The connection exists only for the query.
+    EXPECT_FALSE(QSqlDatabase::contains(ResultDatabase::connectionName()));
+}
+
+TEST_F(ResultDatabaseTest, SerialNumbersCannotAlterTheStatement)
+{
+    ResultDatabase database(settings());
+    Messages messages(&database);
+    const QString hostile[] = {
+        "x' OR '1'='1",
+        "20260512001'; drop table CarOutside; --",
+        "\"<20260512001>\"",
+    };
+    for (const QString &serial : hostile) {
+        VehicleJob job;
+        EXPECT_EQ(database.queryVehicleInfo(serial, job), ResultDatabase::QueryOutcome::NotFound);
+        EXPECT_FALSE(job.plate.has_value());
+        EXPECT_TRUE(database.updateResult(measured(serial), QDateTime::currentDateTime()));
+    }
+    EXPECT_TRUE(messages.received.isEmpty());
+    // Both rows are still there, untouched.
+    EXPECT_EQ(row("20260512001").value("Readflag").toInt(), 0);
+    EXPECT_EQ(row("20260512002").value("Readflag").toInt(), 0);
+    EXPECT_TRUE(row("20260512001").value("Length").toString().isEmpty());
+}
+
+TEST_F(ResultDatabaseTest, UpdateWritesTheResultIntoTheJobRow)
+{
+    ResultDatabase database(settings());
+    Messages messages(&database);
+    const QDateTime saved(QDate(2026, 5, 12), QTime(9, 30, 15));
+    ResultFields f = measured("20260512001");
+    ASSERT_TRUE(database.updateResult(f, saved));
+    EXPECT_TRUE(messages.received.isEmpty());
+    const QVariantMap r = row("20260512001");
+    EXPECT_EQ(r.value("Length").toString(), "9100");
+    EXPECT_EQ(r.value("Width").toString(), "2500");
+    EXPECT_EQ(r.value("Height").toString(), "3340");
+    EXPECT_EQ(r.value("LengthBFB").toString(), "1.17");
+    EXPECT_EQ(r.value("WidthBFB").toString(), "0.40");
+    EXPECT_EQ(r.value("HeightBFB").toString(), "-0.30");
+    // New vehicle: 105 mm and 1.17 % fail; 10 mm pass.
+    EXPECT_EQ(r.value("LengthPD").toString(), "不合格");
+    EXPECT_EQ(r.value("WidthPD").toString(), "合格");
+    EXPECT_EQ(r.value("HeightPD").toString(), "合格");
+    EXPECT_EQ(r.value("ONETWOR").toString(), "4705");
+    EXPECT_EQ(r.value("TWOTHREER").toString(), "1352");
+    EXPECT_EQ(r.value("TJREEFOURR").toString(), "0");
+    EXPECT_EQ(r.value("FOURFIVER").toString(), "0");
+    EXPECT_EQ(r.value("Weight").toString(), "7810"); // the measured weight
+    EXPECT_EQ(r.value("Readflag").toInt(), 1);
+    EXPECT_EQ(r.value("WriteTime").toString(), "2026-05-12 09:30:15");
+    // The job itself is kept, and the other row is not touched.
+    EXPECT_EQ(r.value("CPHM").toString(), " 苏E12345 ");
+    EXPECT_EQ(row("20260512002").value("Readflag").toInt(), 0);
+
+    // In-service inspection: within 2 %, the length passes.
+    f.newVehicle = false;
+    ASSERT_TRUE(database.updateResult(f, saved));
+    EXPECT_EQ(row("20260512001").value("LengthPD").toString(), "合格");
+}
+
+TEST_F(ResultDatabaseTest, FailuresAreReportedAndThePasswordIsNeverLogged)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+    QLoggingCategory::setFilterRules("gantrix.platform.debug=true");
+
+    ResultDatabase::Settings noDriver = settings();
+    noDriver.driver = "NoSuchOdbcDriver";
+    noDriver.password = "secretpassw";
+    ResultDatabase unreachable(noDriver);
+    Messages messages(&unreachable);
+    VehicleJob job;
+    EXPECT_EQ(
+        unreachable.queryVehicleInfo("20260512001", job), ResultDatabase::QueryOutcome::Failed);
+    EXPECT_FALSE(unreachable.updateResult(measured("20260512001"), QDateTime::currentDateTime()));
+    ASSERT_EQ(messages.received.size(), 2);
+    for (const PlatformMessage &m : messages.received) {
+        EXPECT_EQ(m.title, "无法连接远程数据库，请通知管理员！");
+        EXPECT_EQ(m.icon, PlatformMessage::Icon::Critical);
+        EXPECT_TRUE(m.onMainWindow);
+        EXPECT_FALSE(m.text.isEmpty());
+        EXPECT_FALSE(m.text.contains("secretpassw"));
+    }
+    // The query's box follows the control mode, the update's is always shown.
+    EXPECT_FALSE(messages.received[0].shownInRemoteControl);
+    EXPECT_TRUE(messages.received[1].shownInRemoteControl);
+
+    // A database without the table: the statement's error is reported.
+    withDirect([](QSqlDatabase &db) { QSqlQuery(db).exec("drop table CarOutside"); });
+    ResultDatabase::Settings withPassword = settings();
+    withPassword.password = "secretpassw";
+    ResultDatabase noTable(withPassword);
+    Messages tableMessages(&noTable);
+    EXPECT_EQ(noTable.queryVehicleInfo("20260512001", job), ResultDatabase::QueryOutcome::NotFound);
+    EXPECT_FALSE(noTable.updateResult(measured("20260512001"), QDateTime::currentDateTime()));
+    ASSERT_EQ(tableMessages.received.size(), 2);
+    EXPECT_EQ(tableMessages.received[0].title, "读入检测数据");
+    EXPECT_EQ(tableMessages.received[1].title, "保存数据");
+    EXPECT_TRUE(tableMessages.received[1].shownInRemoteControl);
+
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(logged.isEmpty());
+    for (const QString &line : std::as_const(logged))
+        EXPECT_FALSE(line.contains("secretpassw")) << line.toStdString();
+}
+
+TEST_F(ResultDatabaseTest, StationFileChoosesTheResultDatabase)
+{
+    // Not configured: a host of 6 characters, or no database name.
+    folder.writeStationFile("[ResultDB]\nIP=1.2.34\nDBName=line\n");
+    EXPECT_FALSE(ResultDatabase::Settings::load().isConfigured());
+    folder.writeStationFile("[ResultDB]\nIP=10.1.2.34\nDBName=\n");
+    EXPECT_FALSE(ResultDatabase::Settings::load().isConfigured());
+
+    // The defaults of the connection.
+    folder.writeStationFile("[ResultDB]\nIP=10.1.2.34\nDBName=line\n");
+    const ResultDatabase::Settings defaults = ResultDatabase::Settings::load();
+    EXPECT_TRUE(defaults.isConfigured());
+    EXPECT_EQ(defaults.connectionString(), "Driver={sql server};server=10.1.2.34;database=line;");
+    EXPECT_EQ(defaults.user, "sa");
+    EXPECT_EQ(defaults.password.size(), 11);
+
+    // Configured, it wins over the command file and the platform, both on.
+    configureStationFile();
+    EXPECT_TRUE(ResultUpload::resultDatabaseConfigured());
+    VehicleInfoQuery query(nullptr);
+    VehicleInfoQuery::Request request;
+    request.serialNumber = "20260512001";
+    request.commandFolder = folder.path();
+    const auto result = query.QueryVehicleInfo(request);
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.source, VehicleInfoQuery::Source::ResultDatabase);
+    EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::Ok);
+    EXPECT_EQ(result.job.plate.value_or(""), "苏E12345");
+    EXPECT_FALSE(result.vehicleInfoRetrieved.has_value());
+
+    // No row is still an accepted query, and so is a connection failure.
+    request.serialNumber = "none";
+    EXPECT_TRUE(query.QueryVehicleInfo(request).accepted);
+    configureStationFile("NoSuchOdbcDriver");
+    Messages messages(&query);
+    const auto failed = query.QueryVehicleInfo(request);
+    EXPECT_TRUE(failed.accepted);
+    EXPECT_EQ(failed.outcome, VehicleInfoQuery::Outcome::Failed);
+    EXPECT_EQ(messages.received.size(), 1);
+
+    // The result update through the station file.
+    configureStationFile();
+    ResultUpload upload(nullptr);
+    EXPECT_TRUE(upload.updateResultDatabase(measured("20260512002"), QDateTime::currentDateTime()));
+    EXPECT_EQ(row("20260512002").value("Readflag").toInt(), 1);
+}
+
+} // namespace

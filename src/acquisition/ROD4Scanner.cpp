@@ -105,8 +105,8 @@ bool ROD4Scanner::readSettings(bool isLeft)
         "TCP", isLeft ? "IPLeft" : "IPRight", isLeft ? "192.168.60.3" : "192.168.60.4");
     m_port = PrivateProfile::readInt("TCP", "Port", 9008);
     const bool serial = PrivateProfile::readString("Connection", "Type", "TCP") == "SERIAL";
-    m_geometry.height = PrivateProfile::readInt(
-        "Calibration", isLeft ? "HeightLeft" : "HeightRight", 3200);
+    m_geometry.height
+        = PrivateProfile::readInt("Calibration", isLeft ? "HeightLeft" : "HeightRight", 3200);
     m_geometry.offset = PrivateProfile::readInt(
         "Calibration", isLeft ? "OffsetLeft" : "OffsetRight", isLeft ? -1708 : 1708);
     m_measureStart = PrivateProfile::readInt("Calibration", "MeasureStart ", 0);
@@ -130,8 +130,8 @@ bool ROD4Scanner::initialize(bool isLeft)
         m_connection = std::move(socket);
     } else {
         auto port = std::make_unique<Leuze::SerialCom>();
-        port->setPortName(PrivateProfile::readString(
-            "Serial", isLeft ? "ComPortLeft" : "ComPortRight", "COM1"));
+        port->setPortName(
+            PrivateProfile::readString("Serial", isLeft ? "ComPortLeft" : "ComPortRight", "COM1"));
         port->setBaudRate(PrivateProfile::readInt("Serial", "Baudrate", 57600));
         m_linkName = port->portName();
         m_connection = std::move(port);
@@ -142,7 +142,8 @@ bool ROD4Scanner::initialize(bool isLeft)
         m_connection.reset();
         m_connected.store(false);
         m_state.store(2);
-        setLastError(QStringLiteral("%1 side scanner at %2 does not connect").arg(side, m_linkName));
+        setLastError(
+            QStringLiteral("%1 side scanner at %2 does not connect").arg(side, m_linkName));
         return false;
     }
 
@@ -239,8 +240,12 @@ void ROD4Scanner::acquisitionLoop()
     while (m_running.load()) {
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length))
+        if (!m_protocol->receiveTelegram(&text, &length)) {
+            // A link the peer closed stays closed: wait for the shutdown without spinning.
+            if (!m_connection->isOpen())
+                pause(20);
             continue;
+        }
         handleTelegram(text, length);
         delete[] text;
     }
@@ -371,7 +376,7 @@ bool ROD4Scanner::detectObject(ScanData &scan, int minimum)
     const int start = g.firstBeam;
     const double side = g.isLeft ? 1.0 : -1.0;
 
-    std::vector<int> x(size_t(n)), h(size_t(n));
+    std::vector<int> x(static_cast<size_t>(n)), h(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double d = beams[size_t(i)].range;
         x[size_t(i)] = truncated(side * d * BeamTables::cosOf(start + i) - g.offset);

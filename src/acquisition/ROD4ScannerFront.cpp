@@ -128,8 +128,7 @@ bool ROD4ScannerFront::initialize()
     default:
         m_connected.store(false);
         m_state.store(2);
-        setLastError(
-            QStringLiteral("front scanner: LidarType %1 has no device").arg(m_lidarType));
+        setLastError(QStringLiteral("front scanner: LidarType %1 has no device").arg(m_lidarType));
         return false;
     }
 }
@@ -227,8 +226,12 @@ void ROD4ScannerFront::acquisitionLoop()
     while (m_running.load()) {
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length))
+        if (!m_protocol->receiveTelegram(&text, &length)) {
+            // A link the peer closed stays closed: wait for the shutdown without spinning.
+            if (!m_connection->isOpen())
+                pause(20);
             continue;
+        }
         handleTelegram(text, length);
         delete[] text;
     }
@@ -299,8 +302,8 @@ bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
             continue;
         beams[size_t(i)].setObjectFlag(true);
         ++qualified;
-        const int horizontal = RecordTokenizer::truncToInt(
-            std::fabs(d * BeamTables::cosOf(m_rotate + m_start + i)));
+        const int horizontal
+            = RecordTokenizer::truncToInt(std::fabs(d * BeamTables::cosOf(m_rotate + m_start + i)));
         nearest = std::min(nearest, horizontal);
     }
     if (qualified < minimum)

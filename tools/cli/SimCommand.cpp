@@ -87,8 +87,8 @@ std::unique_ptr<SimulatedRod4Scanner> sideScanner(
     auto scene = std::make_unique<SideScene>(passage, left,
         calibration(left ? "LeftX" : "RightX", 6000), calibration(left ? "LeftY" : "RightY", 4500),
         calibration(left ? "LeftRotate" : "RightRotate", 0));
-    return std::make_unique<SimulatedRod4Scanner>(left ? "left" : "right", QHostAddress(address),
-        quint16(port), std::move(scene), 1);
+    return std::make_unique<SimulatedRod4Scanner>(
+        left ? "left" : "right", QHostAddress(address), quint16(port), std::move(scene), 1);
 }
 
 std::unique_ptr<SimulatedRod4Scanner> frontScanner()

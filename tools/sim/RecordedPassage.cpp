@@ -88,9 +88,7 @@ double RecordedPassage::estimatePeriod(const std::vector<Scan> &scans)
 void RecordedPassage::layOut()
 {
     const double t0 = std::min(m_leftScans.front().time, m_rightScans.front().time);
-    auto slotOf = [&](double time) {
-        return std::max(0LL, std::llround((time - t0) / m_period));
-    };
+    auto slotOf = [&](double time) { return std::max(0LL, std::llround((time - t0) / m_period)); };
     long long count = 0;
     for (const auto *scans : { &m_leftScans, &m_rightScans })
         count = std::max(count, slotOf(scans->back().time) + 1);

@@ -20,8 +20,8 @@ std::vector<int> SideScene::ranges(const LaneFrame &frame, int first, int last)
     std::vector<int> out(size_t(std::max(0, last - first)));
     for (int b = first; b < last; ++b) {
         const int i = b - side.first;
-        out[size_t(b - first)] = i >= 0 && i < int(recorded.size()) ? recorded[size_t(i)]
-                                                                     : lane[size_t(b - first)];
+        out[size_t(b - first)]
+            = i >= 0 && i < int(recorded.size()) ? recorded[size_t(i)] : lane[size_t(b - first)];
     }
     return out;
 }

@@ -61,8 +61,8 @@ void SimulatedLane::tick()
         return;
     if (m_index < 0 && allReady())
         m_index = 0;
-    const LaneFrame frame = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance())
-                                        : frameAt(m_index);
+    const LaneFrame frame
+        = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
     // The distance sources go first; the side scanners follow a quarter period
     // later, so that the station tags their scans with this frame's distance.
     sendStage(0, frame);

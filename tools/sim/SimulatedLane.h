@@ -24,8 +24,8 @@ public:
         bool loop = false;
     };
 
-    SimulatedLane(const RecordedPassage &passage, const Options &options,
-        QObject *parent = nullptr);
+    SimulatedLane(
+        const RecordedPassage &passage, const Options &options, QObject *parent = nullptr);
 
     // Adds a device; the lane owns it.
     void addDevice(std::unique_ptr<SimulatedDevice> device);

@@ -107,7 +107,9 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 
     QProcess sim;
     sim.start(Cli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
-    ASSERT_TRUE(sim.waitForReadyReadStandardOutput(30000)) << sim.readAllStandardError().data();
+    sim.setReadChannel(QProcess::StandardOutput);
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     const QByteArray listening = sim.readLine();
     EXPECT_TRUE(listening.contains("listening: left 127.0.0.1:" + QByteArray::number(sidePort)
         + ", right 127.0.0.2:" + QByteArray::number(sidePort)))

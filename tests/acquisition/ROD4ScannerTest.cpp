@@ -5,6 +5,7 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/ScanTelegram.h"
+#include "acquisition/serial/CMLReader.h"
 #include "acquisition/serial/ODSReader.h"
 #include "engine/Gantrix.h"
 #include "foundation/BackgroundFile.h"

@@ -1,5 +1,8 @@
 #include "CliCommands.h"
 
+#include "LiveCommand.h"
+#include "SimCommand.h"
+
 #include "engine/BodyTypeMap.h"
 #include "engine/Gantrix.h"
 #include "foundation/RecordPrefix.h"
@@ -128,6 +131,10 @@ int CliCommands::run(const QStringList &arguments)
         return measure(arguments.mid(1));
     if (command == "job")
         return job(arguments.mid(1));
+    if (command == "sim")
+        return SimCommand::run(arguments.mid(1));
+    if (command == "live")
+        return LiveCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 
@@ -137,7 +144,8 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli: %s (usage: gantrix-cli records RECORD [--workdir DIR] | "
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
         "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
-        "gantrix-cli job SERIAL [--workdir DIR])\n",
+        "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
+        "gantrix-cli live [options])\n",
         message.toLocal8Bit().constData());
     return 1;
 }

@@ -205,11 +205,17 @@ void NoFramMain::buildPanels()
     m_reportQuery = new ReportQueryPanel(this);
     m_printPreview = new PrintPreviewPanel(this);
     m_changeUser = new ChangeUserPanel(this);
-    for (QWidget *panel : { static_cast<QWidget *>(m_users),
-             static_cast<QWidget *>(m_systemSetting), static_cast<QWidget *>(m_calibration),
-             static_cast<QWidget *>(m_reportQuery), static_cast<QWidget *>(m_printPreview) })
+    const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
+        m_printPreview };
+    for (QWidget *panel : pages)
         panel->setGeometry(PanelHidden);
     m_changeUser->setGeometry(ChangeUserHidden);
+    // The panels cover the window: an opaque page colour of their own.
+    for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, QColor(226, 233, 243));
+        panel->setPalette(palette);
+    }
 }
 
 void NoFramMain::installValidators()

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaType>
 #include <QPointer>
 #include <QPushButton>
@@ -180,6 +181,16 @@ TEST_F(DefaultStartUpTest, AcceptedLoginOpensTheMainWindowAndTheLoopEndsWithIt)
     EXPECT_EQ(main->findChild<QLineEdit *>("le_surveyor")->text(), "testg");
     EXPECT_NE(main->findChild<QLabel *>("lb_InfoLabel"), nullptr);
 
+    // The window asks before the operator leaves; the answer is yes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible() && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(10);
     // Closing the window ends the loop; a window left open elsewhere would
     // keep it running, so that ends it with a failure code instead.
     QTimer::singleShot(0, main, [main] {

@@ -115,9 +115,22 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
 
     ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>("le_length_m")->text().isEmpty(); }, 120000))
         << info().toStdString();
-    EXPECT_EQ(child<QLineEdit>("le_length_m")->text().toInt(), measure["length"].toInt());
+    // The cross-section does not depend on timing: the sample's own values.
     EXPECT_EQ(child<QLineEdit>("le_width_m")->text().toInt(), measure["width"].toInt());
     EXPECT_EQ(child<QLineEdit>("le_height_m")->text().toInt(), measure["height"].toInt());
+    // The length follows the front distances the live clock tagged the frames
+    // with: it is what the offline measurement of the records written during
+    // this passage gives.
+    const QString written = w.engine().RecordPrefix() + "0.rec";
+    ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
+    QProcess offline;
+    offline.start(Cli,
+        { "measure", written, "--no-wait", "--workdir", QDir::currentPath(), "--body-type",
+            QFileInfo(record).dir().dirName(), "--images", root.filePath("offline") });
+    ASSERT_TRUE(offline.waitForFinished(60000));
+    const QJsonObject result = QJsonDocument::fromJson(offline.readAllStandardOutput()).object();
+    EXPECT_EQ(child<QLineEdit>("le_length_m")->text().toInt(), result["length"].toInt());
+    EXPECT_EQ(child<QLineEdit>("le_width_m")->text().toInt(), result["width"].toInt());
     EXPECT_TRUE(child<QToolButton>("tb_save")->isEnabled());
 
     click("tb_SystemInit");

@@ -34,6 +34,7 @@ public:
     void setSamples(std::vector<Sample> samples);
 
     PseudoTerminal &line() { return m_line; }
+    const PseudoTerminal &line() const { return m_line; }
     bool start(int periodMs = 40);
     void stop();
 

@@ -32,6 +32,7 @@ public:
     int distanceAt(double seconds) const;
 
     PseudoTerminal &line() { return m_line; }
+    const PseudoTerminal &line() const { return m_line; }
     bool start(int periodMs = 10);
     void stop();
 

@@ -25,6 +25,8 @@ public:
     // Opens the port and starts the reader thread; false when either fails.
     virtual bool initialize();
     int currentDistance() const override { return m_distance.load(); }
+    // The distance is live while the port is open.
+    bool providesDistance() const override { return isOpen(); }
     bool isOpen() const;
     void setRunning(bool running) { m_running.store(running); }
     bool isRunning() const { return m_running.load(); }

@@ -22,10 +22,17 @@ const QByteArray rangeFrame = QByteArray::fromHex("0110008400020406000000fab4");
 const QByteArray coilFrame = QByteArray::fromHex("01050000ff008c3a");
 const qsizetype startupBytes = 20 * (registerFrame.size() + rangeFrame.size() + coilFrame.size());
 
+// A front scanner whose distance comes from outside, as from a SICK or RSL 430 driver.
 class TestFront : public ROD4ScannerFront
 {
 public:
-    void setDistance(int distance) { m_distance.store(distance); }
+    void setDistance(int distance)
+    {
+        const int state = this->state();
+        setState(9);
+        SickLMSScanning(distance);
+        setState(state);
+    }
 };
 
 QByteArray curtainMessage(const QByteArray &beams)

@@ -24,13 +24,14 @@ class ConnectingScanner : public ROD4Scanner
 {
 public:
     using ROD4Scanner::ROD4Scanner;
-    bool connectDevice() override { return true; }
-    bool startAcquisition(Gantrix *, DistanceSource *distance) override
+    bool initialize(bool) override { return true; }
+    bool startAcquisition() override { return true; }
+    // The distance this scanner tags its next frame with.
+    int taggedDistance()
     {
-        source = distance;
-        return true;
+        handleTelegram("", 0);
+        return currentDistance();
     }
-    DistanceSource *source = nullptr;
 };
 
 struct Lane {
@@ -67,10 +68,11 @@ TEST(SerialEngineHooks, WithoutTheFrontScannerTheOdsSensorGivesTheSidesTheirDist
     station.write("COM2=" + ods.path().toLocal8Bit() + "\n");
     Lane lane = laneWithoutFrontScanner();
     ASSERT_TRUE(lane.engine->InitSystem());
-    ASSERT_NE(lane.left->source, nullptr);
-    EXPECT_EQ(lane.left->source, lane.right->source);
+    EXPECT_TRUE(lane.engine->DistanceSensorOpened());
+    EXPECT_FALSE(lane.engine->FrontConnected());
     ods.send("04321\r\n");
-    EXPECT_TRUE(eventually([&] { return lane.left->source->currentDistance() == 4321; }));
+    EXPECT_TRUE(eventually([&] { return lane.left->taggedDistance() == 4321; }));
+    EXPECT_EQ(lane.right->taggedDistance(), 4321);
     lane.engine->ShutdownSystem();
 }
 
@@ -80,7 +82,7 @@ TEST(SerialEngineHooks, WithoutFrontScannerAndOdsSensorTheSystemDoesNotStart)
     station.write("COM2=/dev/gantrix-no-ods\n");
     Lane lane = laneWithoutFrontScanner();
     EXPECT_FALSE(lane.engine->InitSystem());
-    EXPECT_EQ(lane.left->source, nullptr);
+    EXPECT_FALSE(lane.engine->DistanceSensorOpened());
 }
 
 TEST(SerialEngineHooks, LightCurtainStartFailuresAreNoticedButNotFatal)

@@ -3,6 +3,7 @@
 #include "acquisition/ProcessorAffinity.h"
 #include "acquisition/SyntheticBackground.h"
 #include "acquisition/leuze/AsciiRemoteProtocol.h"
+#include "acquisition/leuze/Connection.h"
 #include "acquisition/leuze/ScanTelegram.h"
 #include "acquisition/leuze/SerialCom.h"
 #include "acquisition/leuze/TcpSocket.h"
@@ -227,9 +228,13 @@ void ROD4ScannerFront::acquisitionLoop()
         char *text = nullptr;
         int length = 0;
         if (!m_protocol->receiveTelegram(&text, &length)) {
-            // A link the peer closed stays closed: wait for the shutdown without spinning.
+            // Nothing complete yet: sleep until bytes arrive instead of spinning
+            // (a poll that returns as soon as they do). A link the peer closed
+            // stays closed: wait for the shutdown.
             if (!m_connection->isOpen())
                 pause(20);
+            else
+                m_connection->waitForReadyRead(20);
             continue;
         }
         handleTelegram(text, length);

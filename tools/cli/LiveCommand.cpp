@@ -161,10 +161,14 @@ public:
     // Runs until N passages were measured or the time-out; returns the exit status.
     int run()
     {
+        // Printed where they are emitted, so that none is lost when the last passage ends the run.
         QObject::connect(
-            &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); });
-        QObject::connect(&m_engine, &Gantrix::NoticeRequested, this,
-            [](const QString &title, const QString &text) { say(title + ": " + text); });
+            &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::NoticeRequested, this,
+            [](const QString &title, const QString &text) { say(title + ": " + text); },
+            Qt::DirectConnection);
         // The pipeline runs on a scanner thread inside the station lock: take its
         // results there, while the passage's values are still the engine's, and
         // report them on this thread.

@@ -63,10 +63,10 @@ void SimulatedLane::tick()
         m_index = 0;
     const LaneFrame frame
         = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
-    // The distance sources go first; the side scanners follow a quarter period
+    // The distance sources go first; the side scanners follow half a period
     // later, so that the station tags their scans with this frame's distance.
     sendStage(0, frame);
-    const int delay = std::max(1, m_clock.interval() / 4);
+    const int delay = std::max(1, m_clock.interval() / 2);
     QTimer::singleShot(delay, this, [this, frame] { sendStage(1, frame); });
     if (m_index < 0)
         return;

@@ -16,6 +16,17 @@ SimulatedRod4Scanner::SimulatedRod4Scanner(const QString &name, const QHostAddre
     connect(&m_server, &QTcpServer::newConnection, this, &SimulatedRod4Scanner::acceptConnection);
 }
 
+SimulatedRod4Scanner::~SimulatedRod4Scanner()
+{
+    // The station's socket belongs to the server; it must not call back into a
+    // scanner that is half gone.
+    if (m_client) {
+        QObject::disconnect(m_client, nullptr, this, nullptr);
+        m_client->abort();
+    }
+    m_server.close();
+}
+
 bool SimulatedRod4Scanner::start(QString &error)
 {
     if (!m_server.listen(m_address, m_port)) {

@@ -24,6 +24,7 @@ class SimulatedRod4Scanner : public SimulatedDevice
 public:
     SimulatedRod4Scanner(const QString &name, const QHostAddress &address, quint16 port,
         std::unique_ptr<Rod4Scene> scene, int stage, QObject *parent = nullptr);
+    ~SimulatedRod4Scanner() override;
 
     bool start(QString &error) override;
     QString description() const override;

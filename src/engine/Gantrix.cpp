@@ -2,8 +2,8 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
-#include "acquisition/serial/CMLReader.h"
-#include "acquisition/serial/ODSReader.h"
+#include "acquisition/serial/LightCurtainReader.h"
+#include "acquisition/serial/OdsReader.h"
 #include "engine/ScanRecordReader.h"
 #include "engine/algorithms/CargoBoxAnalyzer.h"
 #include "engine/algorithms/FlatbedTrailerAnalyzer.h"
@@ -61,9 +61,9 @@ Gantrix::Gantrix(Devices devices, QObject *parent)
     if (!m_devices.front)
         m_devices.front = std::make_unique<ROD4ScannerFront>();
     if (!m_devices.ods)
-        m_devices.ods = std::make_unique<ODSReader>();
+        m_devices.ods = std::make_unique<OdsReader>();
     if (!m_devices.lightCurtain)
-        m_devices.lightCurtain = std::make_unique<CMLReader>();
+        m_devices.lightCurtain = std::make_unique<LightCurtainReader>();
     construct();
 }
 
@@ -116,7 +116,7 @@ bool Gantrix::InitSystem()
     m_frontConnected = front->initialize();
     m_odsOpened = false;
     if (!m_frontConnected)
-        m_odsOpened = m_devices.ods->open();
+        m_odsOpened = m_devices.ods->initialize();
 
     m_leftConnected = m_devices.left->initialize(true);
     m_rightConnected = m_devices.right->initialize(false);
@@ -177,8 +177,8 @@ bool Gantrix::InitSystem()
     }
 
     if (m_lightCurtainEnabled) {
-        m_devices.lightCurtain->setDistanceSource(front);
-        reportLightCurtainStart(m_devices.lightCurtain->start());
+        m_devices.lightCurtain->setFrontScanner(front);
+        reportLightCurtainStart(m_devices.lightCurtain->initialize());
     }
 
     m_status = 3;
@@ -269,7 +269,7 @@ bool Gantrix::StartMeasure()
     m_devices.right->setState(9);
     m_devices.front->setState(9);
     if (m_lightCurtainEnabled)
-        m_devices.lightCurtain->startMeasuring();
+        m_devices.lightCurtain->start();
     return true;
 }
 
@@ -299,7 +299,7 @@ bool Gantrix::ShutdownSystem()
     if (m_lightCurtainEnabled) {
         m_devices.lightCurtain->setRunning(false);
         wait(50);
-        m_devices.lightCurtain->close();
+        m_devices.lightCurtain->shutdown();
     }
     m_odsOpened = m_leftConnected = m_rightConnected = m_frontConnected = false;
     wait(1000);
@@ -324,7 +324,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         m_devices.right->openRecord(m_recordPrefix);
         m_devices.front->openRecord(m_recordPrefix);
         if (m_lightCurtainEnabled)
-            m_devices.lightCurtain->startRecording(m_recordPrefix);
+            m_devices.lightCurtain->openRecord(m_recordPrefix);
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
     } else if (m_presentBefore && !m_presentNow) {
@@ -332,7 +332,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         m_devices.right->closeRecord();
         m_devices.front->closeRecord();
         if (m_lightCurtainEnabled) {
-            m_devices.lightCurtain->stopRecording();
+            m_devices.lightCurtain->closeRecord();
             m_devices.lightCurtain->setRunning(false);
         }
         m_devices.left->setState(8);

@@ -12,8 +12,8 @@
 
 class ROD4Scanner;
 class ROD4ScannerFront;
-class ODSReader;
-class CMLReader;
+class OdsReader;
+class LightCurtainReader;
 
 // The measurement engine: owns the sensor drivers, votes on the vehicle's
 // presence, has the drivers record the passage and, once the vehicle has left,
@@ -27,8 +27,8 @@ public:
         std::unique_ptr<ROD4Scanner> left;
         std::unique_ptr<ROD4Scanner> right;
         std::unique_ptr<ROD4ScannerFront> front;
-        std::unique_ptr<ODSReader> ods;
-        std::unique_ptr<CMLReader> lightCurtain;
+        std::unique_ptr<OdsReader> ods;
+        std::unique_ptr<LightCurtainReader> lightCurtain;
     };
 
     struct Size {

@@ -3,8 +3,8 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
-#include "acquisition/serial/CMLReader.h"
-#include "acquisition/serial/ODSReader.h"
+#include "acquisition/serial/LightCurtainReader.h"
+#include "acquisition/serial/OdsReader.h"
 #include "engine/Gantrix.h"
 
 #include <QRegularExpression>

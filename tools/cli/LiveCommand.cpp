@@ -22,6 +22,7 @@ struct LiveOptions {
     QString background = "learn";
     int bodyType = -1;
     QString category;
+    bool lightCurtain = false;
 };
 
 // Exit status of the command.
@@ -35,7 +36,8 @@ int usage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
-        "[--timeout S] [--background learn|load|synthetic] [--body-type N | --category CODE])\n",
+        "[--timeout S] [--background learn|load|synthetic] [--body-type N | --category CODE] "
+        "[--light-curtain])\n",
         message.toLocal8Bit().constData());
     return ExitUsage;
 }
@@ -70,6 +72,8 @@ QString parse(const QStringList &args, LiveOptions &o)
         } else if (a == "--body-type") {
             if (!value(v) || (o.bodyType = v.toInt(&ok), !ok) || o.bodyType < 0)
                 return "--body-type needs a number";
+        } else if (a == "--light-curtain") {
+            o.lightCurtain = true;
         } else if (a == "--category") {
             if (!value(o.category) || o.category.isEmpty())
                 return "--category needs a category code";
@@ -160,6 +164,10 @@ public:
         // Printed where they are emitted, so that none is lost when the last passage ends the run.
         QObject::connect(
             &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::NoticeRequested, this,
+            [](const QString &title, const QString &text) { say(title + ": " + text); },
             Qt::DirectConnection);
         // The pipeline runs on a scanner thread inside the station lock: take its
         // results there, while the passage's values are still the engine's, and
@@ -280,6 +288,7 @@ int LiveCommand::run(const QStringList &arguments)
     {
         Gantrix engine;
         engine.SetBodyType(qMax(0, bodyType));
+        engine.SetLightCurtainEnabled(o.lightCurtain);
         LiveStation station(engine, o);
         status = station.run();
         engine.ShutdownSystem();

@@ -5,8 +5,10 @@
 #include "SideScene.h"
 #include "SimulatedLane.h"
 #include "SimulatedRod4Scanner.h"
+#include "SimulatedSerialSensors.h"
 #include "foundation/PrivateProfile.h"
 #include "foundation/RecordPrefix.h"
+#include "foundation/StationSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,8 +144,20 @@ int SimCommand::run(const QStringList &arguments)
     const int port = PrivateProfile::readInt("TCP", "Port", 9008);
     lane.addDevice(sideScanner(passage, true, port));
     lane.addDevice(sideScanner(passage, false, port));
-    if (PrivateProfile::readInt("LidarType", "Front", 0) == 0)
+    if (PrivateProfile::readInt("LidarType", "Front", 0) == 0) {
         lane.addDevice(frontScanner());
+    } else {
+        // Without the front scanner the station measures with the ODS sensor.
+        lane.addDevice(std::make_unique<SimulatedOdsSensor>(
+            PrivateProfile::readString("ODS", "ComPort", "2").toInt(),
+            StationSettings::defaultPath()));
+    }
+    const QString pinRecord = RecordPrefix::fromRecordPath(record) + "Pin.rec";
+    if (QFileInfo::exists(pinRecord)) {
+        lane.addDevice(std::make_unique<SimulatedLightCurtain>(pinRecord,
+            PrivateProfile::readString("CML", "ComPort", "7").toInt(),
+            StationSettings::defaultPath()));
+    }
     for (const auto &device : lane.devices()) {
         if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))
             scanner->setCommandLog([](const QString &line) { say(line); });

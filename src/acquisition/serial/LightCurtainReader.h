@@ -1,0 +1,85 @@
+#pragma once
+
+#include "foundation/RecordWriter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class cnComm;
+class ROD4ScannerFront;
+
+// The light curtain on a serial line. Its reader thread decodes the curtain's
+// messages into the beam pattern and, during a passage, writes one line per
+// message into the passage's light-curtain record ("Pin.rec"): station time,
+// front distance, pattern.
+class LightCurtainReader : public QObject
+{
+    Q_OBJECT
+public:
+    // Results of initialize().
+    enum { Ready = 0, PortNotOpened = 1, ThreadNotStarted = 2, NoData = 3 };
+
+    static constexpr char StopByte = 0x04;
+
+    explicit LightCurtainReader(QObject *parent = nullptr);
+    ~LightCurtainReader() override;
+
+    // The front scanner whose distance tags the curtain readings.
+    void setFrontScanner(const ROD4ScannerFront *front) { m_front = front; }
+
+    // Opens the port, sends the start-up frames and runs the reader for a 2 s
+    // test: Ready, PortNotOpened, ThreadNotStarted or NoData.
+    virtual int initialize();
+    // Starts the reader thread (opening the port if needed); false when the
+    // port cannot be opened or the thread cannot be created.
+    virtual bool start();
+    // Sends the stop byte thirty times.
+    virtual void stop();
+    virtual void openRecord(const QString &prefix);
+    virtual void closeRecord();
+    // Ends the reader and closes the port.
+    virtual void shutdown();
+
+    void setRunning(bool running) { m_running.store(running); }
+    bool isRunning() const { return m_running.load(); }
+
+    int numberOfRays() const { return m_numberOfRays; }
+    // The last decoded beam pattern.
+    QByteArray beamPattern() const;
+    int currentDistance() const { return m_currentDistance.load(); }
+
+    // The three Modbus RTU frames that set the curtain up, CRC included.
+    static QList<QByteArray> startupFrames();
+    // CRC-16/Modbus (reflected 0xA001, start 0xFFFF).
+    static quint16 modbusCrc(const QByteArray &data);
+    static QByteArray withCrc(QByteArray frame);
+
+private:
+    void createPort();
+    void sendStartupFrames();
+    void joinThread();
+    void run();
+    void takeDistance();
+    void recordPattern(const QByteArray &pattern);
+
+    std::atomic<bool> m_running { false };
+    std::atomic<int> m_currentDistance { 0 };
+    std::atomic<int> m_previousDistance { 0 };
+    std::unique_ptr<cnComm> m_comm;
+    int m_portNumber = 7;
+    int m_numberOfRays = 12;
+    mutable std::mutex m_patternMutex;
+    QByteArray m_pattern;
+    const ROD4ScannerFront *m_front = nullptr;
+    std::mutex m_recordMutex;
+    RecordWriter m_record;
+    double m_time = 0.0;
+    std::thread m_thread;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+// The far end of a serial line: a pseudo-terminal whose slave side the
+// station opens by path. The peer keeps the slave open too, so the line lives
+// on while the station closes and reopens it.
+class PtyPeer
+{
+public:
+    PtyPeer()
+    {
+        char name[256] = {};
+        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            return;
+        m_path = QString::fromLocal8Bit(name);
+        // A serial line neither echoes nor edits lines.
+        termios raw {};
+        ::tcgetattr(m_slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_slave, TCSANOW, &raw);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPeer() { hangUp(); }
+    PtyPeer(const PtyPeer &) = delete;
+    PtyPeer &operator=(const PtyPeer &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString path() const { return m_path; }
+    int slave() const { return m_slave; }
+
+    void send(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (m_master >= 0 && done < bytes.size()) {
+            const ssize_t n
+                = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else
+                ::usleep(1000);
+        }
+    }
+
+    // Collects what the station sent until `enough` says so or the time is up.
+    QByteArray receive(const std::function<bool(const QByteArray &)> &enough, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_master >= 0 && !enough(m_received) && timer.elapsed() < timeoutMs) {
+            pollfd p { m_master, POLLIN, 0 };
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buf[4096];
+                const ssize_t n = ::read(m_master, buf, sizeof buf);
+                if (n > 0)
+                    m_received.append(buf, n);
+            }
+        }
+        return m_received;
+    }
+    QByteArray receiveCount(qsizetype count, int timeoutMs = 20000)
+    {
+        return receive([count](const QByteArray &b) { return b.size() >= count; }, timeoutMs);
+    }
+    void clearReceived() { m_received.clear(); }
+
+    // The line goes away: both ends are closed.
+    void hangUp()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        if (m_slave >= 0)
+            ::close(m_slave);
+        m_master = m_slave = -1;
+    }
+
+    termios lineSettings() const
+    {
+        termios t {};
+        ::tcgetattr(m_slave, &t);
+        return t;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    QByteArray m_received;
+};
+
+// Waits for a condition with a generous limit; the condition's value is the
+// result.
+inline bool eventually(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        ::usleep(2000);
+    }
+    return true;
+}

@@ -8,6 +8,8 @@
 #include <QOpenGLContext>
 #include <QString>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace widgettest {
@@ -71,6 +73,21 @@ template <typename Pred> bool pixelNear(const QImage &image, int x, int y, int r
                 return true;
         }
     return false;
+}
+
+// The pixels around (x, y), for failure messages.
+inline std::string describeAround(const QImage &image, int x, int y, int radius)
+{
+    std::string out;
+    for (int py = y - radius; py <= y + radius; ++py) {
+        out += "\n";
+        for (int px = x - radius; px <= x + radius; ++px) {
+            if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                continue;
+            out += QColor(image.pixel(px, py)).name().toStdString() + " ";
+        }
+    }
+    return out;
 }
 
 inline bool isBlack(const QColor &c)

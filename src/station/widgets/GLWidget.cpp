@@ -292,8 +292,10 @@ void GLWidget::drawPoints() const
     if (m_pointVertices.empty())
         return;
     glColor3f(0.0f, 0.2f, 1.0f);
+    glDisable(GL_MULTISAMPLE);
     glVertexPointer(3, GL_FLOAT, 0, m_pointVertices.data());
     glDrawArrays(GL_POINTS, 0, GLsizei(m_pointVertices.size() / 3));
+    glEnable(GL_MULTISAMPLE);
 }
 
 void GLWidget::mousePressEvent(QMouseEvent *event)

@@ -241,9 +241,11 @@ TEST_F(GLViewPaint, ReplayedPassageSeenFromAbove)
 
     // Seen from above the 2.4 m wide box covers a band across the middle of the
     // picture, and the lane beside it stays free of points.
-    const auto beside = project(*view, QVector3D(0, 0, 6000), viewSize);
-    if (beside)
-        EXPECT_FALSE(pixelNear(image, beside->x(), beside->y(), 0, isPointBlue));
+    for (const QVector3D beside : { QVector3D(2900, 0, 500), QVector3D(-2900, 0, -1500) }) {
+        const auto px = project(*view, beside, viewSize);
+        ASSERT_TRUE(px);
+        EXPECT_FALSE(pixelNear(image, px->x(), px->y(), 2, isPointBlue)) << beside.x();
+    }
 }
 
 } // namespace

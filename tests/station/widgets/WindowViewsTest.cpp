@@ -89,15 +89,16 @@ TEST_F(WindowViews, ResultFillsTheViewFromAboveAndButtonsMoveTheEye)
         EXPECT_EQ(v->rightFrames()[i].points.size(), before[i].points.size());
     }
 
+    // The viewpoints follow the engine's current overall size.
+    const Gantrix::Size now = w.engine().OverallSize();
     v->setXRotation(320);
     child<QPushButton>("pb_widget_3DFrontView")->click();
-    EXPECT_TRUE(
-        qFuzzyCompare(v->eye(), QVector3D(0, size.height / 2, size.length * 0.4f / 0.364f)));
+    EXPECT_TRUE(qFuzzyCompare(v->eye(), QVector3D(0, now.height / 2, now.length * 0.4f / 0.364f)));
     EXPECT_EQ(v->xRotation(), 0);
     child<QPushButton>("pb_widget_3DMaxLeftView")->click();
-    EXPECT_TRUE(qFuzzyCompare(v->eye(), QVector3D(size.length * 0.45f / 0.5f, size.height, 0)));
+    EXPECT_TRUE(qFuzzyCompare(v->eye(), QVector3D(now.length * 0.45f / 0.5f, now.height, 0)));
     child<QPushButton>("pb_widget_3DMaxTopView")->click();
-    EXPECT_EQ(v->eye(), QVector3D(0, size.length, 0));
+    EXPECT_EQ(v->eye(), QVector3D(0, now.length, 0));
 }
 
 TEST_F(WindowViews, SwitchingThe3DOutlineOffEmptiesTheView)

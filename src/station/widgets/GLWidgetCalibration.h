@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QRectF>
+
+class QTimer;
+
+// The calibration schematic: the configured scanner geometry drawn over a
+// metric grid in an orthographic view, either across the lane (side scanners)
+// or along it (front scanner). The arrow keys pan by 100 mm, '+'/',' zoom in
+// and '-'/'/' zoom out. It redraws itself every 50 ms.
+class GLWidgetCalibration : public QOpenGLWidget
+{
+    Q_OBJECT
+
+public:
+    explicit GLWidgetCalibration(QWidget *parent = nullptr);
+
+    float zoom() const { return m_zoom; }
+    double panX() const { return m_panX; }
+    double panY() const { return m_panY; }
+    bool sideMode() const { return m_sideMode; }
+    bool paused() const { return m_paused; }
+    // The orthographic window (left, bottom, width, height) in millimetres.
+    QRectF projection() const;
+    // The redraw timer, running for the life of the view.
+    const QTimer *redrawTimer() const { return m_redraw; }
+
+    float leftOffsetX() const { return m_leftOffsetX; }
+    float rightOffsetX() const { return m_rightOffsetX; }
+    float leftHeight() const { return m_leftHeight; }
+    float rightHeight() const { return m_rightHeight; }
+    float frontHeight() const { return m_frontHeight; }
+    float frontStart() const { return m_frontStart; }
+
+public slots:
+    void setLeftOffsetX(double mm) { m_leftOffsetX = float(mm); }
+    void setRightOffsetX(double mm) { m_rightOffsetX = float(mm); }
+    void setLeftHeight(double mm) { m_leftHeight = float(mm); }
+    void setRightHeight(double mm) { m_rightHeight = float(mm); }
+    void setFrontHeight(double mm) { m_frontHeight = float(mm); }
+    void setFrontStart(double mm) { m_frontStart = float(mm); }
+    void setSideMode(bool side) { m_sideMode = side; }
+    void setZoom(float z);
+    void setPanX(double x);
+    void setPaused(bool paused) { m_paused = paused; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void updateProjection();
+    void drawSideMode() const;
+    void drawFrontMode() const;
+
+    float m_zoom = 10.0f;
+    double m_panX = 0.0;
+    double m_panY = 0.0;
+    bool m_sideMode = true;
+    float m_leftOffsetX = 0.0f;
+    float m_rightOffsetX = 0.0f;
+    float m_leftHeight = 0.0f;
+    float m_rightHeight = 0.0f;
+    float m_frontHeight = 0.0f;
+    float m_frontStart = 0.0f;
+    bool m_paused = false;
+    QPoint m_lastPos;
+    QTimer *m_redraw = nullptr;
+    // The projection in force: left, right, bottom, top.
+    double m_left = 0.0, m_right = 0.0, m_bottom = 0.0, m_top = 0.0;
+};

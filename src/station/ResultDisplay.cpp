@@ -1,6 +1,7 @@
 #include "station/ResultDisplay.h"
 
-#include <cstdlib>
+#include "foundation/StationSettings.h"
+#include "foundation/UserSettings.h"
 
 int ResultDisplay::lengthToShow(int measureType, int measureMethod, int bodyType, int curtainSpan,
     int travelRemainder, int signalLength)
@@ -54,4 +55,21 @@ int ResultDisplay::gaugeAfterResult(const QString &referenceLength)
 QString ResultDisplay::completedText()
 {
     return QStringLiteral("测量完成，请打印报表");
+}
+
+int ResultDisplay::measureTypeSetting()
+{
+    return StationSettings::value(QStringLiteral("Calibration/MeasureType"), QStringLiteral("0"))
+        .toInt();
+}
+
+int ResultDisplay::measureMethodSetting()
+{
+    return UserSettings::value(QStringLiteral("V1.0/MeasureMethod"), QStringLiteral("1")).toInt();
+}
+
+int ResultDisplay::notShowResultSetting()
+{
+    return StationSettings::value(QStringLiteral("Calibration/NotShowResult"), QStringLiteral("1"))
+        .toInt();
 }

@@ -39,4 +39,9 @@ public:
     static int gaugeAfterResult(const QString &referenceLength);
 
     static QString completedText();
+
+    // The settings the display reads where it uses them.
+    static int measureTypeSetting(); // Calibration/MeasureType, station file, default 0
+    static int measureMethodSetting(); // V1.0/MeasureMethod, user store, default 1
+    static int notShowResultSetting(); // Calibration/NotShowResult, station file, default 1
 };

@@ -1,5 +1,9 @@
 #include "station/ResultDisplay.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(ResultDisplay, LengthChoiceByMeasureTypeMethodAndBodyType)
@@ -76,4 +80,22 @@ TEST(ResultDisplay, TrucksShowAbsoluteFenderAndCargoValues)
     EXPECT_EQ(ResultDisplay::gaugeAfterResult(QStringLiteral("0")), -1);
     EXPECT_EQ(ResultDisplay::gaugeAfterResult(QString()), -1);
     EXPECT_EQ(ResultDisplay::gaugeAfterResult(QStringLiteral("abc")), -1);
+}
+
+TEST(ResultDisplay, SettingsReadWithTheirDefaults)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    EXPECT_EQ(ResultDisplay::measureTypeSetting(), 0);
+    EXPECT_EQ(ResultDisplay::notShowResultSetting(), 1);
+
+    QFile ini(QStringLiteral("VUD4odorOreruv.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Calibration]\r\nMeasureType=1\r\nNotShowResult=0\r\n");
+    ini.close();
+    EXPECT_EQ(ResultDisplay::measureTypeSetting(), 1);
+    EXPECT_EQ(ResultDisplay::notShowResultSetting(), 0);
+    QDir::setCurrent(previous);
 }

@@ -1,6 +1,7 @@
 #include "station/ResultDisplay.h"
 
 #include "foundation/StationSettings.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 int ResultDisplay::lengthToShow(int measureType, int measureMethod, int bodyType, int curtainSpan,
@@ -65,7 +66,8 @@ int ResultDisplay::measureTypeSetting()
 
 int ResultDisplay::measureMethodSetting()
 {
-    return UserSettings::value(QStringLiteral("V1.0/MeasureMethod"), QStringLiteral("1")).toInt();
+    const QString key = QStringLiteral("V1.0/MeasureMethod");
+    return UserSettings::value(key, UserDefaults::value(key)).toInt();
 }
 
 int ResultDisplay::notShowResultSetting()

@@ -1,6 +1,7 @@
 #include "station/VehicleTypeRules.h"
 
 #include "engine/VehicleCategories.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QStringList>
@@ -9,7 +10,8 @@ namespace {
 
 bool flag(const char *key)
 {
-    return UserSettings::value(QString::fromLatin1(key), QStringLiteral("0")).toBool();
+    const QString name = QString::fromLatin1(key);
+    return UserSettings::value(name, UserDefaults::value(name)).toBool();
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "StationTestApp.h"
 
 #include "engine/VehicleCategories.h"
+#include "foundation/UserSettings.h"
 #include "station/VehicleCategoryModel.h"
 #include "station/VehicleTypeRules.h"
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QSettings>
 #include <QStringListModel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,26 @@ TEST(VehicleCategoryModel, ComboBoxCompletesCaseInsensitivelyOverTheOneTable)
         if (c.first)
             EXPECT_EQ(completer->currentCompletion(), QString::fromUtf8(c.first)) << c.prefix;
     }
+}
+
+TEST(VehicleTypeRules, OptionsComeFromTheUserStoreWithItsDefaults)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+
+    Options o = VehicleTypeRules::optionsFromSettings(false);
+    EXPECT_FALSE(o.measureCargobox || o.measureFender || o.pinPosition || o.axleDistance);
+    EXPECT_TRUE(o.platformNetwork); // platform network mode is on by default
+    EXPECT_FALSE(o.storedRecord);
+
+    for (const char *key : { "V1.0/MeasureCargobox", "V1.0/MeasureFender", "V1.0/AxisMeasurePinPos",
+             "V1.0/CheckAxisDisatnce" })
+        ASSERT_TRUE(UserSettings::setValue(QString::fromLatin1(key), QStringLiteral("1")));
+    ASSERT_TRUE(UserSettings::setValue(QStringLiteral("V1.0/ConnectNetmode"), QStringLiteral("0")));
+    o = VehicleTypeRules::optionsFromSettings(true);
+    EXPECT_TRUE(o.measureCargobox && o.measureFender && o.pinPosition && o.axleDistance);
+    EXPECT_FALSE(o.platformNetwork);
+    EXPECT_TRUE(o.storedRecord);
 }

@@ -24,8 +24,10 @@ public:
         bool lightCurtain = false;
         // Cargo-box rows (labels, reference and measured length, width, height).
         bool showCargoRows = false;
-        bool enableCargoFields = false; // the six cargo-box fields
-        // Fender rows; only the two reference fields are enabled.
+        // Enable the six cargo-box fields. Hidden rows are disabled; shown rows
+        // in platform network mode keep their state (the job fills them).
+        bool enableCargoFields = false;
+        // Fender rows; only the two reference fields are enabled, as above.
         bool showFenderRows = false;
         bool enableFenderFields = false;
         // Show cb_StartAxis and label_StartEndAxis; a category change never hides them.

@@ -284,3 +284,32 @@ TEST(LimitJudgement, OptionsOffAreNotJudgedWhateverTheirValues)
     LimitJudgement::judgeResult(in, r);
     EXPECT_TRUE(same(r, passOnly)) << describe(r);
 }
+
+TEST(LimitJudgement, PercentBoundaryIsInclusiveForEveryWholeMillimetreReference)
+{
+    // Exactly P percent away passes for every reference, whatever float rounding
+    // a division would bring; one millimetre further fails once the absolute
+    // allowance is exceeded too.
+    for (int checkType : { 0, 1 }) {
+        const int percent = checkType == 1 ? 1 : 2;
+        const int allowance = checkType == 1 ? 50 : 100;
+        for (int reference = 100; reference <= 30000; reference += 100) {
+            const int d = reference * percent / 100;
+            for (int sign : { 1, -1 }) {
+                Input in;
+                in.checkType = checkType;
+                in.length = { QString::number(reference), QString::number(reference + sign * d) };
+                in.width = in.height = in.length;
+                Result r;
+                LimitJudgement::judgeResult(in, r);
+                EXPECT_TRUE(r.length) << checkType << " " << reference << " " << sign;
+
+                in.length.measured = QString::number(reference + sign * (d + 1));
+                Result beyond;
+                LimitJudgement::judgeResult(in, beyond);
+                EXPECT_EQ(beyond.length, d + 1 <= allowance)
+                    << checkType << " " << reference << " " << sign;
+            }
+        }
+    }
+}

@@ -272,6 +272,10 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
                                       : QStringLiteral("测量记录保存失败");
     }
 
-    appendSummaryLine(context.recordPrefix + QStringLiteral("F.rec"), summaryLine(job, outcome));
+    // Without a passage on record there is no front record to append to (and
+    // no stray "F.rec" is made in the working folder).
+    if (!context.recordPrefix.isEmpty())
+        appendSummaryLine(
+            context.recordPrefix + QStringLiteral("F.rec"), summaryLine(job, outcome));
     return outcome;
 }

@@ -420,3 +420,17 @@ TEST_F(ResultSaverTest, StationIdentityComesFromSettingAndDatabaseErrorsDoNotCra
     EXPECT_TRUE(frontRecord().endsWith(QStringLiteral(
         "%LOST\t12110\t2490\t3990\t12000\t2500\t4000\t张工\t\t\t2016-0508 09:30\t1\n")));
 }
+
+TEST_F(ResultSaverTest, ResultWithoutARecordedPassageMakesNoFrontRecord)
+{
+    context.recordPrefix.clear();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    const auto out = save();
+    const bool strayFrontRecord = QFile::exists(QStringLiteral("F.rec"));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(out.saved);
+    EXPECT_EQ(row(job.serialNumber).value("path").toString(), QStringLiteral("0.rec;1.rec;F.rec;"));
+    EXPECT_FALSE(strayFrontRecord);
+    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+}

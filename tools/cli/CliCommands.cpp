@@ -1,6 +1,8 @@
 #include "CliCommands.h"
 
 #include "JudgeCommand.h"
+#include "LiveCommand.h"
+#include "SimCommand.h"
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
@@ -123,6 +125,10 @@ int CliCommands::run(const QStringList &arguments)
         return measure(arguments.mid(1));
     if (command == "judge")
         return JudgeCommand::run(arguments.mid(1));
+    if (command == "sim")
+        return SimCommand::run(arguments.mid(1));
+    if (command == "live")
+        return LiveCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 

@@ -1,4 +1,4 @@
-#include "StationTestApp.h"
+#include "StationWindowFixture.h"
 
 #include "records/LocalDatabase.h"
 #include "station/ResultSaver.h"

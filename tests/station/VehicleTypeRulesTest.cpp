@@ -1,4 +1,4 @@
-#include "StationTestApp.h"
+#include "StationWindowFixture.h"
 
 #include "engine/VehicleCategories.h"
 #include "foundation/UserSettings.h"

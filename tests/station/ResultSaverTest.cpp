@@ -232,9 +232,9 @@ TEST_F(ResultSaverTest, StoresTheRowColumnByColumnWithPicturesAndSummaryLine)
     ASSERT_EQ(expected.size(), 41);
     for (int i = 0; i < 41; ++i) {
         EXPECT_EQ(r.fieldName(i), columns.at(i));
-        if (expected.at(i).isNull())
+        if (expected.at(i).isNull()) {
             EXPECT_TRUE(r.value(i).isNull()) << columns.at(i).toStdString();
-        else
+        } else
             EXPECT_EQ(r.value(i).toString(), expected.at(i).toString())
                 << columns.at(i).toStdString();
     }
@@ -263,8 +263,9 @@ TEST_F(ResultSaverTest, WeightsAndAxleDistancesAreNullOnlyWhileTheirMeasuringIsO
         ASSERT_FALSE(r.isEmpty());
         EXPECT_EQ(r.value("zbzl_man").isNull(), !c.weight);
         EXPECT_EQ(r.value("zbzl").isNull(), !c.weight);
-        if (c.weight)
+        if (c.weight) {
             EXPECT_EQ(r.value("zbzl").toString(), QStringLiteral("4110"));
+        }
         for (const char *column : { "AxisDis1_man", "AxisDis1", "AxisDis2_man", "AxisDis2",
                  "AxisDis3_man", "AxisDis3", "AxisDis4_man", "AxisDis4" })
             EXPECT_EQ(r.value(column).isNull(), !c.axle) << column;
@@ -304,9 +305,9 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
             EXPECT_FALSE(out.saved);
             EXPECT_EQ(out.statusCode, 7);
             EXPECT_FALSE(out.storedRecord);
-            if (remote)
+            if (remote) {
                 EXPECT_TRUE(warnings.isEmpty());
-            else
+            } else
                 EXPECT_EQ(warnings,
                     QStringList { QStringLiteral("保存|检测信息不全，无法保存，请检查！") });
         }

@@ -135,8 +135,9 @@ TEST(VehicleCategoryModel, ComboBoxCompletesCaseInsensitivelyOverTheOneTable)
     for (const auto &c : cases) {
         completer->setCompletionPrefix(QString::fromUtf8(c.prefix));
         EXPECT_EQ(completer->completionCount(), c.count) << c.prefix;
-        if (c.first)
+        if (c.first) {
             EXPECT_EQ(completer->currentCompletion(), QString::fromUtf8(c.first)) << c.prefix;
+        }
     }
 }
 

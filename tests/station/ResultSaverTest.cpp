@@ -234,9 +234,10 @@ TEST_F(ResultSaverTest, StoresTheRowColumnByColumnWithPicturesAndSummaryLine)
         EXPECT_EQ(r.fieldName(i), columns.at(i));
         if (expected.at(i).isNull()) {
             EXPECT_TRUE(r.value(i).isNull()) << columns.at(i).toStdString();
-        } else
+        } else {
             EXPECT_EQ(r.value(i).toString(), expected.at(i).toString())
                 << columns.at(i).toStdString();
+        }
     }
     // Numeric texts are stored as numbers.
     EXPECT_EQ(r.value(QStringLiteral("length")).typeId(), QMetaType::Double);
@@ -307,9 +308,10 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
             EXPECT_FALSE(out.storedRecord);
             if (remote) {
                 EXPECT_TRUE(warnings.isEmpty());
-            } else
+            } else {
                 EXPECT_EQ(warnings,
                     QStringList { QStringLiteral("保存|检测信息不全，无法保存，请检查！") });
+            }
         }
     }
     EXPECT_EQ(rowCount(), before);

@@ -16,8 +16,11 @@
 #include "station/PanelSlider.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/ReportQueryPanel.h"
+#include "station/ResultDisplay.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
+#include "station/VehicleCategoryModel.h"
+#include "station/VehicleTypeRules.h"
 #include "ui_NoFramMain.h"
 
 #include <QApplication>
@@ -127,13 +130,8 @@ void NoFramMain::construct()
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
     ui->le_surveyor->setText(m_operatorName);
 
-    // 3. Vehicle categories: the list is filled by the category table.
-    auto *categories = new QStringListModel(this);
-    auto *completer = new QCompleter(categories, this);
-    completer->setMaxVisibleItems(80);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    ui->cb_VehicleType->setModel(categories);
-    ui->cb_VehicleType->setCompleter(completer);
+    // 3. Vehicle categories from the category table, completed case-insensitively.
+    VehicleCategoryModel::attach(ui->cb_VehicleType);
 
     // 4., 5.
     installValidators();
@@ -575,6 +573,8 @@ void NoFramMain::NewMeasurement()
 
     const QByteArray previousImage = m_imageName;
     m_imageName.clear();
+    m_storedRecord = false; // a new job: the last saved record is no longer shown
+    m_resultPrefix.clear();
     clearJobFields();
     if (!platformMode()) {
         drawSerialNumber();
@@ -732,6 +732,9 @@ void NoFramMain::ScanComplete(int length, int width, int height, int leftfender,
     int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
     m_imageName = QByteArray::fromStdString(imagename);
+    // Saved with the result even when the engine's prefix is cleared before
+    // saving (the offline test clears it right after measuring).
+    m_resultPrefix = m_engine.RecordPrefix();
     showResult(length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
     ui->cb_VehicleType->setEnabled(false);
     ui->cb_CheckType->setEnabled(false);
@@ -739,7 +742,14 @@ void NoFramMain::ScanComplete(int length, int width, int height, int leftfender,
     ui->tb_print->setEnabled(true);
     ui->tb_save->setEnabled(true);
     showPassageIn3D(false);
-    info(QStringLiteral("测量完成，请打印报表"));
+    info(ResultDisplay::completedText());
+    if (commandFileMode()) {
+        writeCommandFileResult();
+        if (m_autoCheck) {
+            savedata();
+            m_autoCheckBusy = false;
+        }
+    }
     if (referenceLength() > 0)
         setGauge(100);
 }
@@ -1072,35 +1082,239 @@ void NoFramMain::setUpGauge()
     setGauge(20);
 }
 
-// The measured result with its judgement, sign text, command-file result and
-// 3D view: the result display fills this in. Until then the overall size is
-// shown as plain decimal millimetres.
-void NoFramMain::showResult(int length, int width, int height, int, int, int, int)
+// The measured result: the length chosen by the measuring settings, the
+// overall size, the trucks' fender and cargo-box values, the judgement and the
+// sign's texts.
+void NoFramMain::showResult(int length, int width, int height, int leftfender, int rightfender,
+    int cargoboxwidth, int cargoboxlength)
 {
-    ui->le_length_m->setText(QString::number(length));
+    if (userFlag("V1.0/CheckAxisDisatnce"))
+        processAxleData();
+    const int shown = ResultDisplay::lengthToShow(ResultDisplay::measureTypeSetting(),
+        ResultDisplay::measureMethodSetting(), m_bodyType, m_engine.CurtainSpan(),
+        m_engine.TravelRemainder(), length);
+    ui->le_length_m->setText(QString::number(shown));
     ui->le_width_m->setText(QString::number(width));
     ui->le_height_m->setText(QString::number(height));
+    const QString dimensionText = ResultDisplay::dimensionText(
+        ui->le_length_m->text(), ui->le_width_m->text(), ui->le_height_m->text());
+
+    if (ResultDisplay::showsFenderAndCargo(m_bodyType)) {
+        ui->le_LeftFender_m->setText(ResultDisplay::measuredText(leftfender));
+        ui->le_RightFender_m->setText(ResultDisplay::measuredText(rightfender));
+        ui->le_CargoboxWidth_m->setText(ResultDisplay::measuredText(cargoboxwidth));
+        ui->le_CargoboxLength_m->setText(ResultDisplay::measuredText(cargoboxlength));
+    } else {
+        ui->le_LeftFender->clear();
+        ui->le_RightFender->clear();
+    }
+    announceResult(dimensionText);
 }
 
-// Saving, printing and the job query come with their own work.
+// The judgement header (with its pass/fail word only when the station shows
+// results and the reference size is known) and the dimension text on the sign.
+void NoFramMain::announceResult(const QString &dimensionText)
+{
+    const int notShowResult = ResultDisplay::notShowResultSetting();
+    LimitJudgement::JudgeResult result;
+    judgeResult(result);
+    const ResultDisplay::Header header = ResultDisplay::judgementHeader(notShowResult,
+        ui->le_length->text(), ui->le_width->text(), ui->le_height->text(), result.overall);
+    if (header.toInfoLabel)
+        info(header.text);
+    signResult(header.text, dimensionText);
+}
+
+LimitJudgement::JudgeInput NoFramMain::judgeInput() const
+{
+    LimitJudgement::JudgeInput in;
+    in.checkType = ui->cb_CheckType->currentIndex();
+    in.category = ui->cb_VehicleType->currentText();
+    in.length = { ui->le_length->text(), ui->le_length_m->text() };
+    in.width = { ui->le_width->text(), ui->le_width_m->text() };
+    in.height = { ui->le_height->text(), ui->le_height_m->text() };
+    in.measureWeight = userFlag("V1.0/MeasureWeight");
+    in.weight = { ui->le_TotalWeight->text(), ui->le_TotalWeight_m->text() };
+    in.measureFender = userFlag("V1.0/MeasureFender");
+    in.leftFender = { ui->le_LeftFender->text(), ui->le_LeftFender_m->text() };
+    in.rightFender = { ui->le_RightFender->text(), ui->le_RightFender_m->text() };
+    in.measureCargobox = userFlag("V1.0/MeasureCargobox");
+    in.cargoLength = { ui->le_CargoboxLength->text(), ui->le_CargoboxLength_m->text() };
+    in.cargoWidth = { ui->le_CargoboxWidth->text(), ui->le_CargoboxWidth_m->text() };
+    in.cargoHeight = { ui->le_CargoboxHeight->text(), ui->le_CargoboxHeight_m->text() };
+    return in;
+}
+
+void NoFramMain::judgeResult(LimitJudgement::JudgeResult &result) const
+{
+    LimitJudgement::judgeResult(judgeInput(), result);
+}
+
+ResultSaver::Job NoFramMain::jobFromFields() const
+{
+    ResultSaver::Job job;
+    job.serialNumber = ui->le_Serialnumber->text();
+    job.plate = ui->le_plateNo->text();
+    job.plateType = ui->cb_PlateNoType->currentText().trimmed();
+    job.category = ui->cb_VehicleType->currentText();
+    job.vin = ui->le_VIN->text();
+    job.owner = ui->le_VehicleOwner->text();
+    job.checkNo = ui->le_CheckNo->text();
+    job.checkType = ui->cb_CheckType->currentIndex();
+    job.operatorName = ui->le_surveyor->text();
+    job.length = ui->le_length->text();
+    job.width = ui->le_width->text();
+    job.height = ui->le_height->text();
+    job.lengthM = ui->le_length_m->text();
+    job.widthM = ui->le_width_m->text();
+    job.heightM = ui->le_height_m->text();
+    job.leftFender = ui->le_LeftFender->text();
+    job.rightFender = ui->le_RightFender->text();
+    job.leftFenderM = ui->le_LeftFender_m->text();
+    job.rightFenderM = ui->le_RightFender_m->text();
+    job.cargoLength = ui->le_CargoboxLength->text();
+    job.cargoWidth = ui->le_CargoboxWidth->text();
+    job.cargoLengthM = ui->le_CargoboxLength_m->text();
+    job.cargoWidthM = ui->le_CargoboxWidth_m->text();
+    job.measureWeight = userFlag("V1.0/MeasureWeight");
+    job.weight = ui->le_TotalWeight->text();
+    job.weightM = ui->le_TotalWeight_m->text();
+    job.axleDistance = userFlag("V1.0/CheckAxisDisatnce");
+    const QLineEdit *reference[]
+        = { ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 };
+    const QLineEdit *measured[]
+        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
+    for (int i = 0; i < 4; ++i) {
+        job.axis[i] = reference[i]->text();
+        job.axisM[i] = measured[i]->text();
+    }
+    return job;
+}
+
+// Stores the shown result. Replacing the row of a repeated serial number and
+// storing the new one is one transaction; a failed save keeps the old row and
+// says so in the status label.
 void NoFramMain::savedata()
-{ }
+{
+    ResultSaver::Context context;
+    context.recordPrefix = m_resultPrefix;
+    context.imageName = QString::fromLocal8Bit(m_imageName);
+    context.imageTempDir = StationPaths::imageTempDir();
+    context.dataImagesDir = StationPaths::dataImagesDir();
+    context.remoteControl = m_remoteControl;
+    context.now = QDateTime::currentDateTime();
+    context.ask
+        = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
+    context.warn = [this](const QString &title, const QString &text) {
+        if (!m_remoteControl)
+            QMessageBox::warning(this, title, text);
+    };
+    context.beforePictures = [this] {
+        if (platformMode())
+            uploadToPlatform();
+    };
+
+    const ResultSaver::Outcome outcome
+        = ResultSaver::savedata(jobFromFields(), context, QSqlDatabase::database());
+    if (outcome.statusCode)
+        m_statusCode = outcome.statusCode;
+    if (outcome.stopped)
+        return;
+    m_storedPictures = outcome.picturePaths;
+    m_storedTime = outcome.storedTime;
+    m_storedRecord = outcome.storedRecord;
+    if (!outcome.infoText.isEmpty())
+        info(outcome.infoText);
+
+    if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
+        sendResultDatagram();
+    if (StationSettings::value(QStringLiteral("ResultDB/IP"), QString()).toString().size() >= 7
+        && !StationSettings::value(QStringLiteral("ResultDB/DBName"), QString())
+                .toString()
+                .isEmpty())
+        updateResultDatabase();
+}
+
+void NoFramMain::showCargoboxRows(bool show, bool enable)
+{
+    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_CargoboxLength),
+             static_cast<QWidget *>(ui->label_le_CargoboxWidth),
+             static_cast<QWidget *>(ui->label_le_CargoboxHeight),
+             static_cast<QWidget *>(ui->le_CargoboxLength),
+             static_cast<QWidget *>(ui->le_CargoboxWidth),
+             static_cast<QWidget *>(ui->le_CargoboxHeight),
+             static_cast<QWidget *>(ui->le_CargoboxLength_m),
+             static_cast<QWidget *>(ui->le_CargoboxWidth_m),
+             static_cast<QWidget *>(ui->le_CargoboxHeight_m) })
+        w->setVisible(show);
+    // Shown rows keep their state in platform network mode (the job fills them).
+    if (show && !enable)
+        return;
+    for (QLineEdit *field : { ui->le_CargoboxLength, ui->le_CargoboxWidth, ui->le_CargoboxHeight,
+             ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m, ui->le_CargoboxHeight_m })
+        field->setEnabled(enable);
+}
+
+void NoFramMain::showFenderRows(bool show, bool enable)
+{
+    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_LeftFender),
+             static_cast<QWidget *>(ui->label_le_RightFender),
+             static_cast<QWidget *>(ui->le_LeftFender), static_cast<QWidget *>(ui->le_RightFender),
+             static_cast<QWidget *>(ui->le_LeftFender_m),
+             static_cast<QWidget *>(ui->le_RightFender_m) })
+        w->setVisible(show);
+    if (show && !enable)
+        return;
+    ui->le_LeftFender->setEnabled(enable);
+    ui->le_RightFender->setEnabled(enable);
+}
+
+// Applies the chosen category: result rows, body type, light curtain and the
+// axle-start selector.
+void NoFramMain::VehicleTypeChange(const QString &select)
+{
+    m_engine.SetLightCurtainEnabled(false);
+    const VehicleTypeRules::Effect effect = VehicleTypeRules::VehicleTypeChange(
+        select, VehicleTypeRules::optionsFromSettings(m_storedRecord));
+    showCargoboxRows(effect.showCargoRows, effect.enableCargoFields);
+    showFenderRows(effect.showFenderRows, effect.enableFenderFields);
+    m_bodyType = effect.bodyType;
+    m_engine.SetBodyType(m_bodyType);
+    if (effect.lightCurtain)
+        m_engine.SetLightCurtainEnabled(true);
+    if (effect.showStartAxis) {
+        ui->cb_StartAxis->show();
+        ui->label_StartEndAxis->show();
+    }
+    if (effect.disableStoredReferenceFields) {
+        for (QLineEdit *field :
+            { ui->le_RightFender, ui->le_LeftFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
+            field->setEnabled(false);
+    }
+    if (effect.clearReferenceFields) {
+        for (QLineEdit *field :
+            { ui->le_LeftFender, ui->le_RightFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
+            field->clear();
+    }
+}
+
+// Printing and the job query come with their own work.
 void NoFramMain::printHtml()
 { }
 bool NoFramMain::QueryVehicleInfo()
 {
     return false;
 }
-// The category table applies the chosen category (body type, limits) here.
-void NoFramMain::VehicleTypeChange(const QString &)
-{ }
 // Remote commands and the status datagram come with the datagram link.
 void NoFramMain::readPendingDatagrams()
 { }
 void NoFramMain::UdpSenderData()
 { }
 
-// LED sign texts.
+// LED sign texts. signResult shows the judgement header and, 300 ms later,
+// the dimension text (on the SDK sign only the dimension text).
+void NoFramMain::signResult(const QString &, const QString &)
+{ }
 void NoFramMain::signWelcome()
 { }
 void NoFramMain::signStopBeforeLine()
@@ -1122,6 +1336,19 @@ void NoFramMain::freeAxleEvents()
 void NoFramMain::resetLightCurtain()
 { }
 void NoFramMain::startAxlePolling()
+{ }
+void NoFramMain::processAxleData()
+{ }
+
+// Links to the line and the platform: the command-file result, the platform
+// upload, the result datagram and the line's result database.
+void NoFramMain::writeCommandFileResult()
+{ }
+void NoFramMain::uploadToPlatform()
+{ }
+void NoFramMain::sendResultDatagram()
+{ }
+void NoFramMain::updateResultDatabase()
 { }
 // The command file of the line is consumed when the measurement starts.
 void NoFramMain::consumeCommandFile()

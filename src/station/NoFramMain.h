@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Gantrix.h"
+#include "station/LimitJudgement.h"
+#include "station/ResultSaver.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -76,6 +79,14 @@ public:
     int pendingPanel() const { return m_pendingPanel; }
     QString measureTime() const { return m_measureTime; }
     QByteArray imageName() const { return m_imageName; }
+    int bodyType() const { return m_bodyType; }
+    // The state of the last save (read by the report).
+    bool isStoredRecord() const { return m_storedRecord; }
+    QString storedTime() const { return m_storedTime; }
+    const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+
+    // The limit judgement of the values the window shows; results preset by the caller.
+    void judgeResult(LimitJudgement::JudgeResult &result) const;
 
     // The fixed pauses of the workflow (after a stop, before quitting, between
     // the camera pictures) are on by default; tests may skip them.
@@ -180,7 +191,20 @@ private:
     void setGauge(int value);
     void setUpGauge();
 
+    // Result display and saving.
+    LimitJudgement::JudgeInput judgeInput() const;
+    ResultSaver::Job jobFromFields() const;
+    void showCargoboxRows(bool show, bool enable);
+    void showFenderRows(bool show, bool enable);
+    void announceResult(const QString &dimensionText);
+
     // Hooks into later work: each is the one call its feature makes here.
+    void signResult(const QString &header, const QString &dimensionText);
+    void processAxleData();
+    void writeCommandFileResult();
+    void uploadToPlatform();
+    void sendResultDatagram();
+    void updateResultDatabase();
     void showResult(int length, int width, int height, int leftfender, int rightfender,
         int cargoboxwidth, int cargoboxlength);
     void signWelcome();
@@ -246,6 +270,11 @@ private:
     QString m_measureTime;
     QByteArray m_imageName;
     QString m_lineCode;
+    int m_bodyType = 0;
+    QString m_resultPrefix; // record prefix of the passage whose result is shown
+    bool m_storedRecord = false;
+    QString m_storedTime;
+    std::array<QString, 4> m_storedPictures;
 
     bool m_frontPhase = false;
     bool m_leftPhase = false;

@@ -1,10 +1,11 @@
 #include "CliCommands.h"
 
+#include "JudgeCommand.h"
 #include "LiveCommand.h"
 #include "SimCommand.h"
 
-#include "engine/BodyTypeMap.h"
 #include "engine/Gantrix.h"
+#include "engine/VehicleCategories.h"
 #include "foundation/RecordPrefix.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
@@ -131,6 +132,8 @@ int CliCommands::run(const QStringList &arguments)
         return measure(arguments.mid(1));
     if (command == "job")
         return job(arguments.mid(1));
+    if (command == "judge")
+        return JudgeCommand::run(arguments.mid(1));
     if (command == "sim")
         return SimCommand::run(arguments.mid(1));
     if (command == "live")
@@ -196,7 +199,7 @@ int CliCommands::measure(const QStringList &arguments)
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())
-        bodyType = BodyTypeMap::bodyTypeForCategory(o.category);
+        bodyType = VehicleCategories::bodyTypeForCategory(o.category);
     if (bodyType < 0)
         bodyType = qMax(0, RecordPrefix::bodyTypeOfRecordPath(record));
 

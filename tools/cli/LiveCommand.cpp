@@ -3,8 +3,8 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/StationClock.h"
-#include "engine/BodyTypeMap.h"
 #include "engine/Gantrix.h"
+#include "engine/VehicleCategories.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,7 +281,7 @@ int LiveCommand::run(const QStringList &arguments)
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())
-        bodyType = BodyTypeMap::bodyTypeForCategory(o.category);
+        bodyType = VehicleCategories::bodyTypeForCategory(o.category);
 
     StationClock clock;
     int status = ExitOk;

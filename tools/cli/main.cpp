@@ -4,6 +4,9 @@
 //   gantrix-cli measure RECORD [--body-type N | --category CODE] [--light-curtain]
 //                              [--no-wait] [--workdir DIR] [--images DIR]
 //   gantrix-cli job SERIAL [--workdir DIR]
+//   gantrix-cli judge --check-type 0|1 --category CODE --reference L,W,H --measured L,W,H
+//                     [--weight REF,MEAS] [--fenders REFL,REFR,MEASL,MEASR]
+//                     [--cargo REFL,REFW,REFH,MEASL,MEASW,MEASH]
 //
 // RECORD is one side record of a passage ("...0.rec" or "...1.rec"). The job
 // command queries the configured job source for a serial number. Every

@@ -11,7 +11,6 @@
 #include "foundation/UserSettings.h"
 #include "platform/CommandFile.h"
 #include "platform/PlatformWebService.h"
-#include "platform/VehicleCategoryList.h"
 #include "platform/VehicleInfoQuery.h"
 
 #include <QDir>
@@ -327,7 +326,7 @@ int CliCommands::job(const QStringList &arguments)
     const auto text = [](const std::optional<QString> &v) { return v.value_or(QString()); };
     QString category = text(j.category);
     if (j.categoryKind == VehicleJob::CategoryKind::ListEntry) {
-        const QStringList &entries = VehicleCategoryList::entries();
+        const QStringList &entries = VehicleCategories::entries();
         category = entries.at(VehicleJob::categoryListIndex(entries, category));
     }
     auto str = [](const char *name, const QString &v) {

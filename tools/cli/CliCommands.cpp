@@ -1,7 +1,9 @@
 #include "CliCommands.h"
 
-#include "engine/BodyTypeMap.h"
+#include "JudgeCommand.h"
+
 #include "engine/Gantrix.h"
+#include "engine/VehicleCategories.h"
 #include "foundation/RecordPrefix.h"
 
 #include <QDir>
@@ -119,6 +121,8 @@ int CliCommands::run(const QStringList &arguments)
         return records(arguments.mid(1));
     if (command == "measure")
         return measure(arguments.mid(1));
+    if (command == "judge")
+        return JudgeCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 
@@ -178,7 +182,7 @@ int CliCommands::measure(const QStringList &arguments)
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())
-        bodyType = BodyTypeMap::bodyTypeForCategory(o.category);
+        bodyType = VehicleCategories::bodyTypeForCategory(o.category);
     if (bodyType < 0)
         bodyType = qMax(0, RecordPrefix::bodyTypeOfRecordPath(record));
 

@@ -3,9 +3,12 @@
 //   gantrix-cli records RECORD [--workdir DIR]
 //   gantrix-cli measure RECORD [--body-type N | --category CODE] [--light-curtain]
 //                              [--no-wait] [--workdir DIR] [--images DIR]
+//   gantrix-cli judge --check-type 0|1 --category CODE --reference L,W,H --measured L,W,H
+//                     [--weight REF,MEAS] [--fenders REFL,REFR,MEASL,MEASR]
+//                     [--cargo REFL,REFW,REFH,MEASL,MEASW,MEASH]
 //
-// RECORD is one side record of a passage ("...0.rec" or "...1.rec"). Both
-// commands print exactly one JSON line on stdout.
+// RECORD is one side record of a passage ("...0.rec" or "...1.rec"). Every
+// command prints exactly one JSON line on stdout.
 
 #include "CliCommands.h"
 

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "JudgeCommand.h"
+#include "ReportCommand.h"
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
@@ -123,6 +124,8 @@ int CliCommands::run(const QStringList &arguments)
         return measure(arguments.mid(1));
     if (command == "judge")
         return JudgeCommand::run(arguments.mid(1));
+    if (command == "report")
+        return ReportCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 

@@ -1,36 +1,1128 @@
 #include "station/NoFramMain.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "acquisition/ROD4Scanner.h"
+#include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/serial/CMLReader.h"
+#include "acquisition/serial/ODSReader.h"
+#include "foundation/LoggingCategories.h"
+#include "foundation/StationPaths.h"
+#include "foundation/StationSettings.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UserSettings.h"
+#include "records/DailySerialCounter.h"
+#include "records/LoginSession.h"
+#include "station/CalibrationPanel.h"
+#include "station/ChangeUserPanel.h"
+#include "station/PanelSlider.h"
+#include "station/PrintPreviewPanel.h"
+#include "station/ReportQueryPanel.h"
+#include "station/SystemSettingPanel.h"
+#include "station/UsersPanel.h"
+#include "ui_NoFramMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QStringListModel>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QUdpSocket>
+#include <QWindow>
+
+namespace {
+
+QString userOption(const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    return UserSettings::value(name, UserDefaults::value(name)).toString();
+}
+
+bool userFlag(const char *key)
+{
+    return userOption(key).toInt() != 0;
+}
+
+const char *const lampPictures[] = {
+    ":/Corvanta/Resources/aqua_ball_red.png",
+    ":/Corvanta/Resources/aqua_ball_green.png",
+    ":/Corvanta/Resources/aqua_ball_blue.png",
+    ":/Corvanta/Resources/aqua_ball_purple.png",
+};
+enum LampColour { Red = 0, Green = 1, Blue = 2, Purple = 3 };
+
+// The station's line code from the first row of table SETTING; empty without one.
+QString stationLineCode()
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    if (!db.isOpen())
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT linecode FROM SETTING")) || !query.next()) {
+        qCWarning(lcDatabase) << "no station row in SETTING; serial numbers have no line code";
+        return {};
+    }
+    return query.value(0).toString();
+}
+
+} // namespace
 
 NoFramMain::NoFramMain(const QString &operatorName, QWidget *parent)
+    : NoFramMain(operatorName, Gantrix::Devices {}, parent)
+{ }
+
+NoFramMain::NoFramMain(const QString &operatorName, Gantrix::Devices devices, QWidget *parent)
     : QWidget(parent)
-    , name(operatorName)
+    , ui(std::make_unique<Ui::NoFramMain>())
+    , m_operatorName(operatorName)
+    , m_engine(withDefaultDrivers(std::move(devices)))
 {
-    setObjectName(QStringLiteral("NoFramMain"));
-    setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
-    resize(1280, 720);
+    construct();
+}
 
-    lb_Operator = new QLabel(QStringLiteral("操作员：%1").arg(operatorName), this);
-    lb_Operator->setObjectName(QStringLiteral("lb_Operator"));
-    // A name is shown as typed, never interpreted as markup.
-    lb_Operator->setTextFormat(Qt::PlainText);
+NoFramMain::~NoFramMain()
+{
+    // The drivers' threads must not outlive the window they report to.
+    if (m_systemStarted)
+        m_engine.ShutdownSystem();
+}
 
-    lb_InfoLabel = new QLabel(QStringLiteral("就绪"), this);
-    lb_InfoLabel->setObjectName(QStringLiteral("lb_InfoLabel"));
-    lb_InfoLabel->setTextFormat(Qt::PlainText);
-
-    auto *note = new QLabel(QStringLiteral("测量窗口将在后续版本中提供。"), this);
-    note->setObjectName(QStringLiteral("lb_Note"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lb_Operator);
-    layout->addWidget(note);
-    layout->addStretch();
-    layout->addWidget(lb_InfoLabel);
+Gantrix::Devices NoFramMain::withDefaultDrivers(Gantrix::Devices devices)
+{
+    if (!devices.left)
+        devices.left = std::make_unique<ROD4Scanner>(true);
+    if (!devices.right)
+        devices.right = std::make_unique<ROD4Scanner>(false);
+    if (!devices.front)
+        devices.front = std::make_unique<ROD4ScannerFront>();
+    m_left = devices.left.get();
+    m_right = devices.right.get();
+    m_front = devices.front.get();
+    return devices;
 }
 
 QString NoFramMain::operatorName() const
 {
-    return name;
+    return m_operatorName;
 }
+
+void NoFramMain::construct()
+{
+    qRegisterMetaType<std::string>("std::string");
+    m_remoteControl = LoginSession::isRemoteControl();
+
+    // 1. The form, the panels and the chrome.
+    ui->setupUi(this);
+    buildPanels();
+    ui->widget_FrontImage->hide();
+    ui->widget_RearImage->hide();
+    ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // 2. Frameless window with the station's icon and the operator's name.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setWindowIcon(QIcon(QStringLiteral(":/Corvanta/Resources/truck.svg")));
+    setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
+    ui->le_surveyor->setText(m_operatorName);
+
+    // 3. Vehicle categories: the list is filled by the category table.
+    auto *categories = new QStringListModel(this);
+    auto *completer = new QCompleter(categories, this);
+    completer->setMaxVisibleItems(80);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    ui->cb_VehicleType->setModel(categories);
+    ui->cb_VehicleType->setCompleter(completer);
+
+    // 4., 5.
+    installValidators();
+    setUpGauge();
+
+    // 6., 7. Buttons, the user page, the engine and the scanners.
+    wireButtons();
+    m_users->setUpUserList(LoginSession::isAdministrator());
+    connect(m_users, &UsersPanel::userTableSubmitted, this,
+        [this](bool committed) { m_statusCode = committed ? 1 : 4; });
+    m_lineCode = stationLineCode();
+    m_systemStarted = false;
+    m_backgroundReady = false;
+    wireEngine();
+
+    // 8. Report query: today.
+    m_reportQuery->showDay(QDate::currentDate());
+
+    // 9.-12. Sign, options and cameras.
+    signWelcome();
+    readOptions();
+    connectCameras();
+
+    // 13.-15. Links to the line.
+    if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
+        m_orvelSocket = new QUdpSocket(this);
+    if (m_remoteControl)
+        startRemoteControl();
+
+    // 17. Command-file cycle.
+    m_autoCheck = userFlag("V1.0/AutoCheck");
+    m_autoCheckTimer.setInterval(500);
+    m_autoCheckBusy = false;
+    connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
+    m_systemSetting->showOptions(m_autoCheck, userOption("V1.0/MeasureMethod").toInt());
+    connect(m_systemSetting, &SystemSettingPanel::autoCheckChanged, this,
+        [this](bool on) { m_autoCheck = on; });
+
+    // 18.
+    ui->cb_StartAxis->hide();
+    ui->label_StartEndAxis->hide();
+    ui->tb_TestOffline->hide();
+    m_offlineTest = false;
+
+    // The stopped state.
+    setAllLamps(Red);
+    showStartedButtons(false);
+    setBackgroundIcon(false);
+    ui->tb_Start->setEnabled(false);
+    ui->tb_save->setEnabled(false);
+    ui->tb_print->setEnabled(false);
+    resize(1280, 720);
+}
+
+void NoFramMain::buildPanels()
+{
+    m_slider = new PanelSlider(AnimationMs, this);
+    m_users = new UsersPanel(this);
+    m_systemSetting = new SystemSettingPanel(this);
+    m_calibration = new CalibrationPanel(this);
+    m_reportQuery = new ReportQueryPanel(this);
+    m_printPreview = new PrintPreviewPanel(this);
+    m_changeUser = new ChangeUserPanel(this);
+    const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
+        m_printPreview };
+    for (QWidget *panel : pages)
+        panel->setGeometry(PanelHidden);
+    m_changeUser->setGeometry(ChangeUserHidden);
+    // The panels cover the window: an opaque page colour of their own.
+    for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, QColor(226, 233, 243));
+        panel->setPalette(palette);
+    }
+}
+
+void NoFramMain::installValidators()
+{
+    auto *digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{1,6}"), this);
+    for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
+             ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
+             ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
+             ui->le_width_m, ui->le_height_m })
+        field->setValidator(digits);
+}
+
+void NoFramMain::wireButtons()
+{
+    connect(ui->tb_minum, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(ui->tb_close, &QToolButton::clicked, this, &NoFramMain::ExitSystem);
+    connect(ui->tb_Exit, &QToolButton::clicked, this, &NoFramMain::ExitSystem);
+    connect(ui->tb_SystemInit, &QToolButton::clicked, this, &NoFramMain::CvSystemInit);
+    connect(
+        ui->tb_BuildBackground, &QToolButton::clicked, this, &NoFramMain::CvSystemBuildBackground);
+    connect(ui->tb_next, &QToolButton::clicked, this, &NoFramMain::NewMeasurement);
+    connect(ui->tb_Start, &QToolButton::clicked, this, &NoFramMain::StartMeasure);
+    connect(ui->tb_TestOffline, &QToolButton::clicked, this, &NoFramMain::OfflineTest);
+    connect(ui->tb_save, &QToolButton::clicked, this, &NoFramMain::savedata);
+    connect(ui->tb_print, &QToolButton::clicked, this, &NoFramMain::printHtml);
+    connect(ui->tb_QueryVehicleInfo, &QToolButton::clicked, this, &NoFramMain::QueryVehicleInfo);
+    connect(ui->cb_VehicleType, &QComboBox::editTextChanged, this, &NoFramMain::VehicleTypeChange);
+
+    connect(ui->pb_widget_3DMax, &QPushButton::clicked, this, &NoFramMain::widget3DResize);
+    connect(ui->cb_3d2d, &QCheckBox::toggled, this, &NoFramMain::Change3D2D);
+    connect(ui->pb_widget_3DFrontView, &QPushButton::clicked, this, &NoFramMain::widget3DFrontView);
+    connect(ui->pb_widget_3DMaxTopView, &QPushButton::clicked, this, &NoFramMain::widget3DTopView);
+    connect(
+        ui->pb_widget_3DMaxLeftView, &QPushButton::clicked, this, &NoFramMain::widget3DLeftView);
+
+    connect(ui->tb_UserManagement, &QToolButton::clicked, this, &NoFramMain::widgetUsersInOut);
+    connect(
+        ui->tb_SystemSetting, &QToolButton::clicked, this, &NoFramMain::widgetSystemSettingInOut);
+    connect(ui->tb_ReportQuery, &QToolButton::clicked, this, &NoFramMain::widgetReportQueryInOut);
+    connect(ui->tb_Preview, &QToolButton::clicked, this, &NoFramMain::widgetPrintPreviewInOut);
+    connect(ui->tb_Aid, &QToolButton::clicked, this, &NoFramMain::widgetCalibrationInOut);
+    connect(m_changeUser->cancelButton(), &QPushButton::clicked, this,
+        &NoFramMain::widgetChangeUserInOut);
+    connect(m_changeUser->loginButton(), &QPushButton::clicked, this, &NoFramMain::ChangeUserLogin);
+    connect(m_printPreview->printButton(), &QPushButton::clicked, this, &NoFramMain::printHtml);
+    connect(m_printPreview->closeButton(), &QPushButton::clicked, this, &NoFramMain::PreviewClose);
+    connect(m_users->backButton(), &QPushButton::clicked, this, &NoFramMain::widgetUsersInOut);
+    connect(m_systemSetting->backButton(), &QPushButton::clicked, this,
+        &NoFramMain::widgetSystemSettingInOut);
+    connect(m_calibration->backButton(), &QPushButton::clicked, this,
+        &NoFramMain::widgetCalibrationInOut);
+    connect(m_reportQuery->backButton(), &QPushButton::clicked, this,
+        &NoFramMain::widgetReportQueryInOut);
+}
+
+// Signals of the drivers inside the engine. A driver without the signal (the
+// placeholder drivers) is simply not heard from.
+void NoFramMain::connectDeviceSignal(QObject *device, const char *signal, const char *slot)
+{
+    if (!device)
+        return;
+    const QByteArray normalized = QMetaObject::normalizedSignature(signal);
+    if (device->metaObject()->indexOfSignal(normalized.constData()) < 0) {
+        qCDebug(lcStation) << device->metaObject()->className() << "has no signal" << normalized;
+        return;
+    }
+    connect(device, QByteArray("2" + normalized).constData(), this,
+        QByteArray("1" + QMetaObject::normalizedSignature(slot)).constData());
+}
+
+void NoFramMain::wireEngine()
+{
+    // Emitted on the acquisition threads: delivered queued into this thread.
+    connect(&m_engine, &Gantrix::ScanComplete, this, &NoFramMain::ScanComplete);
+    connect(&m_engine, &Gantrix::Processing, this, &NoFramMain::Processing);
+    connect(&m_engine, &Gantrix::FileReadFailed, this, &NoFramMain::FileReadFailed);
+    connect(
+        &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
+    connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
+    connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
+    connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
+
+    connectDeviceSignal(m_front, "Scanning(int)", "FrontScanning(int)");
+    connectDeviceSignal(m_left, "Scanning(int)", "LeftScanning(int)");
+    connectDeviceSignal(m_right, "Scanning(int)", "RightScanning(int)");
+    connectDeviceSignal(m_front, "Waiting()", "FrontWaiting()");
+    connectDeviceSignal(m_left, "Waiting()", "LeftWaiting()");
+    connectDeviceSignal(m_right, "Waiting()", "RightWaiting()");
+    connectDeviceSignal(m_left, "BackgroundOK()", "LeftBackgroundOk()");
+    connectDeviceSignal(m_right, "BackgroundOK()", "RightBackgroundOk()");
+    connectDeviceSignal(m_front, "SettingError(int)", "FrontSettingError(int)");
+}
+
+void NoFramMain::readOptions()
+{
+    const bool relative = userOption("V1.0/MeasureMethod").toInt() != 2;
+    Q_UNUSED(relative);
+    // The axle, pin, fender, cargo-box and weight options with their result
+    // rows and ports come with the auxiliary devices.
+}
+
+void NoFramMain::startRemoteControl()
+{
+    m_commandSocket = new QUdpSocket(this);
+    const QHostAddress address(userOption("V1.0/LocalIP"));
+    const quint16 port = quint16(userOption("V1.0/LocalPort").toUInt());
+    if (!m_commandSocket->bind(address, port)) {
+        qCWarning(lcStation) << "remote control: cannot listen on" << address.toString() << port
+                             << m_commandSocket->errorString();
+    }
+    connect(m_commandSocket, &QUdpSocket::readyRead, this, &NoFramMain::readPendingDatagrams);
+    m_statusTimer.setInterval(100);
+    connect(&m_statusTimer, &QTimer::timeout, this, &NoFramMain::UdpSenderData);
+    m_statusTimer.start();
+    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/Corvanta/Resources/truck.svg")), this);
+    m_trayIcon->setToolTip(QStringLiteral("车辆外廓尺寸测量系统"));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_trayIcon->show();
+    m_statusCode = 1;
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool NoFramMain::askYesNo(const QString &title, const QString &text)
+{
+    if (m_remoteControl)
+        return true;
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void NoFramMain::informLocal(const QString &title, const QString &text)
+{
+    if (!m_remoteControl)
+        inform(title, text);
+}
+
+void NoFramMain::inform(const QString &title, const QString &text)
+{
+    QMessageBox::information(this, title, text);
+}
+
+void NoFramMain::info(const QString &text)
+{
+    qCInfo(lcStation).noquote() << text;
+    ui->lb_InfoLabel->setText(text);
+}
+
+void NoFramMain::pause(int milliseconds)
+{
+    if (m_fixedPauses)
+        QThread::msleep(milliseconds);
+}
+
+int NoFramMain::referenceLength() const
+{
+    bool ok = false;
+    const int length = ui->le_length->text().toInt(&ok);
+    return ok && length > 0 ? length : 0;
+}
+
+bool NoFramMain::commandFileMode() const
+{
+    return userFlag("V1.0/CommandNetmode");
+}
+
+bool NoFramMain::platformMode() const
+{
+    return userFlag("V1.0/ConnectNetmode");
+}
+
+void NoFramMain::setLamp(QToolButton *lamp, int colour)
+{
+    lamp->setIcon(QIcon(QString::fromLatin1(lampPictures[colour])));
+    lamp->setProperty("lampColour", colour);
+}
+
+void NoFramMain::setAllLamps(int colour)
+{
+    for (QToolButton *lamp : { ui->tb_LeftScaner, ui->tb_FrontScaner, ui->tb_RightScaner })
+        setLamp(lamp, colour);
+}
+
+void NoFramMain::toggleLamp(QToolButton *lamp, bool &phase)
+{
+    phase = !phase;
+    setLamp(lamp, phase ? Blue : Purple);
+}
+
+void NoFramMain::setBackgroundIcon(bool ready)
+{
+    ui->tb_BuildBackground->setIcon(
+        QIcon(ready ? QStringLiteral(":/Corvanta/Resources/Profile_Green.png")
+                    : QStringLiteral(":/Corvanta/Resources/Profile_black.png")));
+}
+
+void NoFramMain::showStartedButtons(bool started)
+{
+    ui->tb_SystemInit->setText(started ? QStringLiteral("系统关闭") : QStringLiteral("系统启动"));
+    ui->tb_SystemInit->setIcon(
+        QIcon(started ? QStringLiteral(":/Corvanta/Resources/button_turn_off.png")
+                      : QStringLiteral(":/Corvanta/Resources/button_turn_on.png")));
+    ui->tb_SystemInit->setChecked(started);
+    ui->tb_BuildBackground->setEnabled(started);
+}
+
+void NoFramMain::setGauge(int value)
+{
+    m_gaugeValue = value;
+    ui->RoundBar6->setProperty("value", value);
+}
+
+// ---------------------------------------------------------------- system
+
+void NoFramMain::stopSystem()
+{
+    info(QStringLiteral("系统关闭中..."));
+    m_engine.ShutdownSystem();
+    pause(1000);
+    if (m_engine.Status() == 1) {
+        setAllLamps(Red);
+        info(QStringLiteral("系统已关闭！"));
+        showStartedButtons(false);
+        m_systemStarted = false;
+    } else {
+        info(QStringLiteral("系统关闭时遇到问题！"));
+    }
+}
+
+void NoFramMain::CvSystemInit()
+{
+    if (m_systemStarted) {
+        stopSystem();
+        return;
+    }
+    info(QStringLiteral("系统启动中..."));
+    m_engine.ShutdownSystem();
+    m_systemStarted = m_engine.InitSystem();
+    if (m_engine.Status() == 3) {
+        setAllLamps(Green);
+        info(QStringLiteral("系统启动成功！"));
+        showStartedButtons(true);
+        return;
+    }
+    // The lamps show which devices answered.
+    setLamp(ui->tb_FrontScaner, m_front->state() != 1 ? Green : Red);
+    setLamp(ui->tb_LeftScaner, m_left->state() != 1 ? Green : Red);
+    setLamp(ui->tb_RightScaner, m_right->state() != 1 ? Green : Red);
+    showStartedButtons(false);
+    info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+}
+
+void NoFramMain::CvSystemSystemShutdown()
+{
+    stopSystem();
+    ui->tb_SystemInit->setChecked(false);
+    ui->tb_SystemInit->setEnabled(true);
+}
+
+void NoFramMain::CvSystemBuildBackground()
+{
+    if (m_engine.Status() != 3) {
+        ui->tb_BuildBackground->setChecked(false);
+        return;
+    }
+    if (m_backgroundReady
+        && !askYesNo(
+            QStringLiteral("请确认"), QStringLiteral("系统测量环境背景已建立过，是否重新建立？"))) {
+        return;
+    }
+    setBackgroundIcon(false);
+    ui->tb_BuildBackground->setChecked(false);
+    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
+    info(QStringLiteral("系统正在创建测量环境背景，请稍候..."));
+    ui->tb_next->setEnabled(false);
+    ui->tb_Start->setEnabled(false);
+    m_engine.BuildBackground();
+    ui->tb_save->setEnabled(false);
+}
+
+void NoFramMain::LeftBackgroundOk()
+{
+    m_leftBackgroundOk = true;
+    setLamp(ui->tb_LeftScaner, Green);
+    backgroundLearned();
+}
+
+void NoFramMain::RightBackgroundOk()
+{
+    m_rightBackgroundOk = true;
+    setLamp(ui->tb_RightScaner, Green);
+    backgroundLearned();
+}
+
+void NoFramMain::backgroundLearned()
+{
+    if (!m_leftBackgroundOk || !m_rightBackgroundOk || m_backgroundReady)
+        return;
+    setBackgroundIcon(true);
+    info(QStringLiteral("创建测量环境背景成功..."));
+    m_backgroundReady = true;
+    ui->tb_next->setEnabled(true);
+    ui->tb_Start->setEnabled(true);
+    if (m_autoCheck) {
+        inform(QStringLiteral("提示"), QStringLiteral("系统开始侦听控制指令"));
+        m_autoCheckBusy = false;
+        m_autoCheckTimer.start();
+    }
+}
+
+void NoFramMain::CvSystemReadBackground()
+{
+    if (m_engine.LoadBackground()) {
+        setBackgroundIcon(true);
+        info(QStringLiteral("读取测量环境背景成功..."));
+        m_backgroundReady = true;
+        ui->tb_next->setEnabled(true);
+        ui->tb_Start->setEnabled(true);
+    } else {
+        setBackgroundIcon(false);
+        info(QStringLiteral("读取测量环境背景失败，请确认已保存背景数据"));
+        m_backgroundReady = false;
+    }
+}
+
+// ---------------------------------------------------------------- measuring
+
+void NoFramMain::NewMeasurement()
+{
+    m_printPreview->clearStoredRecord();
+    ui->tb_save->setEnabled(false);
+    setGauge(0);
+    freeAxleEvents();
+
+    if (!(m_systemStarted && m_backgroundReady)) {
+        m_statusCode = 13;
+        informLocal(QStringLiteral("提示"), QStringLiteral("设备未启动，或者环境背景未创建？"));
+        return;
+    }
+
+    const int status = m_engine.Status();
+    if (status == 9) {
+        m_statusCode = 14;
+        if (!m_remoteControl) {
+            if (!askYesNo(QStringLiteral("请确认"),
+                    QStringLiteral("当前测量没有完成，是否结束当前测量？")))
+                return;
+            m_engine.ClearPresence();
+            m_left->setState(8);
+            m_right->setState(8);
+            m_front->setState(8);
+            setAllLamps(Green);
+            ui->widget_FrontImage->hide();
+            ui->widget_RearImage->hide();
+        }
+    } else if ((status == 8 || status == 6) && m_engine.StopMeasure()) {
+        info(QStringLiteral("进入待检状态，点击“开始测量”按键测量！"));
+        setAllLamps(Green);
+        ui->tb_Start->setEnabled(true);
+        ui->widget_FrontImage->hide();
+        ui->widget_RearImage->hide();
+        signStopBeforeLine();
+    }
+
+    const QByteArray previousImage = m_imageName;
+    m_imageName.clear();
+    clearJobFields();
+    if (!platformMode()) {
+        drawSerialNumber();
+        ui->tb_Start->setEnabled(true);
+    }
+    ui->cb_VehicleType->setEnabled(true);
+    ui->cb_VehicleType->setCurrentIndex(0);
+    ui->cb_CheckType->setEnabled(true);
+    removeTemporaryPictures(previousImage);
+
+    if (userFlag("V1.0/CheckAxisDisatnce") && userFlag("V1.0/AxisMeasurePinPos")) {
+        resetLightCurtain();
+        pause(100);
+    }
+    m_engine.ClearPresence();
+    showPassageIn3D(true);
+}
+
+void NoFramMain::clearJobFields()
+{
+    for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
+             ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
+             ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
+             ui->le_width_m, ui->le_height_m, ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m,
+             ui->le_LeftFender_m, ui->le_RightFender_m, ui->le_TotalWeight_m, ui->le_AxisDis1_m,
+             ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m }) {
+        field->clear();
+        field->setEnabled(true);
+    }
+    for (QLineEdit *field :
+        { ui->le_plateNo, ui->le_VIN, ui->le_CheckNo, ui->le_VehicleOwner, ui->le_Serialnumber })
+        field->setEnabled(true);
+}
+
+void NoFramMain::drawSerialNumber()
+{
+    const QDate today = QDate::currentDate();
+    // A new day restarts the counter even when the station ran over midnight.
+    const int number = DailySerialCounter::restore(today);
+    ui->le_Serialnumber->setText(m_lineCode + today.toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
+    DailySerialCounter::advance();
+}
+
+void NoFramMain::removeTemporaryPictures(const QByteArray &previousImage)
+{
+    QStringList names { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") };
+    if (!previousImage.isEmpty()) {
+        names << QString::fromLocal8Bit(previousImage) + QStringLiteral("_1.jpg")
+              << QString::fromLocal8Bit(previousImage) + QStringLiteral("_2.jpg");
+    }
+    const QDir folder(StationPaths::imageTempDir());
+    for (const QString &name : names) {
+        if (folder.exists(name))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+void NoFramMain::StartMeasure()
+{
+    if (ui->cb_VehicleType->currentText().trimmed().isEmpty()) {
+        m_statusCode = 11;
+        informLocal(QStringLiteral("开始测量"), QStringLiteral("开始测量前，请选择正确的车型！"));
+        return;
+    }
+    if (commandFileMode())
+        consumeCommandFile();
+    if (platformMode() && !m_jobFetched) {
+        inform(QStringLiteral("提示"),
+            QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
+        return;
+    }
+    m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    startAxlePolling();
+
+    if (m_engine.StartMeasure()) {
+        ui->tb_Start->setEnabled(false);
+        info(QStringLiteral("系统测量中，请耐心等待..."));
+        setAllLamps(Blue);
+        signControlSpeed();
+        return;
+    }
+    m_statusCode = 12;
+    informLocal(QStringLiteral("开始测量"),
+        QStringLiteral("设备没有准备就绪，无法开始测量。\n请确保上次测量已完成，测试背景已建立！"));
+    info(QStringLiteral("系统测量遇到问题，请再次尝试启动！"));
+}
+
+// ---------------------------------------------------------------- passage
+
+void NoFramMain::FrontScanning(int distance)
+{
+    toggleLamp(ui->tb_FrontScaner, m_frontPhase);
+    info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
+}
+
+void NoFramMain::LeftScanning(int distance)
+{
+    const int length = referenceLength();
+    if (length > 0 && m_engine.Status() == 9) {
+        const int travelled = m_engine.FrontTravelStart() - distance;
+        setGauge(100 - ((length - travelled) * 80) / length);
+    }
+    toggleLamp(ui->tb_LeftScaner, m_leftPhase);
+}
+
+void NoFramMain::RightScanning(int)
+{
+    toggleLamp(ui->tb_RightScaner, m_rightPhase);
+}
+
+void NoFramMain::FrontWaiting()
+{
+    setLamp(ui->tb_FrontScaner, Green);
+}
+
+void NoFramMain::LeftWaiting()
+{
+    setLamp(ui->tb_LeftScaner, Green);
+}
+
+void NoFramMain::RightWaiting()
+{
+    setLamp(ui->tb_RightScaner, Green);
+}
+
+void NoFramMain::FrontSettingError(int code)
+{
+    info(QStringLiteral("前置雷达设置异常，代码:%1").arg(code));
+}
+
+void NoFramMain::Processing(QString text)
+{
+    info(text);
+    if (referenceLength() > 0 && text == QStringLiteral("准备预处理数据"))
+        setGauge(90);
+}
+
+void NoFramMain::EngineNotice(QString title, QString text)
+{
+    informLocal(title, text);
+}
+
+void NoFramMain::VehicleIn()
+{ }
+
+void NoFramMain::VehicleOut()
+{
+    takeCameraPicture(1);
+    pause(50);
+    takeCameraPicture(2);
+}
+
+void NoFramMain::ScanComplete(int length, int width, int height, int leftfender, int rightfender,
+    int cargoboxwidth, int cargoboxlength, std::string imagename)
+{
+    m_imageName = QByteArray::fromStdString(imagename);
+    showResult(length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
+    ui->cb_VehicleType->setEnabled(false);
+    ui->cb_CheckType->setEnabled(false);
+    ui->tb_Start->setEnabled(false);
+    ui->tb_print->setEnabled(true);
+    ui->tb_save->setEnabled(true);
+    showPassageIn3D(false);
+    info(QStringLiteral("测量完成，请打印报表"));
+    if (referenceLength() > 0)
+        setGauge(100);
+}
+
+void NoFramMain::endOfPassageFailed(const QString &text)
+{
+    ui->cb_VehicleType->setEnabled(false);
+    ui->tb_Start->setEnabled(false);
+    ui->tb_next->setEnabled(true);
+    info(text);
+}
+
+void NoFramMain::DataError()
+{
+    endOfPassageFailed(QStringLiteral("测量未完成（DE），请重新测量"));
+}
+
+void NoFramMain::FileReadFailed()
+{
+    endOfPassageFailed(QStringLiteral("测量未完成（FE），请重新测量"));
+}
+
+void NoFramMain::VehicleSpeedIsOverSpeed()
+{
+    endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
+    signOverSpeed();
+    inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
+}
+
+void NoFramMain::OfflineTest()
+{
+    m_offlineTest = true;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开离线文件"), QString(), QStringLiteral("Datas (*.rec)"));
+    if (path.size() < 5) {
+        // Cancelled: there is nothing to measure.
+        return;
+    }
+    m_engine.SetRecordPrefix(path.left(path.size() - 5));
+    m_engine.SetPresentNow(false);
+    m_engine.SetPresentBefore(true);
+    m_engine.ProcessPassage();
+    ui->cb_VehicleType->setEnabled(true);
+    freeAxleEvents();
+    m_engine.ClearPresence();
+}
+
+void NoFramMain::TimerListen()
+{ }
+
+void NoFramMain::AutoCheckTimer()
+{
+    if (m_autoCheckBusy || !commandFileMode())
+        return;
+    const QString flag = QDir(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath")))
+                             .filePath(QStringLiteral("TestCmd.flag"));
+    if (!QFile::exists(flag))
+        return;
+    NewMeasurement();
+    if (QueryVehicleInfo()) {
+        m_autoCheckBusy = true;
+        StartMeasure();
+    }
+}
+
+// ---------------------------------------------------------------- leaving
+
+void NoFramMain::ExitSystem()
+{
+    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
+        return;
+    leave(m_remoteControl);
+}
+
+void NoFramMain::closeEvent(QCloseEvent *event)
+{
+    if (m_leaving) {
+        event->accept();
+        return;
+    }
+    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
+        event->ignore();
+        return;
+    }
+    signGoodbye(false);
+    m_engine.ShutdownSystem();
+    m_systemStarted = false;
+    pause(1000);
+    m_leaving = true;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void NoFramMain::leave(bool remoteExit)
+{
+    signGoodbye(remoteExit);
+    m_engine.ShutdownSystem();
+    m_systemStarted = false;
+    pause(1000);
+    m_leaving = true;
+    close();
+    QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- chrome
+
+Qt::Edges NoFramMain::resizeEdgesAt(const QPoint &pos, const QSize &size)
+{
+    const auto inBand = [](int distance) { return distance > 18 && distance < 22; };
+    Qt::Edges edges;
+    if (inBand(pos.x()))
+        edges |= Qt::LeftEdge;
+    if (inBand(size.width() - pos.x()))
+        edges |= Qt::RightEdge;
+    if (inBand(pos.y()))
+        edges |= Qt::TopEdge;
+    if (inBand(size.height() - pos.y()))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void NoFramMain::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || childAt(pos)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    const Qt::Edges edges = resizeEdgesAt(pos, size());
+    if (edges)
+        window->startSystemResize(edges);
+    else
+        window->startSystemMove();
+    event->accept();
+}
+
+void NoFramMain::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    static const QPixmap background(QStringLiteral(":/Corvanta/Resources/background.png"));
+    painter.drawPixmap(rect(), background);
+}
+
+void NoFramMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_T
+        && event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {
+        ui->tb_TestOffline->setVisible(!ui->tb_TestOffline->isVisible());
+        return;
+    }
+    if (event->key() != Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
+        QWidget *widget = panelWidget(panel);
+        if (m_panelOpen[panel] || widget->geometry().top() < 200) {
+            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden);
+            m_panelOpen[panel] = false;
+        }
+    }
+    if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
+        m_slider->slide(m_changeUser, ChangeUserHidden);
+        m_panelOpen[ChangeUser] = false;
+        m_pendingPanel = NoPage;
+    }
+}
+
+QWidget *NoFramMain::panelWidget(Panel panel) const
+{
+    switch (panel) {
+    case View3D:
+        return ui->widget_3D;
+    case ReportQuery:
+        return m_reportQuery;
+    case PrintPreview:
+        return m_printPreview;
+    case SystemSetting:
+        return m_systemSetting;
+    case Users:
+        return m_users;
+    case Calibration:
+        return m_calibration;
+    case ChangeUser:
+    case PanelCount:
+        break;
+    }
+    return m_changeUser;
+}
+
+void NoFramMain::togglePanel(Panel panel, QWidget *widget)
+{
+    if (!m_panelOpen[panel])
+        widget->raise();
+    m_slider->slide(widget, m_panelOpen[panel] ? PanelHidden : PanelShown);
+    m_panelOpen[panel] = !m_panelOpen[panel];
+}
+
+void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
+{
+    if (LoginSession::isAdministrator())
+        togglePanel(panel, widget);
+    else
+        openChangeUser(page);
+}
+
+void NoFramMain::openChangeUser(PendingPage page)
+{
+    m_changeUser->hideErrors();
+    m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->raise();
+    m_slider->slide(m_changeUser, ChangeUserShown);
+    m_panelOpen[ChangeUser] = true;
+    m_pendingPanel = page;
+}
+
+void NoFramMain::closeChangeUser()
+{
+    m_panelOpen[ChangeUser] = false;
+    m_slider->slide(m_changeUser, ChangeUserHidden);
+}
+
+void NoFramMain::widgetUsersInOut()
+{
+    adminPanel(Users, m_users, UsersPage);
+}
+
+void NoFramMain::widgetSystemSettingInOut()
+{
+    adminPanel(SystemSetting, m_systemSetting, SystemSettingPage);
+}
+
+void NoFramMain::widgetCalibrationInOut()
+{
+    adminPanel(Calibration, m_calibration, CalibrationPage);
+}
+
+void NoFramMain::widgetReportQueryInOut()
+{
+    togglePanel(ReportQuery, m_reportQuery);
+}
+
+void NoFramMain::widgetPrintPreviewInOut()
+{
+    m_printPreview->buildPreview();
+    togglePanel(PrintPreview, m_printPreview);
+}
+
+void NoFramMain::PreviewClose()
+{
+    if (m_panelOpen[PrintPreview])
+        togglePanel(PrintPreview, m_printPreview);
+}
+
+void NoFramMain::widgetChangeUserInOut()
+{
+    if (m_panelOpen[ChangeUser] || m_changeUser->height() > 5)
+        closeChangeUser();
+}
+
+void NoFramMain::ChangeUserLogin()
+{
+    if (!m_changeUser->changeUser())
+        return;
+    ui->le_surveyor->setText(LoginSession::userName());
+    closeChangeUser();
+    const int page = m_pendingPanel;
+    m_pendingPanel = NoPage;
+    openPendingPage(page);
+    m_pendingPanel = NoPage;
+}
+
+void NoFramMain::openPendingPage(int page)
+{
+    switch (page) {
+    case SystemSettingPage:
+        widgetSystemSettingInOut();
+        break;
+    case UsersPage:
+        widgetUsersInOut();
+        break;
+    case CalibrationPage:
+        widgetCalibrationInOut();
+        break;
+    default:
+        break;
+    }
+}
+
+void NoFramMain::widget3DResize()
+{
+    if (m_saved3DGeometry.isNull())
+        m_saved3DGeometry = ui->widget_3D->geometry();
+    if (!m_panelOpen[View3D])
+        ui->widget_3D->raise();
+    m_slider->slide(ui->widget_3D, m_panelOpen[View3D] ? m_saved3DGeometry : PanelShown);
+    m_panelOpen[View3D] = !m_panelOpen[View3D];
+}
+
+// ---------------------------------------------------------------- hooks
+
+// The 3D view's modes and camera positions come with the view itself.
+void NoFramMain::Change3D2D(bool)
+{ }
+void NoFramMain::widget3DFrontView()
+{ }
+void NoFramMain::widget3DTopView()
+{ }
+void NoFramMain::widget3DLeftView()
+{ }
+void NoFramMain::showPassageIn3D(bool)
+{ }
+
+// The gauge's look (start angle 210, end angle -30, bar size 6, range 0 to 100,
+// value 20, precision 1, 20 steps, foreground (0, 240, 0), no threshold, no
+// label, circular bar, no numeric indicator, cover glass) is set here once the
+// gauge widget takes the place of `RoundBar6`.
+void NoFramMain::setUpGauge()
+{
+    setGauge(20);
+}
+
+// The measured result with its judgement, sign text, command-file result and
+// 3D view: the result display fills this in. Until then the overall size is
+// shown as plain decimal millimetres.
+void NoFramMain::showResult(int length, int width, int height, int, int, int, int)
+{
+    ui->le_length_m->setText(QString::number(length));
+    ui->le_width_m->setText(QString::number(width));
+    ui->le_height_m->setText(QString::number(height));
+}
+
+// Saving, printing and the job query come with their own work.
+void NoFramMain::savedata()
+{ }
+void NoFramMain::printHtml()
+{ }
+bool NoFramMain::QueryVehicleInfo()
+{
+    return false;
+}
+// The category table applies the chosen category (body type, limits) here.
+void NoFramMain::VehicleTypeChange(const QString &)
+{ }
+// Remote commands and the status datagram come with the datagram link.
+void NoFramMain::readPendingDatagrams()
+{ }
+void NoFramMain::UdpSenderData()
+{ }
+
+// LED sign texts.
+void NoFramMain::signWelcome()
+{ }
+void NoFramMain::signStopBeforeLine()
+{ }
+void NoFramMain::signControlSpeed()
+{ }
+void NoFramMain::signOverSpeed()
+{ }
+void NoFramMain::signGoodbye(bool)
+{ }
+
+// Cameras, axle sensor and light curtain.
+void NoFramMain::connectCameras()
+{ }
+void NoFramMain::takeCameraPicture(int)
+{ }
+void NoFramMain::freeAxleEvents()
+{ }
+void NoFramMain::resetLightCurtain()
+{ }
+void NoFramMain::startAxlePolling()
+{ }
+// The command file of the line is consumed when the measurement starts.
+void NoFramMain::consumeCommandFile()
+{ }

@@ -1,23 +1,255 @@
 #pragma once
 
+#include "engine/Gantrix.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+#include <string>
 
-// The station's main window, opened after a successful login. For now it only
-// shows who is logged in and a status line; the measuring workflow moves in
-// here later.
+class CalibrationPanel;
+class ChangeUserPanel;
+class PanelSlider;
+class PrintPreviewPanel;
+class QLabel;
+class QSystemTrayIcon;
+class QToolButton;
+class QUdpSocket;
+class ReportQueryPanel;
+class SystemSettingPanel;
+class UsersPanel;
+
+namespace Ui {
+class NoFramMain;
+}
+
+// The station's main window: the measurement workflow around the engine, the
+// frameless chrome and the side panels of the other pages. It is opened after
+// a successful login and lives until the program ends.
 class NoFramMain : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The side panels in the order Escape closes them.
+    enum Panel {
+        View3D,
+        ReportQuery,
+        PrintPreview,
+        SystemSetting,
+        Users,
+        Calibration,
+        ChangeUser,
+        PanelCount
+    };
+    // Page to open after a successful change of user.
+    enum PendingPage { NoPage = 0, SystemSettingPage = 1, UsersPage = 2, CalibrationPage = 3 };
+
+    // The window design's rectangles.
+    static constexpr QRect PanelShown { 0, 20, 1280, 700 };
+    static constexpr QRect PanelHidden { 0, 719, 1280, 720 };
+    static constexpr QRect ChangeUserShown { 0, 20, 1280, 720 };
+    static constexpr QRect ChangeUserHidden { 0, 20, 1280, 0 };
+    static constexpr QRect View3DHome { 378, 426, 520, 270 };
+    static constexpr int AnimationMs = 300;
+
     explicit NoFramMain(const QString &operatorName, QWidget *parent = nullptr);
+    // With the engine's drivers given (tests hand in fakes); missing ones are
+    // the station's own drivers.
+    NoFramMain(const QString &operatorName, Gantrix::Devices devices, QWidget *parent = nullptr);
+    ~NoFramMain() override;
 
     QString operatorName() const;
+    Gantrix &engine() { return m_engine; }
+
+    int statusCode() const { return m_statusCode; }
+    bool isSystemStarted() const { return m_systemStarted; }
+    bool isBackgroundReady() const { return m_backgroundReady; }
+    bool isRemoteControl() const { return m_remoteControl; }
+    int gaugeValue() const { return m_gaugeValue; }
+    bool isOfflineTest() const { return m_offlineTest; }
+    bool isPanelOpen(Panel panel) const { return m_panelOpen[panel]; }
+    int pendingPanel() const { return m_pendingPanel; }
+    QString measureTime() const { return m_measureTime; }
+    QByteArray imageName() const { return m_imageName; }
+
+    // The fixed pauses of the workflow (after a stop, before quitting, between
+    // the camera pictures) are on by default; tests may skip them.
+    void setFixedPausesEnabled(bool enabled) { m_fixedPauses = enabled; }
+
+    // The answer of the frameless window to a press at pos: no edge (and not
+    // over a child) means the window moves; an edge band resizes it.
+    static Qt::Edges resizeEdgesAt(const QPoint &pos, const QSize &size);
+
+public slots:
+    void CvSystemInit();
+    void CvSystemSystemShutdown();
+    void CvSystemBuildBackground();
+    void CvSystemReadBackground();
+    void NewMeasurement();
+    void StartMeasure();
+    void OfflineTest();
+    void TimerListen();
+    void AutoCheckTimer();
+    void ExitSystem();
+
+    void ScanComplete(int length, int width, int height, int leftfender, int rightfender,
+        int cargoboxwidth, int cargoboxlength, std::string imagename);
+    void Processing(QString info);
+    void FileReadFailed();
+    void VehicleSpeedIsOverSpeed();
+    void DataError();
+    void VehicleIn();
+    void VehicleOut();
+    void FrontScanning(int distance);
+    void LeftScanning(int distance);
+    void RightScanning(int distance);
+    void FrontWaiting();
+    void LeftWaiting();
+    void RightWaiting();
+    void LeftBackgroundOk();
+    void RightBackgroundOk();
+    void FrontSettingError(int code);
+    void EngineNotice(QString title, QString text);
+
+    void widget3DResize();
+    void Change3D2D(bool threeD);
+    void widget3DFrontView();
+    void widget3DTopView();
+    void widget3DLeftView();
+
+    void widgetUsersInOut();
+    void widgetSystemSettingInOut();
+    void widgetReportQueryInOut();
+    void widgetPrintPreviewInOut();
+    void widgetCalibrationInOut();
+    void widgetChangeUserInOut();
+    void ChangeUserLogin();
+
+    // Later work fills these: saving, printing, the job query, the remote link.
+    void savedata();
+    void printHtml();
+    void PreviewClose();
+    bool QueryVehicleInfo();
+    void VehicleTypeChange(const QString &text);
+    void readPendingDatagrams();
+    void UdpSenderData();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QLabel *lb_Operator = nullptr;
-    QLabel *lb_InfoLabel = nullptr;
-    QString name;
+    Gantrix::Devices withDefaultDrivers(Gantrix::Devices devices);
+    void construct();
+    void buildPanels();
+    void wireButtons();
+    void wireEngine();
+    void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
+    void installValidators();
+    void readOptions();
+    void startRemoteControl();
+
+    // Workflow helpers.
+    bool askYesNo(const QString &title, const QString &text);
+    void informLocal(const QString &title, const QString &text);
+    void inform(const QString &title, const QString &text);
+    void info(const QString &text);
+    void pause(int milliseconds);
+    void stopSystem();
+    void showStartedButtons(bool started);
+    void endOfPassageFailed(const QString &text);
+    void clearJobFields();
+    void drawSerialNumber();
+    void removeTemporaryPictures(const QByteArray &previousImage);
+    void backgroundLearned();
+    int referenceLength() const;
+    bool commandFileMode() const;
+    bool platformMode() const;
+
+    // Lamps: 0 red, 1 green, 2 blue, 3 purple.
+    void setLamp(QToolButton *lamp, int colour);
+    void setAllLamps(int colour);
+    void toggleLamp(QToolButton *lamp, bool &phase);
+    void setBackgroundIcon(bool ready);
+    void setGauge(int value);
+    void setUpGauge();
+
+    // Hooks into later work: each is the one call its feature makes here.
+    void showResult(int length, int width, int height, int leftfender, int rightfender,
+        int cargoboxwidth, int cargoboxlength);
+    void signWelcome();
+    void signStopBeforeLine();
+    void signControlSpeed();
+    void signOverSpeed();
+    void signGoodbye(bool remoteExit);
+    void connectCameras();
+    void takeCameraPicture(int camera);
+    void freeAxleEvents();
+    void resetLightCurtain();
+    void startAxlePolling();
+    void consumeCommandFile();
+    void showPassageIn3D(bool clearOnly);
+
+    // Chrome.
+    void togglePanel(Panel panel, QWidget *widget);
+    void adminPanel(Panel panel, QWidget *widget, PendingPage page);
+    void openChangeUser(PendingPage page);
+    void closeChangeUser();
+    void openPendingPage(int page);
+    QWidget *panelWidget(Panel panel) const;
+    void leave(bool remoteExit);
+
+    std::unique_ptr<Ui::NoFramMain> ui;
+    QString m_operatorName;
+
+    // The drivers handed to the engine; the engine owns them.
+    ROD4Scanner *m_left = nullptr;
+    ROD4Scanner *m_right = nullptr;
+    ROD4ScannerFront *m_front = nullptr;
+    Gantrix m_engine;
+
+    UsersPanel *m_users = nullptr;
+    SystemSettingPanel *m_systemSetting = nullptr;
+    CalibrationPanel *m_calibration = nullptr;
+    ReportQueryPanel *m_reportQuery = nullptr;
+    PrintPreviewPanel *m_printPreview = nullptr;
+    ChangeUserPanel *m_changeUser = nullptr;
+    PanelSlider *m_slider = nullptr;
+
+    QTimer m_autoCheckTimer;
+    QTimer m_statusTimer;
+    QUdpSocket *m_commandSocket = nullptr;
+    QUdpSocket *m_orvelSocket = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+
+    bool m_remoteControl = false;
+    bool m_systemStarted = false;
+    bool m_backgroundReady = false;
+    bool m_leftBackgroundOk = false;
+    bool m_rightBackgroundOk = false;
+    bool m_offlineTest = false;
+    bool m_autoCheck = false;
+    bool m_autoCheckBusy = false;
+    bool m_jobFetched = false;
+    bool m_fixedPauses = true;
+    bool m_leaving = false;
+    int m_statusCode = 0;
+    int m_gaugeValue = 0;
+    QString m_measureTime;
+    QByteArray m_imageName;
+    QString m_lineCode;
+
+    bool m_frontPhase = false;
+    bool m_leftPhase = false;
+    bool m_rightPhase = false;
+
+    bool m_panelOpen[PanelCount] = {};
+    int m_pendingPanel = NoPage;
+    QRect m_saved3DGeometry;
 };

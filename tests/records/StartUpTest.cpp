@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaType>
 #include <QPointer>
 #include <QPushButton>
@@ -177,9 +178,19 @@ TEST_F(DefaultStartUpTest, AcceptedLoginOpensTheMainWindowAndTheLoopEndsWithIt)
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->operatorName(), "testg");
-    EXPECT_TRUE(main->findChild<QLabel *>("lb_Operator")->text().contains("testg"));
+    EXPECT_EQ(main->findChild<QLineEdit *>("le_surveyor")->text(), "testg");
     EXPECT_NE(main->findChild<QLabel *>("lb_InfoLabel"), nullptr);
 
+    // The window asks before the operator leaves; the answer is yes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible() && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(10);
     // Closing the window ends the loop; a window left open elsewhere would
     // keep it running, so that ends it with a failure code instead.
     QTimer::singleShot(0, main, [main] {
@@ -201,9 +212,9 @@ TEST_F(DefaultStartUpTest, MainWindowShowsOddNamesAsPlainText)
         std::unique_ptr<QWidget> window(StartUp::createMainWindow());
         EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
         EXPECT_EQ(window->parent(), nullptr);
-        auto *label = window->findChild<QLabel *>("lb_Operator");
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_TRUE(label->text().endsWith(name));
+        // A line edit shows text as typed, never as markup.
+        auto *field = window->findChild<QLineEdit *>("le_surveyor");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), name);
     }
 }

@@ -1,7 +1,9 @@
 #include "CliCommands.h"
 
 #include "JudgeCommand.h"
+#include "LiveCommand.h"
 #include "ReportCommand.h"
+#include "SimCommand.h"
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
@@ -126,6 +128,10 @@ int CliCommands::run(const QStringList &arguments)
         return JudgeCommand::run(arguments.mid(1));
     if (command == "report")
         return ReportCommand::run(arguments.mid(1));
+    if (command == "sim")
+        return SimCommand::run(arguments.mid(1));
+    if (command == "live")
+        return LiveCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 

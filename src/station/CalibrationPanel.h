@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+
+namespace Ui {
+class CalibrationPanel;
+}
+
+// The calibration page with the calibration view `widget_2D` and its
+// scanner-mode buttons.
+class CalibrationPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CalibrationPanel(QWidget *parent = nullptr);
+    ~CalibrationPanel() override;
+
+    bool isCalibrationPaused() const { return paused; }
+    QPushButton *backButton() const;
+
+public slots:
+    // The view's paused flag follows `tb_StartCalibration`.
+    void StartCalibration();
+
+private:
+    std::unique_ptr<Ui::CalibrationPanel> ui;
+    bool paused = false;
+};

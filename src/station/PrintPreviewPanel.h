@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+
+namespace Ui {
+class PrintPreviewPanel;
+}
+
+// The print preview page: the report of the current or a stored measurement.
+class PrintPreviewPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PrintPreviewPanel(QWidget *parent = nullptr);
+    ~PrintPreviewPanel() override;
+
+    // Fills the preview with the report before the page slides in.
+    void buildPreview();
+    // Forgets the stored record the report refers to (a new measurement begins).
+    void clearStoredRecord();
+
+    QPushButton *printButton() const;
+    QPushButton *closeButton() const;
+
+signals:
+    void printRequested();
+
+public slots:
+    void goback();
+    void gonext();
+
+private:
+    std::unique_ptr<Ui::PrintPreviewPanel> ui;
+};

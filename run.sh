@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian 12 machine, builds the station and runs
-# its main job: measuring a recorded passage offline. Without an argument it
-# measures the sample passage shipped in samples/.
+# it against the lane simulator.
 #
-#   ./run.sh [RECORD] [gantrix-cli measure options]
+#   ./run.sh            the station program on a simulated lane that plays the
+#                       sample passage over and over (log in as admin / 123456);
+#                       without a display, the headless station measures one
+#                       passage of the simulated lane instead
+#   ./run.sh RECORD [gantrix-cli measure options]
+#                       measures a recorded passage offline
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,26 +18,93 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGANTRIX_BUILD_TESTS=OF
   -DGANTRIX_BUILD_BENCH=OFF > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
 ninja -C build -j"$jobs" gantrix-cli gantrix
 
-record=${1:-}
-if [ -n "$record" ]; then
+cli=$PWD/build/tools/gantrix-cli
+
+# A recorded passage given: measure it offline.
+if [ $# -gt 0 ]; then
+  record=$1
   shift
-else
-  record=$(find samples/Datas -name '*0.rec' | sort | head -n 1)
-  # The sample is a semi-trailer recorded with the light curtain.
-  if [ -f "${record%0.rec}Pin.rec" ]; then
-    set -- --light-curtain
-  fi
+  workdir=$PWD/build/station
+  images=$workdir/GxTemp
+  mkdir -p "$workdir"
+  echo "Measuring $record (working folder $workdir)" >&2
+  set +e
+  "$cli" measure "$record" --workdir "$workdir" --images "$images" "$@"
+  status=$?
+  set -e
+  [ $status -eq 0 ] && echo "Profile pictures (side and top view) are in $images" >&2
+  exit $status
 fi
 
-workdir=$PWD/build/station
-images=$workdir/GxTemp
-mkdir -p "$workdir"
-echo "Measuring $record (working folder $workdir)" >&2
-set +e
-build/tools/gantrix-cli measure "$record" --workdir "$workdir" --images "$images" "$@"
-status=$?
-set -e
-if [ $status -eq 0 ]; then
-  echo "Profile pictures (side and top view) are in $images" >&2
+# The station: a working folder with its station file, the local database
+# beside it, and user settings of its own (jobs typed in by the operator).
+record=$(find samples/Datas -name '*0.rec' | sort | head -n 1)
+record=$PWD/$record
+body_type=$(basename "$(dirname "$record")")
+station=$PWD/build/lane
+workdir=$station/bin
+mkdir -p "$workdir" "$station/database" "$station/config/Corvanta"
+side_port=${GANTRIX_SIDE_PORT:-19008}
+front_port=${GANTRIX_FRONT_PORT:-12111}
+cat > "$workdir/VUD4odorOreruv.ini" <<INI
+[TCP]
+IPLeft=127.0.0.1
+IPRight=127.0.0.2
+Port=$side_port
+IPFront=127.0.0.1
+FrontPort=$front_port
+[Connection]
+Type=TCP
+Protocol=ASCII_POLAR
+[Calibration]
+HaveBK=1
+HeightLeft=4500
+HeightRight=4500
+OffsetLeft=-1708
+OffsetRight=1708
+LeftX=6000
+LeftY=4500
+RightX=6000
+RightY=4500
+FrontStart=280
+FrontEnd=515
+FrontX=60000
+FrontY=1900
+HeightFront=1900
+Front2Start=20000
+[LED]
+LimitVelocity=100000
+INI
+export XDG_CONFIG_HOME=$station/config
+settings=$XDG_CONFIG_HOME/Corvanta/Gantrix.conf
+if [ ! -f "$settings" ]; then
+  printf '[V1.0]\nConnectNetmode=0\nCommandNetmode=0\n' > "$settings"
 fi
-exit $status
+
+# The simulated lane: the sample passage, again and again, with five seconds of
+# empty lane before and after it.
+"$cli" sim "$record" --workdir "$workdir" --empty-frames 125 --loop > "$station/sim.log" 2>&1 &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  grep -q "listening" "$station/sim.log" && break
+  kill -0 $sim 2>/dev/null || { cat "$station/sim.log"; exit 1; }
+  sleep 0.2
+done
+echo "Lane simulator: $(head -n 1 "$station/sim.log")" >&2
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<TEXT
+Starting the station (working folder $workdir). Log in as admin with password 123456,
+leave "本地控制模式" checked, then press 系统启动, 建立背景, 下一次测量, type a vehicle
+category (for example B21) and press 开始测量: the simulated vehicle passes every
+few seconds and its dimensions appear in the measured column.
+TEXT
+  cd "$workdir"
+  exec_status=0
+  "$OLDPWD/build/src/gantrix" || exec_status=$?
+  exit $exec_status
+fi
+
+echo "No display (DISPLAY is not set): the headless station measures one simulated passage." >&2
+"$cli" live --workdir "$workdir" --background synthetic --body-type "$body_type" --passages 1 --timeout 120

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
@@ -86,8 +87,13 @@ NoFramMain::NoFramMain(const QString &operatorName, Gantrix::Devices devices, QW
     : QWidget(parent)
     , ui(std::make_unique<Ui::NoFramMain>())
     , m_operatorName(operatorName)
-    , m_engine(withDefaultDrivers(std::move(devices)))
+    , m_engine(std::move(devices))
 {
+    m_left = m_engine.LeftScanner();
+    m_right = m_engine.RightScanner();
+    m_front = m_engine.FrontScanner();
+    // The window owns the station lock the scanner threads share.
+    m_engine.SetStationLock(&m_stationLock);
     construct();
 }
 
@@ -96,20 +102,6 @@ NoFramMain::~NoFramMain()
     // The drivers' threads must not outlive the window they report to.
     if (m_systemStarted)
         m_engine.ShutdownSystem();
-}
-
-Gantrix::Devices NoFramMain::withDefaultDrivers(Gantrix::Devices devices)
-{
-    if (!devices.left)
-        devices.left = std::make_unique<ROD4Scanner>(true);
-    if (!devices.right)
-        devices.right = std::make_unique<ROD4Scanner>(false);
-    if (!devices.front)
-        devices.front = std::make_unique<ROD4ScannerFront>();
-    m_left = devices.left.get();
-    m_right = devices.right.get();
-    m_front = devices.front.get();
-    return devices;
 }
 
 QString NoFramMain::operatorName() const
@@ -461,9 +453,10 @@ void NoFramMain::CvSystemInit()
         return;
     }
     // The lamps show which devices answered.
-    setLamp(ui->tb_FrontScaner, m_front->state() != 1 ? Green : Red);
-    setLamp(ui->tb_LeftScaner, m_left->state() != 1 ? Green : Red);
-    setLamp(ui->tb_RightScaner, m_right->state() != 1 ? Green : Red);
+    setLamp(ui->tb_FrontScaner,
+        m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
+    setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
+    setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
     showStartedButtons(false);
     info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
 }
@@ -785,10 +778,17 @@ void NoFramMain::OfflineTest()
         // Cancelled: there is nothing to measure.
         return;
     }
+    // A live passage being processed on a scanner thread holds the station
+    // lock; the window never waits for it.
+    if (!m_stationLock.tryLock()) {
+        info(QStringLiteral("正在处理当前测量，请稍后再进行离线测试"));
+        return;
+    }
     m_engine.SetRecordPrefix(path.left(path.size() - 5));
     m_engine.SetPresentNow(false);
     m_engine.SetPresentBefore(true);
     m_engine.ProcessPassage();
+    m_stationLock.unlock();
     ui->cb_VehicleType->setEnabled(true);
     freeAxleEvents();
     m_engine.ClearPresence();

@@ -2,6 +2,7 @@
 
 #include "engine/Gantrix.h"
 
+#include <QMutex>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -145,7 +146,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    Gantrix::Devices withDefaultDrivers(Gantrix::Devices devices);
     void construct();
     void buildPanels();
     void wireButtons();
@@ -208,11 +208,13 @@ private:
     std::unique_ptr<Ui::NoFramMain> ui;
     QString m_operatorName;
 
-    // The drivers handed to the engine; the engine owns them.
+    // Shared by the scanner threads and the engine; outlives the engine.
+    QMutex m_stationLock;
+    Gantrix m_engine;
+    // The engine's drivers.
     ROD4Scanner *m_left = nullptr;
     ROD4Scanner *m_right = nullptr;
     ROD4ScannerFront *m_front = nullptr;
-    Gantrix m_engine;
 
     UsersPanel *m_users = nullptr;
     SystemSettingPanel *m_systemSetting = nullptr;

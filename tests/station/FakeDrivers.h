@@ -1,9 +1,8 @@
 #pragma once
 
 // Drivers that answer like connected devices without any device behind them.
-// They carry the signals the real drivers report through, so a test plays the
-// scanners' part by emitting them (from another thread, as the acquisition
-// threads do).
+// A test plays the scanners' part by emitting the drivers' own signals (from
+// another thread, as the acquisition threads do) and by setting their states.
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
@@ -12,20 +11,18 @@
 
 class FakeSideScanner : public ROD4Scanner
 {
-    Q_OBJECT
 public:
     using ROD4Scanner::ROD4Scanner;
 
     bool connects = true;
 
-    bool connectDevice() override { return connects; }
-    bool startAcquisition(Gantrix *, DistanceSource *) override
+    bool initialize(bool) override { return connects; }
+    bool startAcquisition() override
     {
         setState(3);
         return true;
     }
-    void stopAcquisition() override { setState(1); }
-    void learnBackground() override { setState(5); }
+    void disconnect() override { }
 
     // The background is learned: standby with a background, as the driver reports it.
     void finishLearning()
@@ -33,29 +30,19 @@ public:
         setState(6);
         emit BackgroundOK();
     }
-
-signals:
-    void Scanning(int distance);
-    void Waiting();
-    void BackgroundOK();
 };
 
 class FakeFrontScanner : public ROD4ScannerFront
 {
-    Q_OBJECT
 public:
     bool connects = true;
 
-    bool connectDevice() override { return connects; }
-    bool startAcquisition(Gantrix *) override
+    bool initialize() override { return connects; }
+    bool buildSyntheticBackground(int, int) override { return true; }
+    bool startAcquisition() override
     {
         setState(3);
         return true;
     }
-    void stopAcquisition() override { setState(1); }
-
-signals:
-    void Scanning(int distance);
-    void Waiting();
-    void SettingError(int code);
+    void disconnect() override { }
 };

@@ -252,10 +252,12 @@ TEST_F(WorkflowTest, RefusalsSetTheirStatusCodeAndShowBoxesOnlyInLocalMode)
                 EXPECT_EQ(boxes.boxes()[0].title, c.title);
                 EXPECT_EQ(boxes.boxes()[0].text, c.text);
             }
-            if (c.code == 12)
+            if (c.code == 12) {
                 EXPECT_EQ(info(), "系统测量遇到问题，请再次尝试启动！");
-            if (c.code == 13)
+            }
+            if (c.code == 13) {
                 EXPECT_TRUE(serialNumber().isEmpty());
+            }
         }
     }
 }
@@ -368,8 +370,9 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
             EXPECT_FALSE(child<QComboBox>("cb_VehicleType")->isEnabled());
             // The over-speed box is shown in both modes.
             ASSERT_EQ(boxes.boxes().size(), c.boxes);
-            if (c.boxes)
+            if (c.boxes) {
                 EXPECT_EQ(boxes.boxes()[0].text, "测量未完成（车辆超过限定车速），请重新测量");
+            }
         }
     }
 }

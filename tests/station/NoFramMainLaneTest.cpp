@@ -1,0 +1,140 @@
+#include "StationWindowFixture.h"
+
+#include "support/SharedTestData.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QToolButton>
+
+using namespace stationtest;
+
+namespace {
+
+const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+
+// A port free on both side addresses and a second one for the front.
+bool freePorts(int &sides, int &front)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer a, b, c;
+        if (!a.listen(QHostAddress("127.0.0.1"), 0))
+            continue;
+        if (!b.listen(QHostAddress("127.0.0.2"), a.serverPort()))
+            continue;
+        if (!c.listen(QHostAddress("127.0.0.1"), 0))
+            continue;
+        sides = a.serverPort();
+        front = c.serverPort();
+        return true;
+    }
+    return false;
+}
+
+// The sample passages' station on the loopback: side scanners 4500 mm up, the
+// front scanner 1900 mm up looking along the lane, the background computed
+// from this geometry.
+QByteArray stationFile(int sidePort, int frontPort)
+{
+    return "[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(sidePort)
+        + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
+        + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n"
+          "[Calibration]\nHaveBK=1\nHeightLeft=4500\nHeightRight=4500\nOffsetLeft=-1708\n"
+          "OffsetRight=1708\nLeftX=6000\nLeftY=4500\nRightX=6000\nRightY=4500\n"
+          "FrontStart=280\nFrontEnd=515\nFrontX=60000\nFrontY=1900\nHeightFront=1900\n"
+          "Front2Start=20000\n"
+          // The live clock paces the frames; a busy machine must not turn a late
+          // frame into a speeding vehicle.
+          "[LED]\nLimitVelocity=100000\n";
+}
+
+class LaneTest : public StationWindowTest
+{
+public:
+    void TearDown() override
+    {
+        window.reset();
+        if (sim.state() != QProcess::NotRunning) {
+            sim.kill();
+            sim.waitForFinished(10000);
+        }
+        StationWindowTest::TearDown();
+    }
+
+    QProcess sim;
+};
+
+} // namespace
+
+// An operator's session against the lane simulator on the loopback: the real
+// drivers connect, the background is built, the simulated vehicle passes and
+// its dimensions appear in the measured fields, equal to what an independent
+// implementation computes from the passage's records.
+TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
+{
+    const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
+    QFile expectedFile(sample + "/expected.json");
+    if (!expectedFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no shared passages";
+    const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
+    const QJsonObject measure = expected["measure"].toObject();
+    const QString record = sample + "/" + expected["record"].toString();
+
+    int sidePort = 0, frontPort = 0;
+    ASSERT_TRUE(freePorts(sidePort, frontPort));
+    QFile station("VUD4odorOreruv.ini");
+    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+    station.write(stationFile(sidePort, frontPort));
+    station.close();
+
+    sim.start(
+        Cli, { "sim", record, "--workdir", QDir::currentPath(), "--empty-frames", "40", "--loop" });
+    ASSERT_TRUE(sim.waitForReadyRead(30000)) << sim.readAllStandardError().data();
+    ASSERT_TRUE(sim.readLine().contains("listening"));
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    LoginSession::setRemoteControl(false);
+    window = std::make_unique<NoFramMain>(LoginSession::userName());
+    NoFramMain &w = *window;
+    w.show();
+    // The category's body type (a passenger car).
+    w.engine().SetBodyType(QFileInfo(record).dir().dirName().toInt());
+    w.engine().SetImageFolder(root.filePath("images"));
+
+    click("tb_SystemInit");
+    ASSERT_TRUE(w.isSystemStarted()) << info().toStdString();
+    EXPECT_EQ(info(), "系统启动成功！");
+    click("tb_BuildBackground");
+    ASSERT_TRUE(waitFor([&] { return w.isBackgroundReady(); }));
+    click("tb_next");
+    child<QComboBox>("cb_VehicleType")->setEditText("K33");
+    click("tb_Start");
+    ASSERT_EQ(w.engine().Status(), 9) << info().toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>("le_length_m")->text().isEmpty(); }, 120000))
+        << info().toStdString();
+    // The cross-section does not depend on timing: the sample's own values.
+    EXPECT_EQ(child<QLineEdit>("le_width_m")->text().toInt(), measure["width"].toInt());
+    EXPECT_EQ(child<QLineEdit>("le_height_m")->text().toInt(), measure["height"].toInt());
+    // The length follows the front distances the live clock tagged the frames
+    // with: it is what the offline measurement of the records written during
+    // this passage gives.
+    const QString written = w.engine().RecordPrefix() + "0.rec";
+    ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
+    QProcess offline;
+    offline.start(Cli,
+        { "measure", written, "--no-wait", "--workdir", QDir::currentPath(), "--body-type",
+            QFileInfo(record).dir().dirName(), "--images", root.filePath("offline") });
+    ASSERT_TRUE(offline.waitForFinished(60000));
+    const QJsonObject result = QJsonDocument::fromJson(offline.readAllStandardOutput()).object();
+    EXPECT_EQ(child<QLineEdit>("le_length_m")->text().toInt(), result["length"].toInt());
+    EXPECT_EQ(child<QLineEdit>("le_width_m")->text().toInt(), result["width"].toInt());
+    EXPECT_TRUE(child<QToolButton>("tb_save")->isEnabled());
+
+    click("tb_SystemInit");
+    EXPECT_FALSE(w.isSystemStarted());
+    EXPECT_EQ(info(), "系统已关闭！");
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes()[0].text.toStdString();
+}

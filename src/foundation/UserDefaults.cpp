@@ -48,6 +48,8 @@ QString UserDefaults::value(const QString &key)
         { "V1.0/Gwjysbbh", "" },
         { "V1.0/Jkxlh", "XX00000000000000000000000000000000" },
         { "V1.0/SerialNumber", "1" },
+        // Reports go to PDF files in this folder where no printer is configured.
+        { "V1.0/ReportFolder", "Reports" },
         // The separate updater: its program name in its folder and its local port.
         { "V1.0/UpdaterProgram", "autoUpdate.exe" },
         { "V1.0/UpdaterPort", "6665" },

@@ -7,6 +7,7 @@
 #include "records/ExitAfterLoginShown.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
+#include "records/ReportPages.h"
 #include "records/SystemForLaser.h"
 #include "records/UpdateQuestion.h"
 #include "station/NoFramMain.h"
@@ -47,6 +48,7 @@ StartUp::Steps StartUp::defaultSteps()
 QWidget *StartUp::createMainWindow()
 {
     auto *window = new NoFramMain(LoginSession::userName());
+    ReportPages::attach(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     return window;
 }

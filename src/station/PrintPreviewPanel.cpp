@@ -23,13 +23,17 @@ QPushButton *PrintPreviewPanel::closeButton() const
     return ui->pb_PreviewClose;
 }
 
-// The report, its template and the stored-record navigation come with the
-// report work; until then the page shows an empty preview.
+// The report, its template and the stored-record navigation are the report
+// work's (records/ReportPages), which listens to these signals and buttons.
 void PrintPreviewPanel::buildPreview()
-{ }
+{
+    emit previewRequested();
+}
 
 void PrintPreviewPanel::clearStoredRecord()
-{ }
+{
+    emit storedRecordCleared();
+}
 
 void PrintPreviewPanel::goback()
 { }

@@ -29,6 +29,10 @@ public:
 
 signals:
     void printRequested();
+    // The report work answers these: build the report into the view, and
+    // forget the stored record.
+    void previewRequested();
+    void storedRecordCleared();
 
 public slots:
     void goback();

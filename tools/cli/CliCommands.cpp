@@ -2,6 +2,7 @@
 
 #include "JudgeCommand.h"
 #include "LiveCommand.h"
+#include "ReportCommand.h"
 #include "SimCommand.h"
 
 #include "engine/Gantrix.h"
@@ -133,6 +134,8 @@ int CliCommands::run(const QStringList &arguments)
         return job(arguments.mid(1));
     if (command == "judge")
         return JudgeCommand::run(arguments.mid(1));
+    if (command == "report")
+        return ReportCommand::run(arguments.mid(1));
     if (command == "sim")
         return SimCommand::run(arguments.mid(1));
     if (command == "live")
@@ -147,7 +150,7 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
         "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
         "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
-        "gantrix-cli live [options])\n",
+        "gantrix-cli live [options] | gantrix-cli judge ... | gantrix-cli report SERIAL [--workdir DIR] [--out FILE.pdf])\n",
         message.toLocal8Bit().constData());
     return 1;
 }

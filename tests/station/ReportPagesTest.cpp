@@ -1,0 +1,151 @@
+#include "StationWindowFixture.h"
+
+#include "records/ReportPages.h"
+#include "records/ReportPrinter.h"
+#include "records/ReportQueryModel.h"
+
+#include <QDateEdit>
+#include <QTextBrowser>
+
+using stationtest::BoxWatcher;
+using stationtest::StationWindowTest;
+
+namespace {
+
+class ReportPagesTest : public StationWindowTest
+{
+protected:
+    ReportPages &attach()
+    {
+        open();
+        pages = ReportPages::attach(window.get());
+        return *pages;
+    }
+
+    QString field(const char *name) const
+    {
+        if (auto *box = window->findChild<QComboBox *>(QString::fromLatin1(name)))
+            return box->currentText();
+        return child<QLineEdit>(name)->text();
+    }
+
+    ReportPages *pages = nullptr;
+};
+
+// The first start's database holds two sample rows: WW2014071200001 (a car)
+// and WW2014071200002 (a medium truck, the newest).
+TEST_F(ReportPagesTest, StepsLoadStoredRecordsIntoTheFieldsAndLockTheJob)
+{
+    attach();
+    child<QLineEdit>("le_Serialnumber")->clear();
+    click("tb_back"); // empty serial number: the newest record
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200002");
+    const std::pair<const char *, const char *> truck[] = {
+        { "le_plateNo", "苏B67890" },
+        { "cb_VehicleType", "H21 中型普通货车" },
+        { "le_length_m", "8995" },
+        { "le_width_m", "2490" },
+        { "le_height_m", "3280" },
+        { "le_VIN", "LGAX3A1234F012345" },
+        { "le_VehicleOwner", "运输公司" },
+        { "le_length", "9000" },
+        { "le_width", "2500" },
+        { "le_height", "3300" },
+        { "le_LeftFender", "600" },
+        { "le_LeftFender_m", "595" },
+        { "le_RightFender_m", "602" },
+        { "le_CargoboxLength", "6200" },
+        { "le_CargoboxWidth_m", "2342" },
+        { "le_TotalWeight", "7800" },
+        { "le_TotalWeight_m", "7820" },
+        { "le_AxisDis1", "4500" },
+        { "le_AxisDis2_m", "1352" },
+        { "le_AxisDis4_m", "" },
+        { "le_CheckNo", "" },
+    };
+    for (const auto &[name, value] : truck)
+        EXPECT_EQ(field(name), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(child<QComboBox>("cb_CheckType")->currentIndex(), 1);
+    EXPECT_TRUE(pages->isStoredRecord());
+    EXPECT_EQ(pages->storedTime(), QStringLiteral("2014年07月12日09:30"));
+    // The sample rows' pictures are not on this machine.
+    EXPECT_EQ(child<QLabel>("widget_FrontImage")->text(), QStringLiteral("图片丢失"));
+    EXPECT_EQ(child<QLabel>("widget_RearImage")->text(), QStringLiteral("图片丢失"));
+    for (const char *name : { "le_plateNo", "le_VIN", "cb_VehicleType", "cb_CheckType",
+             "le_VehicleOwner", "le_CheckNo", "le_length", "le_TotalWeight", "le_AxisDis4" })
+        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+
+    click("tb_gonext"); // at the newest: nothing changes
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200002");
+    click("tb_back");
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200001");
+    EXPECT_EQ(field("le_plateNo"), QStringLiteral("苏A12345"));
+    EXPECT_EQ(child<QComboBox>("cb_CheckType")->currentIndex(), 0);
+    click("tb_gonext");
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200002");
+
+    pages->setJobFieldsEnabled(true);
+    EXPECT_TRUE(child<QWidget>("le_length")->isEnabled());
+    UserSettings::setValue("V1.0/ConnectNetmode", "1"); // platform network mode
+    pages->setJobFieldsEnabled(true);
+    EXPECT_TRUE(child<QWidget>("le_plateNo")->isEnabled());
+    for (const char *name : { "le_VehicleOwner", "le_length", "le_LeftFender", "le_AxisDis1" })
+        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+}
+
+TEST_F(ReportPagesTest, QueryFindsTheDayAndSelectLoadsTheRow)
+{
+    attach();
+    const QDate day(2014, 7, 12);
+    child<QDateEdit>("datestart")->setDate(day);
+    child<QDateEdit>("dateend")->setDate(day);
+    child<QLineEdit>("vinquery")->setText("LSVAB");
+    click("pb_Query");
+    ASSERT_EQ(pages->model()->rowCount(), 1);
+    auto *table = child<QTableView>("tableView");
+    EXPECT_TRUE(table->isColumnHidden(8));
+    EXPECT_EQ(table->columnWidth(9), 200);
+    table->selectRow(0);
+    click("pb_Select");
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200001");
+    EXPECT_EQ(field("le_plateNo"), QStringLiteral("苏A12345"));
+
+    child<QLineEdit>("platenumberquery")->setText("苏A");
+    click("pb_Reset");
+    EXPECT_TRUE(field("platenumberquery").isEmpty());
+    EXPECT_EQ(field("vinquery"), "LSVAB");
+    EXPECT_EQ(child<QDateEdit>("datestart")->date(), QDate::currentDate());
+    EXPECT_EQ(child<QDateEdit>("dateend")->date(), QDate::currentDate());
+}
+
+TEST_F(ReportPagesTest, PreviewShowsTheReportOfTheLoadedRecordAndPrintingWritesThePdf)
+{
+    attach();
+    click("tb_back");
+    click("tb_Preview");
+    const QString shown = child<QTextBrowser>("webView4Print")->toPlainText();
+    EXPECT_TRUE(shown.contains("WW2014071200002"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("2014年07月12日09:30")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("XX检测站")));
+    EXPECT_FALSE(shown.contains("$"));
+    window->grab().save(QString::fromLatin1(GANTRIX_BINARY_DIR "/report-preview.png"));
+
+    if (ReportPrinter::printerConfigured())
+        GTEST_SKIP() << "a printer is configured: printing opens the print dialog";
+    click("pb_PreviewPrint"); // tb_print is enabled only by a live result
+    EXPECT_TRUE(QFile::exists("Reports/WW2014071200002.pdf"));
+}
+
+TEST_F(ReportPagesTest, IncompleteJobIsRefusedWithCodeFive)
+{
+    BoxWatcher boxes(QMessageBox::Ok);
+    attach();
+    child<QLineEdit>("le_plateNo")->clear();
+    EXPECT_FALSE(pages->buildReport());
+    EXPECT_EQ(pages->lastErrorCode(), 5);
+    ASSERT_TRUE(stationtest::waitFor([&] { return !boxes.boxes().isEmpty(); }));
+    EXPECT_EQ(boxes.boxes().first().title, QStringLiteral("打印"));
+    EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("检测信息不全，请检查！"));
+}
+
+} // namespace

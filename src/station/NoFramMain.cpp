@@ -2,8 +2,8 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
-#include "acquisition/serial/CMLReader.h"
-#include "acquisition/serial/ODSReader.h"
+#include "acquisition/serial/LightCurtainReader.h"
+#include "acquisition/serial/OdsReader.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"

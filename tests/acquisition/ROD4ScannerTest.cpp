@@ -5,8 +5,8 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/ScanTelegram.h"
-#include "acquisition/serial/CMLReader.h"
-#include "acquisition/serial/ODSReader.h"
+#include "acquisition/serial/LightCurtainReader.h"
+#include "acquisition/serial/OdsReader.h"
 #include "engine/Gantrix.h"
 #include "foundation/BackgroundFile.h"
 #include "foundation/BeamTables.h"
@@ -411,10 +411,10 @@ TEST(ProcessorAffinityRule, PinsOnlyOnFourAndEightProcessors)
 
 namespace {
 
-class CountingOds : public ODSReader
+class CountingOds : public OdsReader
 {
 public:
-    bool open() override
+    bool initialize() override
     {
         ++opened;
         return false;

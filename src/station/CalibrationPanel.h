@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class GLWidgetCalibration;
 class QPushButton;
 
 namespace Ui {
@@ -22,10 +23,15 @@ public:
 
     bool isCalibrationPaused() const { return paused; }
     QPushButton *backButton() const;
+    // The calibration view `widget_2D`.
+    GLWidgetCalibration *view() const;
 
 public slots:
     // The view's paused flag follows `tb_StartCalibration`.
     void StartCalibration();
+    // The scanner-mode buttons: mode, zoom and centre of the calibration view.
+    void setSideSetting();
+    void setFrontSetting();
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;

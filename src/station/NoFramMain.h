@@ -77,6 +77,10 @@ public:
     QString measureTime() const { return m_measureTime; }
     QByteArray imageName() const { return m_imageName; }
 
+    // Shows a stored passage in the 3D view; path is one side record of it
+    // (used by the report panel while the 3D switch is on).
+    void replayRecord(const QString &path);
+
     // The fixed pauses of the workflow (after a stop, before quitting, between
     // the camera pictures) are on by default; tests may skip them.
     void setFixedPausesEnabled(bool enabled) { m_fixedPauses = enabled; }
@@ -243,6 +247,7 @@ private:
     bool m_leaving = false;
     int m_statusCode = 0;
     int m_gaugeValue = 0;
+    bool m_storedRecordShown = false; // the 3D view shows a replayed record
     QString m_measureTime;
     QByteArray m_imageName;
     QString m_lineCode;

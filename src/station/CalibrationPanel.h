@@ -23,7 +23,7 @@ public:
 
     bool isCalibrationPaused() const { return paused; }
     QPushButton *backButton() const;
-    // The calibration view `widget_2D`.
+    // The calibration view `widget_2D`; nullptr without an OpenGL context.
     GLWidgetCalibration *view() const;
 
 public slots:
@@ -35,5 +35,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;
+    GLWidgetCalibration *m_view = nullptr;
     bool paused = false;
 };

@@ -2,8 +2,8 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
-#include "acquisition/serial/CMLReader.h"
-#include "acquisition/serial/ODSReader.h"
+#include "acquisition/serial/LightCurtainReader.h"
+#include "acquisition/serial/OdsReader.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -18,6 +18,8 @@
 #include "station/ReportQueryPanel.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
+#include "station/widgets/GLWidget.h"
+#include "station/widgets/OpenGLProbe.h"
 #include "ui_NoFramMain.h"
 
 #include <QApplication>
@@ -116,6 +118,8 @@ void NoFramMain::construct()
 
     // 1. The form, the panels and the chrome.
     ui->setupUi(this);
+    // The 3D view needs an OpenGL context; without one its placeholder stays.
+    m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     buildPanels();
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
@@ -1058,42 +1062,49 @@ void NoFramMain::Change3D2D(bool threeD)
     if (threeD)
         return;
     m_engine.ClearPresence();
-    ui->widget_3D->clearFrames();
-    ui->widget_3D->updateGL();
+    if (!m_view3D)
+        return;
+    m_view3D->clearFrames();
+    m_view3D->updateGL();
 }
 
 void NoFramMain::widget3DFrontView()
 {
-    ui->widget_3D->showFrontView(m_engine.OverallSize(), m_storedRecordShown);
+    if (m_view3D)
+        m_view3D->showFrontView(m_engine.OverallSize(), m_storedRecordShown);
 }
 
 void NoFramMain::widget3DTopView()
 {
-    ui->widget_3D->showTopView(m_engine.OverallSize());
+    if (m_view3D)
+        m_view3D->showTopView(m_engine.OverallSize());
 }
 
 void NoFramMain::widget3DLeftView()
 {
-    ui->widget_3D->showLeftView(m_engine.OverallSize());
+    if (m_view3D)
+        m_view3D->showLeftView(m_engine.OverallSize());
 }
 
 // A new measurement empties the view and faces it; a result fills it with
 // copies of the engine's frames, seen from above.
 void NoFramMain::showPassageIn3D(bool clearOnly)
 {
-    ui->widget_3D->clearFrames();
     m_storedRecordShown = false;
+    if (!m_view3D)
+        return;
+    m_view3D->clearFrames();
     if (clearOnly) {
         widget3DFrontView();
         return;
     }
-    ui->widget_3D->setFrames(m_engine.LeftFrames(), m_engine.RightFrames());
+    m_view3D->setFrames(m_engine.LeftFrames(), m_engine.RightFrames());
     widget3DTopView();
 }
 
 void NoFramMain::replayRecord(const QString &path)
 {
-    if (ui->widget_3D->replayRecord(m_engine, path))
+    if (m_view3D && m_view3D->replayRecord(m_engine, path))
         m_storedRecordShown = true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 class CalibrationPanel;
+class GLWidget;
 class ChangeUserPanel;
 class PanelSlider;
 class PrintPreviewPanel;
@@ -247,6 +248,7 @@ private:
     bool m_leaving = false;
     int m_statusCode = 0;
     int m_gaugeValue = 0;
+    GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
     QString m_measureTime;
     QByteArray m_imageName;

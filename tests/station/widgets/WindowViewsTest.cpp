@@ -11,6 +11,7 @@
 #include "support/TestPassages.h"
 
 #include <QCheckBox>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -40,6 +41,12 @@ protected:
     GLWidget *view() const { return child<GLWidget>("widget_3D"); }
 };
 
+// The OpenGL views inside the window (they need an OpenGL context; the
+// offscreen platform has none and keeps placeholders instead).
+class GLViewWindow : public WindowViews
+{
+};
+
 TEST_F(WindowViews, ProgressGaugeAsTheWindowSetsItUp)
 {
     open();
@@ -62,8 +69,9 @@ TEST_F(WindowViews, ProgressGaugeAsTheWindowSetsItUp)
     EXPECT_EQ(gauge->tickSpacing(), 12);
 }
 
-TEST_F(WindowViews, ResultFillsTheViewFromAboveAndButtonsMoveTheEye)
+TEST_F(GLViewWindow, ResultFillsTheViewFromAboveAndButtonsMoveTheEye)
 {
+    REQUIRE_OPENGL();
     NoFramMain &w = open();
     measurePassage(w);
     GLWidget *v = view();
@@ -101,8 +109,9 @@ TEST_F(WindowViews, ResultFillsTheViewFromAboveAndButtonsMoveTheEye)
     EXPECT_EQ(v->eye(), QVector3D(0, now.length, 0));
 }
 
-TEST_F(WindowViews, SwitchingThe3DOutlineOffEmptiesTheView)
+TEST_F(GLViewWindow, SwitchingThe3DOutlineOffEmptiesTheView)
 {
+    REQUIRE_OPENGL();
     NoFramMain &w = open();
     measurePassage(w);
     ASSERT_FALSE(view()->leftFrames().empty());
@@ -115,8 +124,9 @@ TEST_F(WindowViews, SwitchingThe3DOutlineOffEmptiesTheView)
     EXPECT_FALSE(w.engine().PresentBefore());
 }
 
-TEST_F(WindowViews, ReplayShowsAStoredPassage)
+TEST_F(GLViewWindow, ReplayShowsAStoredPassage)
 {
+    REQUIRE_OPENGL();
     NoFramMain &w = open();
     const QString record
         = TestPassages::write(TestPassages::box(5000, 2200, 2800), 0, root.filePath("stored"));
@@ -131,8 +141,9 @@ TEST_F(WindowViews, ReplayShowsAStoredPassage)
     EXPECT_NE(view()->eye(), QVector3D(0, 1, 10));
 }
 
-TEST_F(WindowViews, CalibrationPageButtonsDriveTheView)
+TEST_F(GLViewWindow, CalibrationPageButtonsDriveTheView)
 {
+    REQUIRE_OPENGL();
     open();
     auto *calibration = window->findChild<GLWidgetCalibration *>("widget_2D");
     ASSERT_NE(calibration, nullptr);
@@ -156,11 +167,6 @@ TEST_F(WindowViews, CalibrationPageButtonsDriveTheView)
     EXPECT_EQ(start->text(), QStringLiteral("启动雷达"));
 }
 
-// The window after a passage, as the operator sees it (needs OpenGL).
-class GLViewWindow : public WindowViews
-{
-};
-
 TEST_F(GLViewWindow, PassagePointsShowInTheWindow)
 {
     REQUIRE_OPENGL();
@@ -176,6 +182,38 @@ TEST_F(GLViewWindow, PassagePointsShowInTheWindow)
     EXPECT_GT(blue, picture.width() * picture.height() / 10);
     widgettest::saveScreenshot(w.grab().toImage(), QStringLiteral("window_result_3d"));
     widgettest::saveScreenshot(picture, QStringLiteral("window_view3d"));
+}
+
+// Without an OpenGL context the window keeps plain placeholders under the
+// views' names, and everything that would drive the views leaves them alone.
+TEST_F(WindowViews, WithoutOpenGLThePlaceholdersStayAndTheButtonsDoNothing)
+{
+    if (widgettest::openGLAvailable())
+        GTEST_SKIP() << "this display has OpenGL: the views themselves are in the window";
+    NoFramMain &w = open();
+    for (const char *name : { "widget_3D", "widget_2D" }) {
+        QWidget *placeholder = child<QWidget>(name);
+        ASSERT_NE(placeholder, nullptr) << name;
+        EXPECT_EQ(qobject_cast<QOpenGLWidget *>(placeholder), nullptr) << name;
+    }
+    EXPECT_NE(child<QCircularBar>("RoundBar6"), nullptr);
+
+    measurePassage(w);
+    for (const char *button :
+        { "pb_widget_3DFrontView", "pb_widget_3DMaxTopView", "pb_widget_3DMaxLeftView" })
+        child<QPushButton>(button)->click();
+    auto *outline = child<QCheckBox>("cb_3d2d");
+    outline->setChecked(true);
+    outline->setChecked(false);
+    EXPECT_FALSE(w.engine().PresentBefore());
+    w.replayRecord(
+        TestPassages::write(TestPassages::box(5000, 2200, 2800), 0, root.filePath("stored")));
+
+    child<QRadioButton>("rb_FrontScanner")->setChecked(true);
+    child<QRadioButton>("rb_SideScanner")->setChecked(true);
+    auto *start = child<QToolButton>("tb_StartCalibration");
+    start->click();
+    EXPECT_EQ(start->text(), QStringLiteral("暂停雷达"));
 }
 
 } // namespace

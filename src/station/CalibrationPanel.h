@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class GLWidgetCalibration;
 class QPushButton;
 
 namespace Ui {
@@ -22,12 +23,18 @@ public:
 
     bool isCalibrationPaused() const { return paused; }
     QPushButton *backButton() const;
+    // The calibration view `widget_2D`; nullptr without an OpenGL context.
+    GLWidgetCalibration *view() const;
 
 public slots:
     // The view's paused flag follows `tb_StartCalibration`.
     void StartCalibration();
+    // The scanner-mode buttons: mode, zoom and centre of the calibration view.
+    void setSideSetting();
+    void setFrontSetting();
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;
+    GLWidgetCalibration *m_view = nullptr;
     bool paused = false;
 };

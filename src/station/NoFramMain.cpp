@@ -21,6 +21,8 @@
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
 #include "station/VehicleTypeRules.h"
+#include "station/widgets/GLWidget.h"
+#include "station/widgets/OpenGLProbe.h"
 #include "ui_NoFramMain.h"
 
 #include <QApplication>
@@ -119,6 +121,8 @@ void NoFramMain::construct()
 
     // 1. The form, the panels and the chrome.
     ui->setupUi(this);
+    // The 3D view needs an OpenGL context; without one its placeholder stays.
+    m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     buildPanels();
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
@@ -1061,25 +1065,76 @@ void NoFramMain::widget3DResize()
 
 // ---------------------------------------------------------------- hooks
 
-// The 3D view's modes and camera positions come with the view itself.
-void NoFramMain::Change3D2D(bool)
-{ }
-void NoFramMain::widget3DFrontView()
-{ }
-void NoFramMain::widget3DTopView()
-{ }
-void NoFramMain::widget3DLeftView()
-{ }
-void NoFramMain::showPassageIn3D(bool)
-{ }
+// Turning the 3D switch off empties the view; turning it on lets the report
+// panel replay stored passages in it.
+void NoFramMain::Change3D2D(bool threeD)
+{
+    if (threeD)
+        return;
+    m_engine.ClearPresence();
+    if (!m_view3D)
+        return;
+    m_view3D->clearFrames();
+    m_view3D->updateGL();
+}
 
-// The gauge's look (start angle 210, end angle -30, bar size 6, range 0 to 100,
-// value 20, precision 1, 20 steps, foreground (0, 240, 0), no threshold, no
-// label, circular bar, no numeric indicator, cover glass) is set here once the
-// gauge widget takes the place of `RoundBar6`.
+void NoFramMain::widget3DFrontView()
+{
+    if (m_view3D)
+        m_view3D->showFrontView(m_engine.OverallSize(), m_storedRecordShown);
+}
+
+void NoFramMain::widget3DTopView()
+{
+    if (m_view3D)
+        m_view3D->showTopView(m_engine.OverallSize());
+}
+
+void NoFramMain::widget3DLeftView()
+{
+    if (m_view3D)
+        m_view3D->showLeftView(m_engine.OverallSize());
+}
+
+// A new measurement empties the view and faces it; a result fills it with
+// copies of the engine's frames, seen from above.
+void NoFramMain::showPassageIn3D(bool clearOnly)
+{
+    m_storedRecordShown = false;
+    if (!m_view3D)
+        return;
+    m_view3D->clearFrames();
+    if (clearOnly) {
+        widget3DFrontView();
+        return;
+    }
+    m_view3D->setFrames(m_engine.LeftFrames(), m_engine.RightFrames());
+    widget3DTopView();
+}
+
+void NoFramMain::replayRecord(const QString &path)
+{
+    if (m_view3D && m_view3D->replayRecord(m_engine, path))
+        m_storedRecordShown = true;
+}
+
 void NoFramMain::setUpGauge()
 {
+    QCircularBar *gauge = ui->RoundBar6;
+    gauge->setStartAngle(210);
+    gauge->setEndAngle(-30);
+    gauge->setBarSize(6);
+    gauge->setMinValue(0);
+    gauge->setMaxValue(100);
     setGauge(20);
+    gauge->setPrecision(1);
+    gauge->setSteps(20);
+    gauge->setForeground(QColor(0, 240, 0));
+    gauge->setThresholdEnabled(false);
+    gauge->setLabel(QString());
+    gauge->setCircularBarEnabled(true);
+    gauge->setNumericIndicatorEnabled(false);
+    gauge->setCoverGlassEnabled(true);
 }
 
 // The measured result: the length chosen by the measuring settings, the

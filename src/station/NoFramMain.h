@@ -15,6 +15,7 @@
 #include <string>
 
 class CalibrationPanel;
+class GLWidget;
 class ChangeUserPanel;
 class PanelSlider;
 class PrintPreviewPanel;
@@ -87,6 +88,10 @@ public:
 
     // The limit judgement of the values the window shows; results preset by the caller.
     void judgeResult(LimitJudgement::JudgeResult &result) const;
+
+    // Shows a stored passage in the 3D view; path is one side record of it
+    // (used by the report panel while the 3D switch is on).
+    void replayRecord(const QString &path);
 
     // The fixed pauses of the workflow (after a stop, before quitting, between
     // the camera pictures) are on by default; tests may skip them.
@@ -267,6 +272,8 @@ private:
     bool m_leaving = false;
     int m_statusCode = 0;
     int m_gaugeValue = 0;
+    GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
+    bool m_storedRecordShown = false; // the 3D view shows a replayed record
     QString m_measureTime;
     QByteArray m_imageName;
     QString m_lineCode;

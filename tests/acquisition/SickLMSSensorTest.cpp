@@ -335,9 +335,13 @@ TEST_F(SickLoopback, EveryScanGivesOneSignalInOrderAndOtherTelegramsNone)
     ASSERT_TRUE(waitForScanning(2));
     EXPECT_NEAR(scanning->at(0).at(0).toInt(), 3000, 1);
     EXPECT_EQ(scanning->at(1).at(0).toInt(), 0);
-    // A real LMS5xx scan shows the captured room, not the lane: a fixed answer.
+    // A real LMS5xx scan of a room: its objects reach down to the beam at 0 deg,
+    // whose horizontal distance is 0, and a distance of 0 is not sent.
     peer.send(capture(QStringLiteral("sick_lms5xx_enc1_rssi8_scandata_1.bin")));
+    peer.send(scanData({ { "DIST1", "3F800000", laneValues(3500) } }));
     ASSERT_TRUE(waitForScanning(3));
+    EXPECT_NEAR(scanning->at(2).at(0).toInt(), 3500, 1);
+    QTest::qWait(50);
     EXPECT_EQ(scanning->count(), 3);
 }
 

@@ -1,47 +1,398 @@
 #include "acquisition/ROD4ScannerFront.h"
 
+#include "acquisition/ProcessorAffinity.h"
+#include "acquisition/SyntheticBackground.h"
+#include "acquisition/leuze/AsciiRemoteProtocol.h"
+#include "acquisition/leuze/Connection.h"
+#include "acquisition/leuze/ScanTelegram.h"
+#include "acquisition/leuze/SerialCom.h"
+#include "acquisition/leuze/TcpSocket.h"
+#include "acquisition/serial/StationClock.h"
+#include "foundation/BeamTables.h"
+#include "foundation/LoggingCategories.h"
+#include "foundation/PrivateProfile.h"
+#include "foundation/RecordTokenizer.h"
+#include "foundation/UserSettings.h"
+
+#include <QStringEncoder>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+using Leuze::ROD4::ScanData;
+
+namespace {
+
+// 0.36 degrees in radians: the angle between two beams.
+constexpr double BeamStep = 0.006283185;
+
+// Exit codes of the acquisition thread.
+constexpr int ExitMeasureOff = -1;
+constexpr int ExitDataSet = -2;
+constexpr int ExitConfiguration = -3;
+constexpr int ExitMeasureOn = -8;
+
+} // namespace
+
 ROD4ScannerFront::ROD4ScannerFront(QObject *parent)
     : QObject(parent)
-{ }
+{
+    m_lidarType = PrivateProfile::readInt("LidarType", "Front", 0);
+    m_host = PrivateProfile::readString("TCP", "IPFront", "192.168.60.5");
+    m_port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
+}
+
+ROD4ScannerFront::~ROD4ScannerFront()
+{
+    m_running.store(false);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_protocol.reset();
+    m_connection.reset();
+}
+
+QString ROD4ScannerFront::lastError() const
+{
+    QMutexLocker lock(&m_errorLock);
+    return m_lastError;
+}
+
+void ROD4ScannerFront::setLastError(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_errorLock);
+        m_lastError = text;
+    }
+    if (!text.isEmpty())
+        qCWarning(lcAcquisition).noquote() << text;
+}
+
+QString ROD4ScannerFront::linkName() const
+{
+    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+}
+
+void ROD4ScannerFront::debugLog(const char *utf8Text)
+{
+    // "FrontDebuginfo.txt" in the working folder, in the system code page. It is
+    // created (truncating) by the first line of the run, so that offline use of
+    // the engine leaves no empty log behind.
+    QMutexLocker lock(&m_debugLock);
+    if (!m_debugLog.isOpen()) {
+        m_debugLog.setFileName(QStringLiteral("FrontDebuginfo.txt"));
+        if (!m_debugLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+    }
+    QStringEncoder encoder("GB18030");
+    const QByteArray line = encoder.encode(QString::fromUtf8(utf8Text));
+    m_debugLog.write(line);
+    m_debugLog.write("\n");
+    m_debugLog.flush();
+}
 
 void ROD4ScannerFront::setBeamWindow(int firstBeam, int lastBeam, int rotation)
 {
-    m_firstBeam = firstBeam;
-    m_lastBeam = lastBeam;
-    m_rotation = rotation;
+    m_start = firstBeam;
+    m_end = lastBeam;
+    m_count = int(
+        std::clamp<long long>(static_cast<long long>(lastBeam) - firstBeam, 0, BeamTableSize));
+    m_rotate = rotation;
 }
 
-void ROD4ScannerFront::setSyntheticBackground(int x, int y)
+bool ROD4ScannerFront::initialize()
 {
-    m_backgroundX = x;
-    m_backgroundY = y;
+    m_heightFront = PrivateProfile::readInt("Calibration", "HeightFront", 3200);
+    m_filterNum = PrivateProfile::readInt("Calibration", "FrontFilterNum", 3);
+    m_localAddress = UserSettings::value("V1.0/LocalIP", "127.0.0.1").toString();
+
+    if (PrivateProfile::readString("Connection", "Type", "TCP") == "SERIAL") {
+        // The serial front gets an unopened link and no protocol: its
+        // acquisition cannot start, and the connected flag stays as it was.
+        auto port = std::make_unique<Leuze::SerialCom>();
+        port->setPortName(PrivateProfile::readString("Serial", "ComPortFront", "COM15"));
+        port->setBaudRate(PrivateProfile::readInt("Serial", "Baudrate", 57600));
+        m_protocol.reset();
+        m_connection = std::move(port);
+        return m_connected.load();
+    }
+
+    switch (m_lidarType) {
+    case LidarRod4:
+        return initializeRod4();
+    // LidarSick and LidarRsl430 create their drivers here and connect their
+    // Scanning(int) to SickLMSScanning(int) (the RSL 430 also its SettingError
+    // to RSLSettingError); until then they stay unconnected like any other type.
+    default:
+        m_connected.store(false);
+        m_state.store(2);
+        setLastError(QStringLiteral("front scanner: LidarType %1 has no device").arg(m_lidarType));
+        return false;
+    }
 }
 
-void ROD4ScannerFront::setIdleDistance(int distance)
+bool ROD4ScannerFront::initializeRod4()
 {
-    m_idleDistance = distance;
+    auto socket = std::make_unique<Leuze::TcpSocket>();
+    socket->setAddress(m_host);
+    socket->setPort(m_port);
+    socket->open();
+    if (socket->isOpen()) {
+        m_connection = std::move(socket);
+        m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
+        m_protocol->setConnection(m_connection.get());
+        m_connected.store(true);
+        setLastError({});
+    } else {
+        m_connection.reset();
+        m_protocol.reset();
+        m_connected.store(false);
+        setLastError(QStringLiteral("front scanner at %1 does not connect").arg(linkName()));
+    }
+    m_state.store(2);
+    return m_connected.load();
 }
 
-bool ROD4ScannerFront::connectDevice()
+bool ROD4ScannerFront::buildSyntheticBackground(int x, int y)
 {
+    // The SICK and RSL 430 drivers build their own background with (x, y) first.
+    m_background = SyntheticBackground::compute(x, y, m_start, m_count, m_rotate);
+    for (size_t j = 0; j < m_background.size(); ++j)
+        qCDebug(lcAcquisition, "BackgroundDatas[%d]:%d", int(j), m_background[j]);
+    debugLog("系统背景成功创建");
+    return true;
+}
+
+bool ROD4ScannerFront::startAcquisition()
+{
+    // The SICK driver starts its scanning here, the RSL 430 needs nothing.
+    if (!m_protocol) {
+        setLastError(QStringLiteral("front scanner is not connected"));
+        return false;
+    }
+    if (m_thread.joinable()) {
+        m_running.store(false);
+        m_thread.join();
+    }
+    m_running.store(true);
+    m_exitCode.store(0);
+    m_thread = std::thread([this] { acquisitionLoop(); });
+    ProcessorAffinity::pin(m_thread, 7, 3);
+    m_state.store(3);
+    return true;
+}
+
+bool ROD4ScannerFront::pause(int milliseconds) const
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (m_running.load()) {
+        const auto now = steady_clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, 10ms));
+    }
     return false;
 }
 
-void ROD4ScannerFront::disconnectDevice()
-{ }
-
-bool ROD4ScannerFront::startAcquisition(Gantrix *)
+int ROD4ScannerFront::startUpSequence()
 {
-    return false;
+    if (!m_protocol->sendMeasure(false))
+        return ExitMeasureOff;
+    pause(200);
+    for (int n = 1; n <= 12; ++n) {
+        if (!m_running.load() || !m_protocol->sendDS(n))
+            return ExitDataSet;
+        pause(200);
+    }
+    if (!m_running.load() || !m_protocol->sendCS(1, m_start, m_end, 0, 0))
+        return ExitConfiguration;
+    pause(200);
+    if (!m_protocol->sendMeasure(true))
+        return ExitMeasureOn;
+    return 0;
 }
 
-void ROD4ScannerFront::stopAcquisition()
+void ROD4ScannerFront::acquisitionLoop()
 {
-    setState(1);
+    if (const int code = startUpSequence()) {
+        qCWarning(lcAcquisition) << "front scanner: start-up command failed, thread ends with"
+                                 << code;
+        m_exitCode.store(code);
+        return;
+    }
+    while (m_running.load()) {
+        char *text = nullptr;
+        int length = 0;
+        if (!m_protocol->receiveTelegram(&text, &length)) {
+            // Nothing complete yet: sleep until bytes arrive instead of spinning
+            // (a poll that returns as soon as they do). A link the peer closed
+            // stays closed: wait for the shutdown.
+            if (!m_connection->isOpen())
+                pause(20);
+            else
+                m_connection->waitForReadyRead(20);
+            continue;
+        }
+        handleTelegram(text, length);
+        delete[] text;
+    }
+    m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
 }
 
-void ROD4ScannerFront::startRecording(const QString &)
-{ }
+void ROD4ScannerFront::handleTelegram(const char *text, int length)
+{
+    // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
+    if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
+        return;
+    switch (m_state.load()) {
+    case 8:
+        releaseRecord();
+        m_distance.store(m_idleDistance.load());
+        m_previousDistance.store(m_idleDistance.load());
+        QThread::msleep(1);
+        emit Waiting();
+        break;
+    case 9:
+        measureFrame(m_scan);
+        break;
+    default:
+        break;
+    }
+}
 
-void ROD4ScannerFront::stopRecording()
-{ }
+void ROD4ScannerFront::measureFrame(ScanData &scan)
+{
+    m_time.store(StationClock::now());
+    const int previous = m_distance.load();
+    m_previousDistance.store(previous);
+    if (!detectObject(scan, m_filterNum))
+        return;
+    if (m_distance.load() < NearestDistance)
+        m_distance.store(previous);
+    emit Scanning(m_distance.load());
+    writeFrameLine(scan);
+}
+
+bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
+{
+    if (m_background.empty()) {
+        debugLog("系统背景未成功创建");
+        return false;
+    }
+    auto &beams = scan.beams();
+    const int n = int(std::min(beams.size(), m_background.size()));
+    auto range = [&](int i) { return double(beams[size_t(i)].range); };
+    int qualified = 0;
+    int nearest = INT_MAX;
+    for (int i = 0; i < n; ++i) {
+        beams[size_t(i)].setObjectFlag(false);
+        const double d = range(i);
+        if (m_background[size_t(i)] - d <= 50)
+            continue;
+        const double reach = d * BeamStep;
+        bool ok = false;
+        if (n < 2)
+            ok = false;
+        else if (i == 0)
+            ok = reach > std::fabs(d - range(1));
+        else if (i == n - 1)
+            ok = std::fabs(reach) > std::fabs(d - range(i - 1));
+        else
+            ok = reach > std::fabs(d - range(i + 1)) && reach > std::fabs(d - range(i - 1));
+        if (!ok)
+            continue;
+        beams[size_t(i)].setObjectFlag(true);
+        ++qualified;
+        const int horizontal
+            = RecordTokenizer::truncToInt(std::fabs(d * BeamTables::cosOf(m_rotate + m_start + i)));
+        nearest = std::min(nearest, horizontal);
+    }
+    if (qualified < minimum)
+        return false;
+    m_distance.store(nearest);
+    return true;
+}
+
+void ROD4ScannerFront::SickLMSScanning(int dist)
+{
+    switch (m_state.load()) {
+    case 8:
+        m_distance.store(m_idleDistance.load());
+        m_previousDistance.store(m_idleDistance.load());
+        QThread::msleep(1);
+        emit Waiting();
+        break;
+    case 9:
+        m_previousDistance.store(m_distance.load());
+        m_distance.store(dist);
+        emit Scanning(dist);
+        break;
+    default:
+        break;
+    }
+}
+
+void ROD4ScannerFront::RSLSettingError(int code)
+{
+    emit SettingError(code);
+}
+
+void ROD4ScannerFront::openRecord(const QString &prefix)
+{
+    QMutexLocker lock(&m_recordLock);
+    m_record.reset();
+    m_record = std::make_unique<RecordWriter>();
+    if (!m_record->open(prefix + "F.rec"))
+        return;
+    m_record->writeFrontHeader(m_start, m_end, m_heightFront);
+    m_record->writeBeamLine(m_background);
+}
+
+void ROD4ScannerFront::closeRecord()
+{
+    releaseRecord();
+}
+
+void ROD4ScannerFront::releaseRecord()
+{
+    QMutexLocker lock(&m_recordLock);
+    m_record.reset();
+}
+
+void ROD4ScannerFront::writeFrameLine(const ScanData &scan)
+{
+    QMutexLocker lock(&m_recordLock);
+    if (!m_record || !m_record->isOpen())
+        return;
+    const auto &beams = scan.beams();
+    std::vector<int> ranges(beams.size());
+    for (size_t i = 0; i < beams.size(); ++i)
+        ranges[i] = beams[i].range;
+    m_record->writeFrontFrame(m_time.load(), m_distance.load(), ranges);
+}
+
+void ROD4ScannerFront::disconnect()
+{
+    // The SICK driver is stopped here. The ROD4 thread still uses the link
+    // inside its current receive: let it end first.
+    if (m_thread.joinable()) {
+        m_running.store(false);
+        m_thread.join();
+    }
+    if (m_connection && m_connection->isOpen()) {
+        if (m_protocol) {
+            m_protocol->sendMeasure(false);
+            QThread::msleep(200);
+        }
+        m_protocol.reset();
+        m_connection->close();
+    }
+    m_protocol.reset();
+    m_connection.reset();
+    m_connected.store(false);
+    debugLog("关闭连接");
+}

@@ -1,44 +1,154 @@
 #pragma once
 
 #include "acquisition/DistanceSource.h"
+#include "acquisition/leuze/ScanData.h"
+#include "foundation/RecordWriter.h"
 
+#include <QFile>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 class Gantrix;
 
-// Front scanner: measures the vehicle's front distance and writes the front
-// record. Without a device link every device operation fails.
+namespace Leuze {
+class Connection;
+namespace ROD4 {
+class AsciiRemoteProtocol;
+} // namespace ROD4
+} // namespace Leuze
+
+// Front scanner: looks along the lane and measures the horizontal distance to
+// the vehicle's front, the longitudinal position with which the side scanners
+// and the light curtain tag their frames. Writes the passage's front record.
+//
+// The station file's LidarType/Front selects the device: 0 a Leuze ROD4 on TCP
+// with the ASCII remote protocol, read by this driver's own acquisition thread;
+// 2 a SICK LMS and 3 a Leuze RSL 430, whose drivers deliver the distance
+// through SickLMSScanning(); any other value creates no device and the driver
+// stays unconnected (the engine then falls back to the distance sensor).
+//
+// State codes: 1 created or shut down, 2 initialised, 3 acquisition running,
+// 8 measuring stopped (distance = idle distance), 9 measuring.
 class ROD4ScannerFront : public QObject, public DistanceSource
 {
     Q_OBJECT
 public:
-    explicit ROD4ScannerFront(QObject *parent = nullptr);
+    static constexpr int LidarRod4 = 0;
+    static constexpr int LidarSick = 2;
+    static constexpr int LidarRsl430 = 3;
+    // A detection nearer than this keeps the previous distance, mm.
+    static constexpr int NearestDistance = 180;
 
+    explicit ROD4ScannerFront(QObject *parent = nullptr);
+    ~ROD4ScannerFront() override;
+
+    // DistanceSource: the distance is live only while measuring.
     int currentDistance() const override { return m_distance.load(); }
+    bool providesDistance() const override { return state() == 9; }
+    int previousDistance() const { return m_previousDistance.load(); }
+    double currentTime() const { return m_time.load(); }
+
     int state() const { return m_state.load(); }
     virtual void setState(int state) { m_state.store(state); }
+    bool isRunning() const { return m_running.load(); }
+    void setRunning(bool running) { m_running.store(running); }
+    bool isConnected() const { return m_connected.load(); }
+    int lidarType() const { return m_lidarType; }
+    int exitCode() const { return m_exitCode.load(); }
+    QString lastError() const;
+    QString linkName() const;
 
+    // Geometry and settings given by the engine.
     void setBeamWindow(int firstBeam, int lastBeam, int rotation);
-    void setSyntheticBackground(int x, int y);
-    void setIdleDistance(int distance);
+    int firstBeam() const { return m_start; }
+    int lastBeam() const { return m_end; }
+    int beamCount() const { return m_count; }
+    int rotation() const { return m_rotate; }
+    int mountingHeight() const { return m_heightFront; }
+    int filterCount() const { return m_filterNum; }
+    void setIdleDistance(int distance) { m_idleDistance = distance; }
+    int idleDistance() const { return m_idleDistance; }
+    void setEngine(Gantrix *engine) { m_engine = engine; }
+    void setStationLock(QMutex *lock) { m_stationLock = lock; }
+    const std::vector<int> &background() const { return m_background; }
 
-    virtual bool connectDevice();
-    virtual void disconnectDevice();
-    virtual bool startAcquisition(Gantrix *engine);
-    virtual void stopAcquisition();
-    virtual void startRecording(const QString &prefix);
-    virtual void stopRecording();
+    virtual bool initialize();
+    virtual bool buildSyntheticBackground(int x, int y);
+    virtual bool startAcquisition();
+    virtual void openRecord(const QString &prefix);
+    virtual void closeRecord();
+    virtual void disconnect();
 
-protected:
-    std::atomic<int> m_distance { 0 };
+    // Frame steps of the acquisition thread, public for tools and benchmarks.
+    void handleTelegram(const char *text, int length);
+    bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
+
+public slots:
+    // Distance from the SICK or RSL 430 driver (0: no object); main thread.
+    void SickLMSScanning(int dist);
+    void RSLSettingError(int code);
+
+signals:
+    void Scanning(int distance);
+    void Waiting();
+    void SettingError(int code);
+
+private:
+    bool initializeRod4();
+    void acquisitionLoop();
+    int startUpSequence();
+    bool pause(int milliseconds) const;
+    void measureFrame(Leuze::ROD4::ScanData &scan);
+    void releaseRecord();
+    void writeFrameLine(const Leuze::ROD4::ScanData &scan);
+    void debugLog(const char *utf8Text);
+    void setLastError(const QString &text);
+
     std::atomic<int> m_state { 1 };
-    int m_firstBeam = 280;
-    int m_lastBeam = 500;
-    int m_rotation = 0;
-    int m_backgroundX = 5500;
-    int m_backgroundY = 1900;
-    int m_idleDistance = 21000;
+    std::atomic<bool> m_running { true };
+    std::atomic<bool> m_connected { false };
+    std::atomic<int> m_distance { 0 };
+    std::atomic<int> m_previousDistance { 0 };
+    std::atomic<double> m_time { 0.0 };
+    std::atomic<int> m_exitCode { 0 };
+
+    int m_lidarType = 0;
+    QString m_host;
+    int m_port = 0;
+    QString m_localAddress;
+
+    int m_start = 265;
+    int m_end = 510;
+    int m_count = 245;
+    int m_rotate = 0;
+    int m_heightFront = 3200;
+    int m_filterNum = 3;
+    std::atomic<int> m_idleDistance { 21000 };
+    std::vector<int> m_background;
+
+    Gantrix *m_engine = nullptr;
+    QMutex m_ownStationLock;
+    QMutex *m_stationLock = &m_ownStationLock;
+
+    std::unique_ptr<Leuze::Connection> m_connection;
+    std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
+    std::thread m_thread;
+    Leuze::ROD4::ScanData m_scan;
+
+    // The record is opened and closed by the presence vote on a side-scanner
+    // thread and written by this driver's thread: the lock keeps them apart.
+    QMutex m_recordLock;
+    std::unique_ptr<RecordWriter> m_record;
+
+    QMutex m_debugLock;
+    QFile m_debugLog;
+
+    mutable QMutex m_errorLock;
+    QString m_lastError;
 };

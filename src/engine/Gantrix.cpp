@@ -67,7 +67,16 @@ Gantrix::Gantrix(Devices devices, QObject *parent)
     construct();
 }
 
-Gantrix::~Gantrix() = default;
+Gantrix::~Gantrix()
+{
+    // The scanner threads call back into the engine: end them first.
+    m_devices.left->setRunning(false);
+    m_devices.right->setRunning(false);
+    m_devices.front->setRunning(false);
+    m_devices.left->disconnect();
+    m_devices.right->disconnect();
+    m_devices.front->disconnect();
+}
 
 void Gantrix::construct()
 {
@@ -101,30 +110,33 @@ bool Gantrix::InitSystem()
     m_status = 2;
     m_passage.frontTravelStart = calibration("Front2Start", 30000);
 
-    m_frontConnected = m_devices.front->connectDevice();
+    ROD4ScannerFront *front = m_devices.front.get();
+    m_frontConnected = front->initialize();
+    m_odsOpened = false;
     if (!m_frontConnected)
         m_odsOpened = m_devices.ods->open();
 
-    m_leftConnected = m_devices.left->connectDevice();
-    m_rightConnected = m_devices.right->connectDevice();
+    m_leftConnected = m_devices.left->initialize(true);
+    m_rightConnected = m_devices.right->initialize(false);
 
     if (!(m_leftConnected && m_rightConnected && (m_frontConnected || m_odsOpened))) {
         m_status = 4;
-        m_devices.left->disconnectDevice();
-        m_devices.right->disconnectDevice();
-        m_devices.front->disconnectDevice();
+        m_devices.left->disconnect();
+        m_devices.right->disconnect();
+        front->disconnect();
         return false;
     }
 
     m_speedLimit = speedLimitSetting();
 
     if (!m_odsOpened) {
-        ROD4ScannerFront *front = m_devices.front.get();
         front->setBeamWindow(calibration("FrontStart", 280), calibration("FrontEnd", 500),
             calibration("FrontRotate", 0));
-        front->setSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
+        front->setEngine(this);
+        front->setStationLock(m_stationLock);
+        front->buildSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
         front->setIdleDistance(calibration("Front2Start", 21000));
-        if (!front->startAcquisition(this)) {
+        if (!front->startAcquisition()) {
             m_status = 4;
             m_frontConnected = false;
             return false;
@@ -136,7 +148,7 @@ bool Gantrix::InitSystem()
     if (m_odsOpened)
         distance = m_devices.ods.get();
     else if (m_frontConnected)
-        distance = m_devices.front.get();
+        distance = front;
 
     struct SideSetup {
         ROD4Scanner *scanner;
@@ -152,7 +164,10 @@ bool Gantrix::InitSystem()
     for (const SideSetup &side : sides) {
         side.scanner->setBeamWindow(
             calibration(side.start, 265), calibration(side.end, 500), calibration(side.rotate, 0));
-        if (!side.scanner->startAcquisition(this, distance)) {
+        side.scanner->setDistanceSource(distance);
+        side.scanner->setEngine(this);
+        side.scanner->setStationLock(m_stationLock);
+        if (!side.scanner->startAcquisition()) {
             m_status = 4;
             *side.connected = false;
             return false;
@@ -160,7 +175,7 @@ bool Gantrix::InitSystem()
     }
 
     if (m_lightCurtainEnabled) {
-        m_devices.lightCurtain->setDistanceSource(m_devices.front.get());
+        m_devices.lightCurtain->setDistanceSource(front);
         reportLightCurtainStart(m_devices.lightCurtain->start());
     }
 
@@ -207,22 +222,35 @@ int Gantrix::Status()
 bool Gantrix::BuildBackground()
 {
     const int haveBackground = StationSettings::value("Calibration/HaveBK", "0").toInt();
-    if (haveBackground == 0 && m_status == 3) {
-        m_devices.left->learnBackground();
-        m_devices.right->learnBackground();
-        m_status = 5;
-    } else if (haveBackground != 0) {
-        m_devices.left->buildSyntheticBackground(m_leftX, m_leftY);
-        m_devices.right->buildSyntheticBackground(m_rightX, m_rightY);
-    }
+    if (haveBackground == 0 && m_status == 3)
+        LearnBackground();
+    else if (haveBackground != 0)
+        BuildSyntheticBackground();
+    return true;
+}
+
+bool Gantrix::LearnBackground()
+{
+    if (m_status != 3)
+        return false;
+    m_devices.left->restartBackground();
+    m_devices.right->restartBackground();
+    m_status = 5;
+    return true;
+}
+
+bool Gantrix::BuildSyntheticBackground()
+{
+    m_devices.left->buildSyntheticBackground(m_leftX, m_leftY);
+    m_devices.right->buildSyntheticBackground(m_rightX, m_rightY);
     return true;
 }
 
 bool Gantrix::LoadBackground()
 {
     m_status = 5;
-    if (m_devices.left->loadBackground("Background/Left.bkg")
-        && m_devices.right->loadBackground("Background/Right.bkg")) {
+    if (m_devices.left->readBackgroundFile("Background/Left.bkg")
+        && m_devices.right->readBackgroundFile("Background/Right.bkg")) {
         m_status = 6;
         return true;
     }
@@ -256,13 +284,16 @@ bool Gantrix::StopMeasure()
 
 bool Gantrix::ShutdownSystem()
 {
-    m_devices.left->stopAcquisition();
-    m_devices.right->stopAcquisition();
-    m_devices.front->stopAcquisition();
+    for (ROD4Scanner *side : { m_devices.left.get(), m_devices.right.get() }) {
+        side->setState(1);
+        side->setRunning(false);
+    }
+    m_devices.front->setState(1);
+    m_devices.front->setRunning(false);
     m_devices.ods->stop();
-    m_devices.left->disconnectDevice();
-    m_devices.right->disconnectDevice();
-    m_devices.front->disconnectDevice();
+    m_devices.left->disconnect();
+    m_devices.right->disconnect();
+    m_devices.front->disconnect();
     if (m_lightCurtainEnabled) {
         m_devices.lightCurtain->setRunning(false);
         wait(50);
@@ -287,17 +318,17 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
     if (m_presentNow && !m_presentBefore) {
         emit VehicleIn();
         m_recordPrefix = RecordPrefix::make(m_bodyType, QDateTime::currentDateTime());
-        m_devices.left->startRecording(m_recordPrefix);
-        m_devices.right->startRecording(m_recordPrefix);
-        m_devices.front->startRecording(m_recordPrefix);
+        m_devices.left->openRecord(m_recordPrefix);
+        m_devices.right->openRecord(m_recordPrefix);
+        m_devices.front->openRecord(m_recordPrefix);
         if (m_lightCurtainEnabled)
             m_devices.lightCurtain->startRecording(m_recordPrefix);
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
     } else if (m_presentBefore && !m_presentNow) {
-        m_devices.left->stopRecording();
-        m_devices.right->stopRecording();
-        m_devices.front->stopRecording();
+        m_devices.left->closeRecord();
+        m_devices.right->closeRecord();
+        m_devices.front->closeRecord();
         if (m_lightCurtainEnabled) {
             m_devices.lightCurtain->stopRecording();
             m_devices.lightCurtain->setRunning(false);
@@ -341,6 +372,10 @@ void Gantrix::ClearPresence()
 
 bool Gantrix::ReadScanRecord(const QString &path)
 {
+    // The scanner threads use the geometry while they run; the header of the
+    // record replaces it.
+    QMutexLocker leftLock(&m_devices.left->geometryLock());
+    QMutexLocker rightLock(&m_devices.right->geometryLock());
     const auto result = ScanRecordReader::ReadScanRecord(
         m_passage, m_devices.left->geometry(), m_devices.right->geometry(), path);
     if (!result.ok)

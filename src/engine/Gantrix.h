@@ -2,6 +2,7 @@
 
 #include "engine/Passage.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -43,6 +44,11 @@ public:
     bool InitSystem();
     int Status();
     bool BuildBackground();
+    // The two ways BuildBackground() takes: both side scanners learn the
+    // background from live scans (from status 3), or build it from the lane
+    // geometry of the station file.
+    bool LearnBackground();
+    bool BuildSyntheticBackground();
     bool LoadBackground();
     bool StartMeasure();
     bool StopMeasure();
@@ -88,6 +94,18 @@ public:
 
     ROD4Scanner *LeftScanner() const { return m_devices.left.get(); }
     ROD4Scanner *RightScanner() const { return m_devices.right.get(); }
+    ROD4ScannerFront *FrontScanner() const { return m_devices.front.get(); }
+
+    // Device flags of the last InitSystem().
+    bool LeftConnected() const { return m_leftConnected; }
+    bool RightConnected() const { return m_rightConnected; }
+    bool FrontConnected() const { return m_frontConnected; }
+    bool DistanceSensorOpened() const { return m_odsOpened; }
+
+    // The station lock shared by the side and front scanners. The window may
+    // hand in its own before InitSystem(); otherwise the engine's is used.
+    void SetStationLock(QMutex *lock) { m_stationLock = lock ? lock : &m_ownStationLock; }
+    QMutex &StationLock() { return *m_stationLock; }
 
 signals:
     void VehicleIn();
@@ -134,4 +152,6 @@ private:
     int m_rightY = 4500;
     bool m_fixedWaits = true;
     QString m_imageFolder;
+    QMutex m_ownStationLock;
+    QMutex *m_stationLock = &m_ownStationLock;
 };

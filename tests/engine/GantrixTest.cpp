@@ -15,12 +15,14 @@
 
 namespace {
 
+// Drivers without a device: they never open a link.
 class FakeScanner : public ROD4Scanner
 {
 public:
     using ROD4Scanner::ROD4Scanner;
-    void startRecording(const QString &prefix) override { prefixes << prefix; }
-    void stopRecording() override { ++stops; }
+    bool initialize(bool) override { return false; }
+    void openRecord(const QString &prefix) override { prefixes << prefix; }
+    void closeRecord() override { ++stops; }
     QStringList prefixes;
     int stops = 0;
 };
@@ -28,8 +30,9 @@ public:
 class FakeFront : public ROD4ScannerFront
 {
 public:
-    void startRecording(const QString &prefix) override { prefixes << prefix; }
-    void stopRecording() override { ++stops; }
+    bool initialize() override { return false; }
+    void openRecord(const QString &prefix) override { prefixes << prefix; }
+    void closeRecord() override { ++stops; }
     QStringList prefixes;
     int stops = 0;
 };

@@ -1,5 +1,8 @@
 #include "CliCommands.h"
 
+#include "LiveCommand.h"
+#include "SimCommand.h"
+
 #include "engine/BodyTypeMap.h"
 #include "engine/Gantrix.h"
 #include "foundation/RecordPrefix.h"
@@ -119,6 +122,10 @@ int CliCommands::run(const QStringList &arguments)
         return records(arguments.mid(1));
     if (command == "measure")
         return measure(arguments.mid(1));
+    if (command == "sim")
+        return SimCommand::run(arguments.mid(1));
+    if (command == "live")
+        return LiveCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 

@@ -1,0 +1,177 @@
+#include "acquisition/leuze/AsciiRemoteProtocol.h"
+
+#include "acquisition/leuze/Connection.h"
+#include "foundation/LoggingCategories.h"
+
+#include <QDeadlineTimer>
+
+#include <cstring>
+
+namespace Leuze::ROD4 {
+
+AsciiRemoteProtocol::AsciiRemoteProtocol()
+    : m_buffer(new char[BufferSize])
+{ }
+
+AsciiRemoteProtocol::~AsciiRemoteProtocol() = default;
+
+void AsciiRemoteProtocol::setConnection(Leuze::Connection *connection)
+{
+    m_connection = connection;
+}
+
+bool AsciiRemoteProtocol::sendCommand(const QByteArray &command)
+{
+    if (!m_connection)
+        return false;
+    QByteArray framed;
+    framed.reserve(command.size() + 2);
+    framed.append(STX).append(command).append(ETX);
+    const int sent = m_connection->write(framed.constData(), int(framed.size()));
+    return sent == framed.size();
+}
+
+bool AsciiRemoteProtocol::sendMeasure(bool on)
+{
+    return sendCommand(on ? QByteArrayLiteral("M+") : QByteArrayLiteral("M-"));
+}
+
+bool AsciiRemoteProtocol::sendDS(int n)
+{
+    if (n < 1 || n > 12)
+        return false;
+    return sendCommand("DS " + QByteArray::number(n));
+}
+
+bool AsciiRemoteProtocol::sendCS(int a, int b, int c, int d, int e)
+{
+    // Compared as unsigned numbers, so a negative value never passes.
+    const unsigned ua = unsigned(a), ub = unsigned(b), ud = unsigned(d), ue = unsigned(e);
+    if (ua < 1 || ua > 12 || ub > 528 || c <= b || c > 528 || ud > 7 || ue > 11)
+        return false;
+    return sendCommand(QByteArrayLiteral("CS ") + QByteArray::number(a) + ' '
+        + QByteArray::number(b) + ' ' + QByteArray::number(c) + ' ' + QByteArray::number(d) + ' '
+        + QByteArray::number(e));
+}
+
+bool AsciiRemoteProtocol::sendVersionRequest()
+{
+    return sendCommand(QByteArrayLiteral("V"));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMinX(int value)
+{
+    return sendCommand("PS 1 SET MIN X " + QByteArray::number(value));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMinY(int value)
+{
+    return sendCommand("PS 1 SET MIN Y " + QByteArray::number(value));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMaxX(int value)
+{
+    return sendCommand("PS 1 SET MAX X " + QByteArray::number(value));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMaxY(int value)
+{
+    return sendCommand("PS 1 SET MAX Y " + QByteArray::number(value));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMaxR(int value)
+{
+    return sendCommand("PS 1 SET MAX R " + QByteArray::number(value));
+}
+
+bool AsciiRemoteProtocol::sendFieldLimitMinR(int value)
+{
+    return sendCommand("PS 1 SET MIN R " + QByteArray::number(value));
+}
+
+int AsciiRemoteProtocol::takeTelegram(char **text, int *length)
+{
+    char *buffer = m_buffer.get();
+    // Drop everything before the first STX, keeping at least one byte.
+    if (m_fill >= 2 && buffer[0] != STX) {
+        const void *stx = std::memchr(buffer + 1, STX, std::size_t(m_fill - 1));
+        const int drop = stx ? int(static_cast<const char *>(stx) - buffer) : m_fill - 1;
+        std::memmove(buffer, buffer + drop, std::size_t(m_fill - drop));
+        m_fill -= drop;
+    }
+    if (m_fill < 2)
+        return NoTelegram;
+    const void *etx = std::memchr(buffer + 1, ETX, std::size_t(m_fill - 1));
+    if (!etx)
+        return IncompleteTelegram;
+    const int end = int(static_cast<const char *>(etx) - buffer);
+    const int contentLength = end - 1;
+    char *copy = new char[std::size_t(contentLength) + 1];
+    std::memcpy(copy, buffer + 1, std::size_t(contentLength));
+    copy[contentLength] = '\0';
+    *text = copy;
+    *length = contentLength;
+    m_fill -= end + 1;
+    std::memmove(buffer, buffer + end + 1, std::size_t(m_fill));
+    return TelegramTaken;
+}
+
+// Reads what has arrived into the free part of the buffer: the count read,
+// 0 for nothing (or no room), -1 when the read failed.
+int AsciiRemoteProtocol::readIntoBuffer()
+{
+    const int room = BufferSize - m_fill;
+    if (room <= 0)
+        return 0;
+    const int count = m_connection->read(m_buffer.get() + m_fill, room);
+    if (count < 0)
+        return -1;
+    m_fill += count;
+    return count;
+}
+
+bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
+{
+    if (!text || !length || !m_connection)
+        return false;
+    if (readIntoBuffer() < 0)
+        return false;
+    const QDeadlineTimer deadline(m_receiveTimeoutMs);
+    for (;;) {
+        const int result = takeTelegram(text, length);
+        if (result == TelegramTaken)
+            return true;
+        if (result == NoTelegram)
+            return false;
+        if (m_fill >= BufferSize) {
+            // A full buffer without an end byte can never be framed: start afresh.
+            qCWarning(lcAcquisition)
+                << "ROD4 telegram longer than" << BufferSize << "bytes dropped";
+            m_fill = 0;
+            return false;
+        }
+        int count = readIntoBuffer();
+        while (count == 0) {
+            // A closed link sends no more: the telegram can never complete.
+            if (!m_connection->isOpen() || deadline.hasExpired())
+                return false;
+            m_connection->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
+            count = readIntoBuffer();
+        }
+        if (count < 0)
+            return false;
+    }
+}
+
+bool AsciiRemoteProtocol::receiveTelegram(QByteArray &telegram)
+{
+    char *text = nullptr;
+    int length = 0;
+    if (!receiveTelegram(&text, &length))
+        return false;
+    telegram = QByteArray(text, length);
+    delete[] text;
+    return true;
+}
+
+} // namespace Leuze::ROD4

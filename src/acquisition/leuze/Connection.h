@@ -1,0 +1,29 @@
+#pragma once
+
+namespace Leuze {
+
+// A byte-stream link to a scanner. Every operation returns at once: reads hand
+// over what has arrived so far and never wait for more.
+class Connection
+{
+public:
+    virtual ~Connection();
+
+    // (Re)opens the link. The result is informational; check isOpen().
+    virtual int open() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    // Sends up to `length` bytes; returns the count sent, 0 when nothing could
+    // go out now (or the link is closed), -1 on a failure.
+    virtual int write(const char *data, int length) = 0;
+    // Fetches at most `capacity` bytes that have already arrived; returns the
+    // count, 0 when nothing is there (or the link is closed), -1 on a failure.
+    virtual int read(char *buffer, int capacity) = 0;
+
+    // Sleeps until bytes can be read, the link fails or `msecs` pass. Lets a
+    // receiver wait between non-blocking reads instead of spinning. Returns true
+    // when a read is worth trying. The default just sleeps one millisecond.
+    virtual bool waitForReadyRead(int msecs);
+};
+
+} // namespace Leuze

@@ -1,0 +1,288 @@
+#include "LiveCommand.h"
+
+#include "acquisition/ROD4Scanner.h"
+#include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/serial/StationClock.h"
+#include "engine/BodyTypeMap.h"
+#include "engine/Gantrix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+struct LiveOptions {
+    QString workdir;
+    int passages = 1;
+    int timeout = 120;
+    QString background = "learn";
+    int bodyType = -1;
+    QString category;
+};
+
+// Exit status of the command.
+constexpr int ExitOk = 0;
+constexpr int ExitUsage = 1;
+constexpr int ExitNoDevice = 4;
+constexpr int ExitTimeout = 5;
+constexpr int ExitNoBackground = 6;
+
+int usage(const QString &message)
+{
+    std::fprintf(stderr,
+        "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
+        "[--timeout S] [--background learn|load|synthetic] [--body-type N | --category CODE])\n",
+        message.toLocal8Bit().constData());
+    return ExitUsage;
+}
+
+QString parse(const QStringList &args, LiveOptions &o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        QString v;
+        bool ok = false;
+        if (a == "--workdir") {
+            if (!value(o.workdir))
+                return "--workdir needs a folder";
+        } else if (a == "--passages") {
+            if (!value(v) || (o.passages = v.toInt(&ok), !ok) || o.passages < 1)
+                return "--passages needs a number of passages";
+        } else if (a == "--timeout") {
+            if (!value(v) || (o.timeout = v.toInt(&ok), !ok) || o.timeout < 1
+                || o.timeout > 24 * 3600)
+                return "--timeout needs a number of seconds";
+        } else if (a == "--background") {
+            if (!value(o.background)
+                || (o.background != "learn" && o.background != "load"
+                    && o.background != "synthetic"))
+                return "--background needs learn, load or synthetic";
+        } else if (a == "--body-type") {
+            if (!value(v) || (o.bodyType = v.toInt(&ok), !ok) || o.bodyType < 0)
+                return "--body-type needs a number";
+        } else if (a == "--category") {
+            if (!value(o.category) || o.category.isEmpty())
+                return "--category needs a category code";
+        } else {
+            return "unknown argument " + a;
+        }
+    }
+    if (o.bodyType >= 0 && !o.category.isEmpty())
+        return "--body-type and --category exclude each other";
+    return {};
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
+QByteArray jsonString(const QString &s)
+{
+    QByteArray out = "\"";
+    for (QChar c : s) {
+        if (c == u'"' || c == u'\\')
+            out += '\\' + QString(c).toUtf8();
+        else if (c.unicode() < 0x20)
+            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
+        else
+            out += QString(c).toUtf8();
+    }
+    return out + '"';
+}
+
+// The result of one passage, as `measure` prints it plus the record prefix.
+struct PassageResult {
+    QByteArray result = "ok";
+    int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
+        cargoboxlength = 0;
+    QString imagename;
+
+    QByteArray json(const Gantrix &engine) const
+    {
+        const Passage &p = engine.CurrentPassage();
+        auto field = [](const char *name, int v) {
+            return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
+        };
+        auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
+        return "{\"result\":\"" + result + "\"" + field("length", length) + field("width", width)
+            + field("height", height) + field("leftfender", leftfender)
+            + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
+            + field("cargoboxlength", cargoboxlength) + ",\"imagename\":" + jsonString(imagename)
+            + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
+            + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
+            + ",\"rightspeed\":" + number(p.rightSpeed)
+            + ",\"recordprefix\":" + jsonString(engine.RecordPrefix()) + "}";
+    }
+};
+
+// Names the devices that did not connect, in one line.
+QString missingDevices(const Gantrix &engine)
+{
+    QStringList missing;
+    if (!engine.FrontConnected() && !engine.DistanceSensorOpened()) {
+        const QString why = engine.FrontScanner()->lastError();
+        missing << (why.isEmpty() ? QStringLiteral("front scanner") : why)
+                + QStringLiteral(" (no distance sensor either)");
+    }
+    for (const ROD4Scanner *side : { engine.LeftScanner(), engine.RightScanner() }) {
+        if (!(side->isLeft() ? engine.LeftConnected() : engine.RightConnected())) {
+            const QString why = side->lastError();
+            missing << (why.isEmpty()
+                    ? QStringLiteral("%1 side scanner").arg(side->isLeft() ? "left" : "right")
+                    : why);
+        }
+    }
+    return missing.isEmpty() ? QStringLiteral("a device does not start") : missing.join("; ");
+}
+
+class LiveStation : public QObject
+{
+public:
+    LiveStation(Gantrix &engine, const LiveOptions &options)
+        : m_engine(engine)
+        , m_options(options)
+    { }
+
+    // Runs until N passages were measured or the time-out; returns the exit status.
+    int run()
+    {
+        // Printed where they are emitted, so that none is lost when the last passage ends the run.
+        QObject::connect(
+            &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); },
+            Qt::DirectConnection);
+        // The pipeline runs on a scanner thread inside the station lock: take its
+        // results there, while the passage's values are still the engine's, and
+        // report them on this thread.
+        QObject::connect(
+            &m_engine, &Gantrix::FileReadFailed, this,
+            [this] { finishPassage("file_read_failed"); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
+            [this] { finishPassage("over_speed"); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::ScanComplete, this,
+            [this](int length, int width, int height, int leftfender, int rightfender,
+                int cargoboxwidth, int cargoboxlength, const std::string &imagename) {
+                m_current.length = length;
+                m_current.width = width;
+                m_current.height = height;
+                m_current.leftfender = leftfender;
+                m_current.rightfender = rightfender;
+                m_current.cargoboxwidth = cargoboxwidth;
+                m_current.cargoboxlength = cargoboxlength;
+                m_current.imagename = QString::fromStdString(imagename);
+                finishPassage("ok");
+            },
+            Qt::DirectConnection);
+
+        if (!m_engine.InitSystem()) {
+            say("gantrix-cli live: " + missingDevices(m_engine));
+            return ExitNoDevice;
+        }
+        if (!takeBackground())
+            return ExitNoBackground;
+
+        QTimer::singleShot(m_options.timeout * 1000, this, [this] {
+            say(QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
+                    .arg(m_options.timeout)
+                    .arg(m_options.passages));
+            QCoreApplication::exit(ExitTimeout);
+        });
+        arm();
+        return QCoreApplication::exec();
+    }
+
+private:
+    bool takeBackground()
+    {
+        if (m_options.background == "load") {
+            if (!m_engine.LoadBackground()) {
+                say("gantrix-cli live: cannot load Background/Left.bkg and Background/Right.bkg");
+                return false;
+            }
+        } else if (m_options.background == "synthetic") {
+            m_engine.BuildSyntheticBackground();
+        } else {
+            m_engine.LearnBackground();
+        }
+        return true;
+    }
+
+    // Starts measuring as soon as the background is ready (the scanners learn it
+    // from live frames first).
+    void arm()
+    {
+        if (m_engine.StartMeasure()) {
+            say(QStringLiteral("gantrix-cli live: measuring"));
+            return;
+        }
+        QTimer::singleShot(100, this, [this] { arm(); });
+    }
+
+    // On the scanner thread, inside the pipeline.
+    void finishPassage(const QByteArray &result)
+    {
+        PassageResult r = m_current;
+        m_current = {};
+        if (result != "ok")
+            r = {};
+        r.result = result;
+        const QByteArray line = r.json(m_engine);
+        QMetaObject::invokeMethod(
+            this, [this, line] { report(line); }, Qt::QueuedConnection);
+    }
+
+    void report(const QByteArray &line)
+    {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (++m_measured >= m_options.passages) {
+            QCoreApplication::exit(ExitOk);
+            return;
+        }
+        arm();
+    }
+
+    Gantrix &m_engine;
+    LiveOptions m_options;
+    PassageResult m_current;
+    int m_measured = 0;
+};
+
+} // namespace
+
+int LiveCommand::run(const QStringList &arguments)
+{
+    LiveOptions o;
+    if (const QString error = parse(arguments, o); !error.isEmpty())
+        return usage(error);
+    if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
+        return usage("cannot enter " + o.workdir);
+
+    int bodyType = o.bodyType;
+    if (!o.category.isEmpty())
+        bodyType = BodyTypeMap::bodyTypeForCategory(o.category);
+
+    StationClock clock;
+    int status = ExitOk;
+    {
+        Gantrix engine;
+        engine.SetBodyType(qMax(0, bodyType));
+        LiveStation station(engine, o);
+        status = station.run();
+        engine.ShutdownSystem();
+    }
+    return status;
+}

@@ -1,0 +1,167 @@
+#include "SimCommand.h"
+
+#include "FrontScene.h"
+#include "RecordedPassage.h"
+#include "SideScene.h"
+#include "SimulatedLane.h"
+#include "SimulatedRod4Scanner.h"
+#include "foundation/PrivateProfile.h"
+#include "foundation/RecordPrefix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace {
+
+struct SimOptions {
+    QString record;
+    QString workdir;
+    double rate = 25.0;
+    int emptyFrames = 75;
+    bool loop = false;
+};
+
+int usage(const QString &message)
+{
+    std::fprintf(stderr,
+        "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [--workdir DIR] [--rate HZ] "
+        "[--empty-frames N] [--loop])\n",
+        message.toLocal8Bit().constData());
+    return 1;
+}
+
+QString parse(const QStringList &args, SimOptions &o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        QString v;
+        bool ok = false;
+        if (a == "--workdir") {
+            if (!value(o.workdir))
+                return "--workdir needs a folder";
+        } else if (a == "--rate") {
+            if (!value(v) || (o.rate = v.toDouble(&ok), !ok) || o.rate < 1 || o.rate > 200)
+                return "--rate needs a frame rate between 1 and 200";
+        } else if (a == "--empty-frames") {
+            if (!value(v) || (o.emptyFrames = v.toInt(&ok), !ok) || o.emptyFrames < 0
+                || o.emptyFrames > 100000)
+                return "--empty-frames needs a number of frames";
+        } else if (a == "--loop") {
+            o.loop = true;
+        } else if (a.startsWith("--")) {
+            return "unknown option " + a;
+        } else if (o.record.isEmpty()) {
+            o.record = a;
+        } else {
+            return "more than one record given";
+        }
+    }
+    return o.record.isEmpty() ? QStringLiteral("no record given") : QString();
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+int calibration(const char *key, int defaultValue)
+{
+    return PrivateProfile::readInt("Calibration", key, defaultValue);
+}
+
+std::unique_ptr<SimulatedRod4Scanner> sideScanner(
+    const RecordedPassage &passage, bool left, int port)
+{
+    const QString address = PrivateProfile::readString(
+        "TCP", left ? "IPLeft" : "IPRight", left ? "192.168.60.3" : "192.168.60.4");
+    auto scene = std::make_unique<SideScene>(passage, left,
+        calibration(left ? "LeftX" : "RightX", 6000), calibration(left ? "LeftY" : "RightY", 4500),
+        calibration(left ? "LeftRotate" : "RightRotate", 0));
+    return std::make_unique<SimulatedRod4Scanner>(
+        left ? "left" : "right", QHostAddress(address), quint16(port), std::move(scene), 1);
+}
+
+std::unique_ptr<SimulatedRod4Scanner> frontScanner()
+{
+    FrontScene::Geometry g;
+    g.start = calibration("FrontStart", 280);
+    g.end = calibration("FrontEnd", 500);
+    g.rotate = calibration("FrontRotate", 0);
+    g.x = calibration("FrontX", 5500);
+    g.y = calibration("FrontY", 1900);
+    auto scene = std::make_unique<FrontScene>(g);
+    scene->setWarning([](int distance) {
+        say(QStringLiteral("gantrix-cli sim: the front geometry of the station file cannot show "
+                           "a vehicle at %1 mm (FrontEnd, FrontX, FrontY)")
+                .arg(distance));
+    });
+    const QString address = PrivateProfile::readString("TCP", "IPFront", "192.168.60.5");
+    const int port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
+    return std::make_unique<SimulatedRod4Scanner>(
+        "front", QHostAddress(address), quint16(port), std::move(scene), 0);
+}
+
+} // namespace
+
+int SimCommand::run(const QStringList &arguments)
+{
+    SimOptions o;
+    if (const QString error = parse(arguments, o); !error.isEmpty())
+        return usage(error);
+    const QString record
+        = QFileInfo::exists(o.record) ? QFileInfo(o.record).absoluteFilePath() : o.record;
+    if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
+        return usage("cannot enter " + o.workdir);
+
+    RecordedPassage passage;
+    QString error;
+    if (!passage.load(RecordPrefix::fromRecordPath(record), error)) {
+        say("gantrix-cli sim: " + error);
+        return 2;
+    }
+    if (PrivateProfile::readString("Connection", "Type", "TCP") == "SERIAL") {
+        say("gantrix-cli sim: the station file selects serial scanners; the lane plays TCP only");
+        return 4;
+    }
+
+    SimulatedLane::Options options;
+    options.rate = o.rate;
+    options.emptyFrames = o.emptyFrames;
+    options.loop = o.loop;
+    SimulatedLane lane(passage, options);
+    const int port = PrivateProfile::readInt("TCP", "Port", 9008);
+    lane.addDevice(sideScanner(passage, true, port));
+    lane.addDevice(sideScanner(passage, false, port));
+    if (PrivateProfile::readInt("LidarType", "Front", 0) == 0)
+        lane.addDevice(frontScanner());
+    for (const auto &device : lane.devices()) {
+        if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))
+            scanner->setCommandLog([](const QString &line) { say(line); });
+    }
+
+    if (!lane.start(error)) {
+        say("gantrix-cli sim: " + error);
+        return 4;
+    }
+    QStringList listening;
+    for (const auto &device : lane.devices())
+        listening << device->description();
+    std::printf("gantrix-cli sim: listening: %s; passage of %d frames at %g Hz\n",
+        listening.join(", ").toLocal8Bit().constData(), passage.slotCount(), options.rate);
+    std::fflush(stdout);
+
+    QObject::connect(&lane, &SimulatedLane::passagePlayed,
+        [](int count) { say(QStringLiteral("gantrix-cli sim: passage %1 sent").arg(count)); });
+    QObject::connect(&lane, &SimulatedLane::finished, qApp, [] { QCoreApplication::exit(0); });
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,98 @@
+#include "SimulatedLane.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+SimulatedLane::SimulatedLane(
+    const RecordedPassage &passage, const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_passage(passage)
+    , m_options(options)
+{
+    m_clock.setTimerType(Qt::PreciseTimer);
+    connect(&m_clock, &QTimer::timeout, this, &SimulatedLane::tick);
+}
+
+void SimulatedLane::addDevice(std::unique_ptr<SimulatedDevice> device)
+{
+    m_devices.push_back(std::move(device));
+}
+
+bool SimulatedLane::start(QString &error)
+{
+    for (const auto &device : m_devices) {
+        if (!device->start(error))
+            return false;
+    }
+    const double rate = std::clamp(m_options.rate, 0.1, 1000.0);
+    m_clock.start(std::max(1, int(std::lround(1000.0 / rate))));
+    return true;
+}
+
+bool SimulatedLane::allReady() const
+{
+    return std::all_of(
+        m_devices.begin(), m_devices.end(), [](const auto &d) { return d->isReady(); });
+}
+
+LaneFrame SimulatedLane::frameAt(int index) const
+{
+    const int before = m_options.emptyFrames;
+    if (index < before)
+        return m_passage.emptyFrame(m_passage.firstDistance());
+    if (index < before + m_passage.slotCount())
+        return m_passage.slot(index - before);
+    return m_passage.emptyFrame(m_passage.lastDistance());
+}
+
+void SimulatedLane::sendStage(int stage, const LaneFrame &frame)
+{
+    for (const auto &device : m_devices) {
+        if (device->stage() == stage)
+            device->sendFrame(frame);
+    }
+}
+
+void SimulatedLane::tick()
+{
+    if (m_done)
+        return;
+    if (m_index < 0 && allReady())
+        m_index = 0;
+    const LaneFrame frame
+        = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
+    // The distance sources go first; the side scanners follow half a period
+    // later, so that the station tags their scans with this frame's distance.
+    sendStage(0, frame);
+    const int delay = std::max(1, m_clock.interval() / 2);
+    QTimer::singleShot(delay, this, [this, frame] { sendStage(1, frame); });
+    if (m_index < 0)
+        return;
+
+    ++m_index;
+    const int total = 2 * m_options.emptyFrames + m_passage.slotCount();
+    if (m_index < total)
+        return;
+    ++m_played;
+    emit passagePlayed(m_played);
+    if (m_options.loop) {
+        m_index = m_options.emptyFrames; // the trailing empty frames lead into the next passage
+        return;
+    }
+    m_done = true;
+    QTimer::singleShot(std::max(1, m_clock.interval() / 2), this, [this] { finishWhenFlushed(); });
+}
+
+void SimulatedLane::finishWhenFlushed()
+{
+    const bool flushed = std::all_of(
+        m_devices.begin(), m_devices.end(), [](const auto &d) { return d->isFlushed(); });
+    if (!flushed) {
+        QTimer::singleShot(20, this, [this] { finishWhenFlushed(); });
+        return;
+    }
+    m_clock.stop();
+    emit finished();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "RecordedPassage.h"
+#include "SimulatedDevice.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+// The simulated lane: its devices and the passage they play. Every frame period
+// each device gets the lane's frame. Until every device is ready the lane is
+// empty; then it plays emptyFrames empty-lane frames, the passage, and
+// emptyFrames empty-lane frames again, and finishes (or starts over when looping).
+class SimulatedLane : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options {
+        double rate = 25.0; // frames per second
+        int emptyFrames = 75;
+        bool loop = false;
+    };
+
+    SimulatedLane(
+        const RecordedPassage &passage, const Options &options, QObject *parent = nullptr);
+
+    // Adds a device; the lane owns it.
+    void addDevice(std::unique_ptr<SimulatedDevice> device);
+    const std::vector<std::unique_ptr<SimulatedDevice>> &devices() const { return m_devices; }
+    // Starts every device and the frame clock; false with a message on failure.
+    bool start(QString &error);
+    // Passages played to the end so far.
+    int passagesPlayed() const { return m_played; }
+
+signals:
+    // The passage has been played (and sent) once more.
+    void passagePlayed(int count);
+    // The last frame went out and nothing is left to play.
+    void finished();
+
+private:
+    void tick();
+    void sendStage(int stage, const LaneFrame &frame);
+    LaneFrame frameAt(int index) const;
+    bool allReady() const;
+    void finishWhenFlushed();
+
+    const RecordedPassage &m_passage;
+    Options m_options;
+    std::vector<std::unique_ptr<SimulatedDevice>> m_devices;
+    QTimer m_clock;
+    int m_index = -1; // position in the script; -1 while waiting for the devices
+    int m_played = 0;
+    bool m_done = false;
+};

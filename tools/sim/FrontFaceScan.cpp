@@ -43,7 +43,8 @@ std::vector<int> FrontFaceScan::values(int distance, int *shown) const
         if (r > MaxValue || out[i] - r < ForegroundMargin)
             continue;
         out[i] = int(r);
-        ++faces;
+        if (int(i) < m_window)
+            ++faces;
     }
     if (shown)
         *shown = faces;

@@ -25,10 +25,14 @@ public:
 
     FrontFaceScan(Geometry geometry, int count);
 
-    // The values of one scan; distance 0 is the empty lane. `shown` counts face values.
+    // The values the station examines: face values beyond them do not count as shown.
+    void setStationWindow(int count) { m_window = count; }
+    // The values of one scan; distance 0 is the empty lane. `shown` counts the face
+    // values inside the station's window.
     std::vector<int> values(int distance, int *shown = nullptr) const;
 
 private:
     Geometry m_geometry;
     std::vector<int> m_lane;
+    int m_window = 1 << 30;
 };

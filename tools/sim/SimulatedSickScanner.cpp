@@ -36,6 +36,8 @@ SimulatedSickScanner::SimulatedSickScanner(const QHostAddress &address, quint16 
     , m_scene(lmsGeometry(x, y), ScanValues)
     , m_password(password)
 {
+    // The station looks at the first 510 values (90 to 175 deg).
+    m_scene.setStationWindow(510);
     connect(&m_server, &QTcpServer::newConnection, this, &SimulatedSickScanner::acceptConnection);
 }
 

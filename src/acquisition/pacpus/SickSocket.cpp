@@ -60,6 +60,10 @@ QString SickSocket::loggable(const QString &data)
 void SickSocket::sendToServer(const QString &data)
 {
     QMutexLocker lock(&m_writeMutex);
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        qCDebug(lcAcquisition).noquote() << "not connected, not sent: " + loggable(data);
+        return;
+    }
     QByteArray bytes = data.toLatin1();
     bytes.append('\n');
     m_socket->write(bytes);

@@ -41,6 +41,15 @@ SimulatedSickScanner::SimulatedSickScanner(const QHostAddress &address, quint16 
     connect(&m_server, &QTcpServer::newConnection, this, &SimulatedSickScanner::acceptConnection);
 }
 
+SimulatedSickScanner::~SimulatedSickScanner()
+{
+    // The accepted sockets die with the server; none may call back into this object.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        QObject::disconnect(socket, nullptr, this, nullptr);
+    if (m_client)
+        m_client->abort();
+}
+
 bool SimulatedSickScanner::start(QString &error)
 {
     if (!m_server.listen(m_address, m_port)) {

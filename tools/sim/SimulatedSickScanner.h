@@ -23,6 +23,7 @@ class SimulatedSickScanner : public SimulatedDevice
 public:
     SimulatedSickScanner(const QHostAddress &address, quint16 port, int x, int y,
         const QString &password, QObject *parent = nullptr);
+    ~SimulatedSickScanner() override;
 
     bool start(QString &error) override;
     QString description() const override;

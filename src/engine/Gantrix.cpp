@@ -75,7 +75,9 @@ Gantrix::~Gantrix()
     m_devices.front->setRunning(false);
     m_devices.left->disconnect();
     m_devices.right->disconnect();
-    m_devices.front->disconnect();
+    // An unconnected front has no thread and nothing to log.
+    if (m_devices.front->isConnected())
+        m_devices.front->disconnect();
 }
 
 void Gantrix::construct()

@@ -1,9 +1,13 @@
 #include "ScannerPeer.h"
 #include "engine/WorkingDirectory.h"
 
+#include "acquisition/ProcessorAffinity.h"
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/ScanTelegram.h"
+#include "acquisition/serial/CMLReader.h"
+#include "acquisition/serial/ODSReader.h"
+#include "engine/Gantrix.h"
 #include "foundation/BackgroundFile.h"
 #include "foundation/BeamTables.h"
 
@@ -390,4 +394,54 @@ TEST(ROD4ScannerFrontDetection, LidarTypeWithoutDeviceStaysUnconnected)
         EXPECT_FALSE(front.initialize()) << type;
         EXPECT_FALSE(front.startAcquisition()) << type;
     }
+}
+
+TEST(ProcessorAffinityRule, PinsOnlyOnFourAndEightProcessors)
+{
+    struct Case {
+        int processors, left, right, front;
+    } cases[] = { { 8, 6, 5, 7 }, { 4, 2, 1, 3 }, { 6, -1, -1, -1 }, { 2, -1, -1, -1 },
+        { 16, -1, -1, -1 } };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ProcessorAffinity::processorFor(c.processors, 6, 2), c.left) << c.processors;
+        EXPECT_EQ(ProcessorAffinity::processorFor(c.processors, 5, 1), c.right) << c.processors;
+        EXPECT_EQ(ProcessorAffinity::processorFor(c.processors, 7, 3), c.front) << c.processors;
+    }
+}
+
+namespace {
+
+class CountingOds : public ODSReader
+{
+public:
+    bool open() override
+    {
+        ++opened;
+        return false;
+    }
+    int opened = 0;
+};
+
+} // namespace
+
+// LidarType 1 has no front device: InitSystem turns to the distance sensor,
+// and without it and the side scanners the start-up fails with status 4.
+TEST(ROD4ScannerFrontDetection, WithoutAFrontDeviceTheEngineTriesTheDistanceSensor)
+{
+    WorkingDirectory wd;
+    int port = 0;
+    {
+        ScannerPeer gone("127.0.0.1");
+        port = gone.port();
+    }
+    wd.writeStationFile("[LidarType]\nFront=1\n" + stationFile(port, "ASCII_POLAR", port));
+    Gantrix::Devices devices;
+    auto ods = std::make_unique<CountingOds>();
+    CountingOds *counting = ods.get();
+    devices.ods = std::move(ods);
+    Gantrix engine(std::move(devices));
+    EXPECT_FALSE(engine.InitSystem());
+    EXPECT_EQ(counting->opened, 1);
+    EXPECT_FALSE(engine.FrontConnected());
+    EXPECT_EQ(engine.Status(), 4);
 }

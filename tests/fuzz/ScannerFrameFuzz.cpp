@@ -5,6 +5,9 @@
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/ScanTelegram.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return s;
     }();
     static ROD4ScannerFront *front = [] {
+        // The front scanner's debug log goes to the working folder.
+        static QTemporaryDir workdir;
+        QDir::setCurrent(workdir.path());
         auto *f = new ROD4ScannerFront;
         f->setBeamWindow(480, 515, 0);
         f->buildSyntheticBackground(60000, 1900);

@@ -95,25 +95,51 @@ int AsciiRemoteProtocol::takeTelegram(char **text, int *length)
     // Drop everything before the first STX, keeping at least one byte.
     if (m_fill >= 2 && buffer[0] != STX) {
         const void *stx = std::memchr(buffer + 1, STX, std::size_t(m_fill - 1));
-        const int drop = stx ? int(static_cast<const char *>(stx) - buffer) : m_fill - 1;
-        std::memmove(buffer, buffer + drop, std::size_t(m_fill - drop));
-        m_fill -= drop;
+        dropFront(stx ? int(static_cast<const char *>(stx) - buffer) : m_fill - 1);
     }
     if (m_fill < 2)
         return NoTelegram;
     const void *etx = std::memchr(buffer + 1, ETX, std::size_t(m_fill - 1));
     if (!etx)
         return IncompleteTelegram;
-    const int end = int(static_cast<const char *>(etx) - buffer);
+    int end = int(static_cast<const char *>(etx) - buffer);
+    // A second STX before the end byte starts a new telegram: what lies before
+    // it is the head of a telegram whose end was lost.
+    const int restart = lastStxBefore(end);
+    if (restart > 0) {
+        dropFront(restart);
+        end -= restart;
+    }
     const int contentLength = end - 1;
     char *copy = new char[std::size_t(contentLength) + 1];
     std::memcpy(copy, buffer + 1, std::size_t(contentLength));
     copy[contentLength] = '\0';
     *text = copy;
     *length = contentLength;
-    m_fill -= end + 1;
-    std::memmove(buffer, buffer + end + 1, std::size_t(m_fill));
+    dropFront(end + 1);
     return TelegramTaken;
+}
+
+int AsciiRemoteProtocol::lastStxBefore(int end) const
+{
+    const char *buffer = m_buffer.get();
+    for (int i = end - 1; i > 0; --i) {
+        if (buffer[i] == STX)
+            return i;
+    }
+    return 0;
+}
+
+void AsciiRemoteProtocol::dropFront(int count)
+{
+    if (count <= 0)
+        return;
+    if (count >= m_fill) {
+        m_fill = 0;
+        return;
+    }
+    std::memmove(m_buffer.get(), m_buffer.get() + count, std::size_t(m_fill - count));
+    m_fill -= count;
 }
 
 // Reads what has arrived into the free part of the buffer: the count read,
@@ -141,15 +167,16 @@ bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
         const int result = takeTelegram(text, length);
         if (result == TelegramTaken)
             return true;
-        if (result == NoTelegram)
-            return false;
-        if (m_fill >= BufferSize) {
-            // A full buffer without an end byte can never be framed: start afresh.
-            qCWarning(lcAcquisition)
-                << "ROD4 telegram longer than" << BufferSize << "bytes dropped";
-            m_fill = 0;
+        if (result == IncompleteTelegram && m_fill >= BufferSize) {
+            // A full buffer without an end byte can never be framed. Keep a
+            // telegram that has started after the unframeable bytes, drop the rest.
+            const int restart = lastStxBefore(m_fill);
+            qCWarning(lcAcquisition) << "ROD4: dropped" << (restart > 0 ? restart : m_fill)
+                                     << "bytes without a telegram end";
+            dropFront(restart > 0 ? restart : m_fill);
             return false;
         }
+        // Wait for more bytes: the rest of the telegram, or its start.
         int count = readIntoBuffer();
         while (count == 0) {
             // A closed link sends no more: the telegram can never complete.

@@ -17,9 +17,10 @@ namespace Leuze::ROD4 {
 // write; a partial send counts as failed and nothing is retried.
 //
 // receiveTelegram() waits for a complete telegram at most receiveTimeout()
-// milliseconds, sleeping on the connection between reads, and returns false when
-// the link closed or failed, when the time is up, or when the buffer filled up
-// without an end byte (the unframeable bytes are then dropped).
+// milliseconds, sleeping on the connection between reads (so an idle scanner
+// costs no processor time), and returns false when the link closed or failed,
+// when the time is up, or when the buffer filled up without an end byte (the
+// unframeable bytes are then dropped).
 class AsciiRemoteProtocol
 {
 public:
@@ -63,14 +64,15 @@ public:
     // The next telegram's content (without STX and ETX). On true, *text is a
     // new NUL-terminated copy that the caller frees with delete[], and *length
     // its length. False when an out-pointer is null, no link is bound, a read
-    // failed, the link closed, fewer than two bytes are buffered, the buffer is
-    // full without an end byte, or no telegram completed within the time-out.
+    // failed, the link closed, the buffer is full without an end byte, or no
+    // telegram completed within the time-out (a lone buffered byte included).
     bool receiveTelegram(char **text, int *length);
     // The same, into a byte array.
     bool receiveTelegram(QByteArray &telegram);
 
     // Cuts the next telegram out of the receive buffer without reading: drops
-    // bytes before STX, then TelegramTaken (*text as above), NoTelegram (fewer
+    // bytes before STX (and the head of a telegram whose end was lost, when
+    // another STX comes before the ETX), then TelegramTaken (*text as above), NoTelegram (fewer
     // than two bytes left) or IncompleteTelegram (no ETX yet; buffer unchanged).
     int takeTelegram(char **text, int *length);
 
@@ -82,6 +84,8 @@ public:
 
 private:
     int readIntoBuffer();
+    int lastStxBefore(int end) const;
+    void dropFront(int count);
 
     Leuze::Connection *m_connection = nullptr;
     std::unique_ptr<char[]> m_buffer;

@@ -206,7 +206,8 @@ void SickLMSSensor::recordScan(const ScanMessage &scan)
         }
     }
     out.append("\x00\x43\x54\x55", 4);
-    if (m_recordingFile.write(out) != out.size()) {
+    // Each scan reaches the file at once: nothing recorded waits in a buffer.
+    if (m_recordingFile.write(out) != out.size() || !m_recordingFile.flush()) {
         qCWarning(lcAcquisition, "SICK LMS: writing %s failed (%s); not recording",
             qPrintable(m_recordingFileName), qPrintable(m_recordingFile.errorString()));
         m_recordingFile.close();

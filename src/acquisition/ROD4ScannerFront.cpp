@@ -1,12 +1,14 @@
 #include "acquisition/ROD4ScannerFront.h"
 
 #include "acquisition/ProcessorAffinity.h"
+#include "acquisition/RSL430Socket.h"
 #include "acquisition/SyntheticBackground.h"
 #include "acquisition/leuze/AsciiRemoteProtocol.h"
 #include "acquisition/leuze/Connection.h"
 #include "acquisition/leuze/ScanTelegram.h"
 #include "acquisition/leuze/SerialCom.h"
 #include "acquisition/leuze/TcpSocket.h"
+#include "acquisition/pacpus/SickLMSSensor.h"
 #include "acquisition/serial/StationClock.h"
 #include "foundation/BeamTables.h"
 #include "foundation/LoggingCategories.h"
@@ -123,9 +125,10 @@ bool ROD4ScannerFront::initialize()
     switch (m_lidarType) {
     case LidarRod4:
         return initializeRod4();
-    // LidarSick and LidarRsl430 create their drivers here and connect their
-    // Scanning(int) to SickLMSScanning(int) (the RSL 430 also its SettingError
-    // to RSLSettingError); until then they stay unconnected like any other type.
+    case LidarSick:
+        return initializeSick();
+    case LidarRsl430:
+        return initializeRsl430();
     default:
         m_connected.store(false);
         m_state.store(2);
@@ -156,9 +159,37 @@ bool ROD4ScannerFront::initializeRod4()
     return m_connected.load();
 }
 
+bool ROD4ScannerFront::initializeSick()
+{
+    m_sick = std::make_unique<pacpus::SickLMSSensor>(
+        nullptr, QStringLiteral("FrontLMS511"), m_host, m_port, true);
+    connect(
+        m_sick.get(), &pacpus::SickLMSSensor::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
+    m_state.store(2);
+    m_connected.store(true);
+    setLastError({});
+    return true;
+}
+
+bool ROD4ScannerFront::initializeRsl430()
+{
+    m_rsl = std::make_unique<RSL430Socket>(m_port);
+    m_rsl->connectToServer(m_localAddress, m_port);
+    connect(m_rsl.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
+    connect(m_rsl.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);
+    m_state.store(2);
+    m_connected.store(true);
+    setLastError({});
+    return true;
+}
+
 bool ROD4ScannerFront::buildSyntheticBackground(int x, int y)
 {
     // The SICK and RSL 430 drivers build their own background with (x, y) first.
+    if (m_lidarType == LidarSick && m_sick)
+        m_sick->buildSyntheticBackground(x, y);
+    else if (m_lidarType == LidarRsl430 && m_rsl)
+        m_rsl->buildBackground(x, y);
     m_background = SyntheticBackground::compute(x, y, m_start, m_count, m_rotate);
     for (size_t j = 0; j < m_background.size(); ++j)
         qCDebug(lcAcquisition, "BackgroundDatas[%d]:%d", int(j), m_background[j]);
@@ -169,6 +200,12 @@ bool ROD4ScannerFront::buildSyntheticBackground(int x, int y)
 bool ROD4ScannerFront::startAcquisition()
 {
     // The SICK driver starts its scanning here, the RSL 430 needs nothing.
+    if (m_lidarType == LidarSick && m_sick) {
+        m_sick->startScanning();
+        return true;
+    }
+    if (m_lidarType == LidarRsl430)
+        return m_rsl != nullptr;
     if (!m_protocol) {
         setLastError(QStringLiteral("front scanner is not connected"));
         return false;
@@ -377,8 +414,13 @@ void ROD4ScannerFront::writeFrameLine(const ScanData &scan)
 
 void ROD4ScannerFront::disconnect()
 {
-    // The SICK driver is stopped here. The ROD4 thread still uses the link
-    // inside its current receive: let it end first.
+    if (m_lidarType == LidarSick && m_sick) {
+        m_sick->stopScanning();
+        m_connected.store(false);
+        debugLog("关闭连接");
+        return;
+    }
+    // The ROD4 thread still uses the link inside its current receive: let it end first.
     if (m_thread.joinable()) {
         m_running.store(false);
         m_thread.join();

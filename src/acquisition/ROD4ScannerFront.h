@@ -16,6 +16,12 @@
 
 class Gantrix;
 
+class RSL430Socket;
+
+namespace pacpus {
+class SickLMSSensor;
+} // namespace pacpus
+
 namespace Leuze {
 class Connection;
 namespace ROD4 {
@@ -77,6 +83,8 @@ public:
     void setEngine(Gantrix *engine) { m_engine = engine; }
     void setStationLock(QMutex *lock) { m_stationLock = lock; }
     const std::vector<int> &background() const { return m_background; }
+    pacpus::SickLMSSensor *sickSensor() const { return m_sick.get(); }
+    RSL430Socket *rslSocket() const { return m_rsl.get(); }
 
     virtual bool initialize();
     virtual bool buildSyntheticBackground(int x, int y);
@@ -101,6 +109,8 @@ signals:
 
 private:
     bool initializeRod4();
+    bool initializeSick();
+    bool initializeRsl430();
     void acquisitionLoop();
     int startUpSequence();
     bool pause(int milliseconds) const;
@@ -138,6 +148,8 @@ private:
 
     std::unique_ptr<Leuze::Connection> m_connection;
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
+    std::unique_ptr<pacpus::SickLMSSensor> m_sick;
+    std::unique_ptr<RSL430Socket> m_rsl;
     std::thread m_thread;
     Leuze::ROD4::ScanData m_scan;
 

@@ -5,10 +5,15 @@
 #include "SideScene.h"
 #include "SimulatedLane.h"
 #include "SimulatedRod4Scanner.h"
+#include "SimulatedRsl430Scanner.h"
 #include "SimulatedSerialSensors.h"
+#include "SimulatedSickScanner.h"
+#include "acquisition/pacpus/SickLMSSensor.h"
 #include "foundation/PrivateProfile.h"
 #include "foundation/RecordPrefix.h"
 #include "foundation/StationSettings.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +118,42 @@ std::unique_ptr<SimulatedRod4Scanner> frontScanner()
         "front", QHostAddress(address), quint16(port), std::move(scene), 0);
 }
 
+void warnFrontGeometry(int distance)
+{
+    say(QStringLiteral("gantrix-cli sim: the front geometry of the station file cannot show "
+                       "a vehicle at %1 mm (FrontX, FrontY)")
+            .arg(distance));
+}
+
+// The RSL 430 sends its datagrams to the station's local address and the front port.
+std::unique_ptr<SimulatedDevice> rslScanner()
+{
+    const QString station
+        = UserSettings::value("V1.0/LocalIP", UserDefaults::value("V1.0/LocalIP")).toString();
+    const int port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
+    auto device = std::make_unique<SimulatedRsl430Scanner>(QHostAddress(station), quint16(port),
+        calibration("FrontX", 5500), calibration("FrontY", 1900));
+    device->setWarning(warnFrontGeometry);
+    return device;
+}
+
+// The SICK LMS listens where the station's front scanner is configured.
+std::unique_ptr<SimulatedDevice> sickScanner()
+{
+    const QString address = PrivateProfile::readString("TCP", "IPFront", "192.168.60.5");
+    const int port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
+    const QString password
+        = StationSettings::value(QString::fromLatin1(pacpus::SickLMSSensor::AccessPasswordKey),
+            QString::fromLatin1(pacpus::SickLMSSensor::DefaultAccessPassword))
+              .toString()
+              .trimmed();
+    auto device = std::make_unique<SimulatedSickScanner>(QHostAddress(address), quint16(port),
+        calibration("FrontX", 5500), calibration("FrontY", 1900), password);
+    device->setWarning(warnFrontGeometry);
+    device->setCommandLog([](const QString &line) { say(line); });
+    return device;
+}
+
 } // namespace
 
 int SimCommand::run(const QStringList &arguments)
@@ -144,13 +185,22 @@ int SimCommand::run(const QStringList &arguments)
     const int port = PrivateProfile::readInt("TCP", "Port", 9008);
     lane.addDevice(sideScanner(passage, true, port));
     lane.addDevice(sideScanner(passage, false, port));
-    if (PrivateProfile::readInt("LidarType", "Front", 0) == 0) {
+    switch (PrivateProfile::readInt("LidarType", "Front", 0)) {
+    case 0:
         lane.addDevice(frontScanner());
-    } else {
-        // Without the front scanner the station measures with the ODS sensor.
+        break;
+    case 2:
+        lane.addDevice(sickScanner());
+        break;
+    case 3:
+        lane.addDevice(rslScanner());
+        break;
+    default:
+        // Without a front scanner the station measures with the ODS sensor.
         lane.addDevice(std::make_unique<SimulatedOdsSensor>(
             PrivateProfile::readString("ODS", "ComPort", "2").toInt(),
             StationSettings::defaultPath()));
+        break;
     }
     const QString pinRecord = RecordPrefix::fromRecordPath(record) + "Pin.rec";
     if (QFileInfo::exists(pinRecord)) {

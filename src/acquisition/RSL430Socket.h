@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QUdpSocket;
+
+// Leuze RSL 430 as the front scanner: receives the scanner's measurement
+// datagrams on a local UDP port, puts the two fragments of each scan together,
+// compares the scan with a synthetic empty-lane background and reports the
+// horizontal distance of the nearest object (0 when a scan shows none).
+//
+// Only distance datagrams (type 6) are used. A scan is fragment 0 with values
+// 0-489 (1000 bytes) and fragment 1 with values 490-900 (842 bytes); other
+// sizes are reported through SettingError(fragment).
+class RSL430Socket : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int HeaderSize = 20;
+    static constexpr int Fragment0Values = 490;
+    static constexpr int Fragment1Values = 411;
+    static constexpr int ScanValues = Fragment0Values + Fragment1Values;
+    static constexpr int DistanceDatagramType = 6;
+
+    // What became of one datagram.
+    enum class DatagramOutcome {
+        Ignored, // not a usable distance fragment (other type, too short, other fragment number)
+        Stored, // first fragment of a newer scan
+        Dropped, // fragment of an older scan
+        Detected, // completed the current scan; Scanning was emitted
+        SizeError, // announced the wrong size; SettingError was emitted
+    };
+
+    explicit RSL430Socket(int port, QObject *parent = nullptr);
+    ~RSL430Socket() override;
+
+    int distance() const { return m_distance; }
+    int rangeStart() const { return m_rangeStart; }
+    int rangeEnd() const { return m_rangeEnd; }
+    int count() const { return m_count; }
+    const std::vector<int> &background() const { return m_background; }
+    // The local port the socket is bound to (useful after binding port 0).
+    quint16 localPort() const;
+    // Handles one received datagram as the socket does; exposed for the
+    // datagram handler's fuzz target and benchmarks.
+    DatagramOutcome handleDatagram(const QByteArray &datagram);
+
+signals:
+    void configuration();
+    void Scanning(int distance);
+    void SettingError(int code);
+
+public slots:
+    void connectToServer(const QString &ip, int port);
+    int socketConnected();
+    void socketReadyRead();
+    void closeSocket();
+    void sendToServer(const QString &data);
+    bool buildBackground(int x, int y);
+    void setRangeStart(int i);
+    void setRangeEnd(int i);
+    void setScannerRotate(int i);
+    void setHighestValue(int i);
+    bool IsObjectIn(int count);
+
+protected slots:
+    void socketConnectionClosed();
+    void socketError(QAbstractSocket::SocketError e);
+
+private:
+    void storeFragment(int fragment, const QByteArray &datagram);
+    bool isNewerScan(std::uint32_t scanNumber) const;
+    int value(int index) const { return m_scan[size_t(index)]; }
+
+    QUdpSocket *m_socket = nullptr;
+    int m_port = 0;
+    QMutex m_writeMutex;
+    std::vector<int> m_background;
+    int m_rangeStart = 0;
+    int m_rangeEnd = 0;
+    int m_count = 0;
+    int m_rotation = 0;
+    int m_distance = 0;
+    int m_highestValue = 0;
+    std::uint32_t m_currentScan = 0;
+    bool m_haveScan = false;
+    // The 16-bit values of the current scan (2000 bytes).
+    std::array<std::uint16_t, 1000> m_scan {};
+};

@@ -1,0 +1,10 @@
+#include "acquisition/pacpus/AbstractSickSensor.h"
+
+namespace pacpus {
+
+void AbstractSickSensor::customEvent(QEvent *event)
+{
+    QThread::customEvent(event);
+}
+
+} // namespace pacpus

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+namespace pacpus {
+
+// TCP link to a SICK scanner. Every received chunk goes to the receiving
+// object as a SickFrameEvent; writes are serialised.
+class SickSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SickSocket(QObject *receiver, QObject *parent = nullptr);
+
+    QTcpSocket *socket() const { return m_socket; }
+    // The text of a command as it may appear in a log: access passwords are masked.
+    static QString loggable(const QString &data);
+
+signals:
+    void configuration();
+
+public slots:
+    void connectToServer(const QString &host, int port);
+    int socketConnected();
+    void socketReadyRead();
+    void closeSocket();
+    void sendToServer(const QString &data);
+
+protected slots:
+    void socketConnectionClosed();
+    void socketError(QAbstractSocket::SocketError e);
+
+private:
+    QTcpSocket *m_socket = nullptr;
+    QMutex m_writeMutex;
+    QObject *m_receiver = nullptr;
+};
+
+} // namespace pacpus

@@ -67,7 +67,13 @@ private:
 class LmsPeer
 {
 public:
-    LmsPeer() { server.listen(QHostAddress::LocalHost, 0); }
+    // The server's socket notifier needs the application's event dispatcher,
+    // so the application must exist before the server does.
+    LmsPeer()
+    {
+        ensureEventLoopApplication();
+        server.listen(QHostAddress::LocalHost, 0);
+    }
     quint16 port() const { return server.serverPort(); }
     bool accept()
     {

@@ -190,6 +190,9 @@ void ReportPages::fill(const StoredMeasurement &m)
     setText("le_CheckNo", m.checkNo);
     showPicture("widget_FrontImage", "widget_FrontImage", m.images[0]);
     showPicture("widget_RearImage", "widget_RearImage", m.images[1]);
+    auto *threeD = child<QCheckBox>("cb_3d2d");
+    if (threeD && threeD->isChecked() && !m.recordFile.isEmpty())
+        m_window->replayRecord(m.recordFile);
 }
 
 void ReportPages::showPicture(const char *label, const char *area, const QString &path)

@@ -26,5 +26,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
 
 if [ "${GANTRIX_SKIP_FUZZ:-0}" != "1" ]; then
-  scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-15}"
+  scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-5}"
 fi

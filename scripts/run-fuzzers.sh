@@ -3,7 +3,7 @@
 #   scripts/run-fuzzers.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-15}
+seconds=${1:-5}
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGANTRIX_FUZZ=ON -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 \

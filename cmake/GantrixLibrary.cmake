@@ -22,10 +22,13 @@ function(gantrix_add_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# gantrix_add_test(NAME DIR [DEPS ...])
-# One GoogleTest program of every *Test.cpp below DIR, registered with CTest.
+# gantrix_add_test(NAME DIR [SHARDS N] [COST C] [DEPS ...] [ENV ...])
+# One GoogleTest program of every *Test.cpp below DIR, registered with CTest as
+# N shards (default 2) that each run every N-th test in one process: starting a
+# sanitized Qt program for every single test cost more than most tests. A
+# program of long tests gives a COST, so that its shards start first.
 function(gantrix_add_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "DEPS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*Test.cpp ${dir}/*.h)
   if(NOT sources)
     return()
@@ -36,7 +39,16 @@ function(gantrix_add_test name dir)
   target_compile_definitions(${name} PRIVATE
     GANTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     GANTRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 120)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 2)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
+  endif()
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}/${index} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name}/${index} PROPERTIES TIMEOUT 900 COST ${ARG_COST}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};${ARG_ENV}")
+  endforeach()
 endfunction()

@@ -2,7 +2,6 @@
 
 #include "foundation/IniDocument.h"
 #include "foundation/IniFileWriter.h"
-#include "foundation/LoggingCategories.h"
 
 QString StationSettings::defaultPath()
 {

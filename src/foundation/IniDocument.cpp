@@ -46,7 +46,9 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
     Section *current = nullptr;
     // Line by line, as the private-profile functions read: a byte sequence that
     // is no valid text in the code page never swallows a line break.
-    for (const QByteArray &raw : bytes.split('\n')) {
+    for (QByteArray raw : bytes.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1); // CR LF: the line's text ends before the CR
         const QString text = decodeLocal(raw);
         const QStringView line = QStringView(text).trimmed();
         if (line.isEmpty() || line.front() == u';' || line.front() == u'#')

@@ -13,8 +13,9 @@ namespace {
 // One line of the file: its bytes without and with the line ending.
 struct Line {
     qsizetype begin = 0;
-    qsizetype contentEnd = 0; // before "\r\n" or "\n"
+    qsizetype contentEnd = 0; // before "\r\n" or "\n" (or a CR ending the file)
     qsizetype end = 0; // after the line ending
+    bool terminated = false; // ends with "\n"
 };
 
 QList<Line> splitLines(const QByteArray &bytes)
@@ -23,15 +24,12 @@ QList<Line> splitLines(const QByteArray &bytes)
     qsizetype begin = 0;
     while (begin < bytes.size()) {
         const qsizetype newline = bytes.indexOf('\n', begin);
+        const qsizetype stop = newline < 0 ? bytes.size() : newline;
         Line line;
         line.begin = begin;
-        if (newline < 0) {
-            line.contentEnd = line.end = bytes.size();
-        } else {
-            line.end = newline + 1;
-            line.contentEnd
-                = (newline > begin && bytes[newline - 1] == '\r') ? newline - 1 : newline;
-        }
+        line.terminated = newline >= 0;
+        line.end = newline < 0 ? bytes.size() : newline + 1;
+        line.contentEnd = (stop > begin && bytes[stop - 1] == '\r') ? stop - 1 : stop;
         lines.append(line);
         begin = line.end;
     }
@@ -93,6 +91,12 @@ QByteArray lineEndingOf(const QByteArray &bytes)
                                                        : QByteArrayLiteral("\n");
 }
 
+// Ends a last line that has no line ending; a CR there becomes the CR of a CR LF.
+void endLastLine(QByteArray &bytes, const QByteArray &eol)
+{
+    bytes += bytes.endsWith('\r') ? QByteArrayLiteral("\n") : eol;
+}
+
 bool namesFitOnALine(const QString &section, const QString &key)
 {
     const QString s = section.trimmed();
@@ -152,13 +156,13 @@ std::optional<QByteArray> IniFileWriter::withValue(
         }
         const Line &line = lines[after];
         out = bytes.left(line.end);
-        if (line.end == line.contentEnd)
-            out += eol; // the last line of the file had no line ending
+        if (!line.terminated)
+            endLastLine(out, eol);
         out += IniDocument::encodeLocal(key) + '=' + newValue + eol + bytes.mid(line.end);
     } else {
         out = bytes;
         if (!out.isEmpty() && !out.endsWith('\n'))
-            out += eol;
+            endLastLine(out, eol);
         out += '[' + IniDocument::encodeLocal(section) + ']' + eol;
         out += IniDocument::encodeLocal(key) + '=' + newValue + eol;
     }

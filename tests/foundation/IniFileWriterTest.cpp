@@ -104,6 +104,8 @@ TEST(IniFileWriter, AddsMissingKeysAndSectionsWithTheFilesLineEnding)
             "LEDPort", "3", "[TCP]\r\nPort=9008\r\n[LED]\r\nLEDPort=3\r\n" },
         { "key after a last line without line ending", "[TCP]\nPort=9008", "TCP", "IPLeft",
             "1.2.3.4", "[TCP]\nPort=9008\nIPLeft=1.2.3.4\n" },
+        { "a CR ending the file becomes the CR of a CR LF", "[TCP]\nPort=1\r", "LED", "X", "1",
+            "[TCP]\nPort=1\r\n[LED]\nX=1\n" },
         { "empty file: CR LF as Windows writes it", "", "TCP", "IPLeft", "1.2.3.4",
             "[TCP]\r\nIPLeft=1.2.3.4\r\n" },
         { "a key before any section is no key of the section", "Port=1\n[TCP]\n", "TCP", "Port",

@@ -24,9 +24,11 @@ QString unquote(QString v)
 
 QString IniDocument::decodeLocal(QByteArrayView bytes)
 {
-    QStringDecoder decoder("GB18030");
+    // Opening the converter costs far more than decoding a line: one per thread.
+    thread_local QStringDecoder decoder("GB18030");
     if (!decoder.isValid())
         return QString::fromLocal8Bit(bytes);
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
@@ -42,10 +44,13 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
 {
     IniDocument doc;
     Section *current = nullptr;
-    const QString text = decodeLocal(bytes);
-    const auto lines = QStringView(text).split(u'\n');
-    for (QStringView raw : lines) {
-        const QStringView line = raw.trimmed();
+    // Line by line, as the private-profile functions read: a byte sequence that
+    // is no valid text in the code page never swallows a line break.
+    for (QByteArray raw : bytes.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1); // CR LF: the line's text ends before the CR
+        const QString text = decodeLocal(raw);
+        const QStringView line = QStringView(text).trimmed();
         if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
             continue;
         if (line.front() == u'[') {

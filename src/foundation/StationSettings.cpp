@@ -1,7 +1,7 @@
 #include "foundation/StationSettings.h"
 
 #include "foundation/IniDocument.h"
-#include "foundation/LoggingCategories.h"
+#include "foundation/IniFileWriter.h"
 
 QString StationSettings::defaultPath()
 {
@@ -36,11 +36,6 @@ bool StationSettings::setValue(const QString &key, const QVariant &value, const 
 {
     QString section, name;
     splitKey(key, section, name);
-    IniDocument doc = IniDocument::load(path).value_or(IniDocument());
-    doc.setValue(section, name, value.toString());
-    if (!doc.save(path)) {
-        qCWarning(lcConfig) << "cannot write station file" << path;
-        return false;
-    }
-    return true;
+    // In place: the file keeps its other keys, comments and line endings.
+    return IniFileWriter::setValue(path, section, name, value.toString());
 }

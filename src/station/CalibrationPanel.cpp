@@ -13,8 +13,6 @@ CalibrationPanel::CalibrationPanel(QWidget *parent)
     m_view = OpenGLProbe::replacePlaceholder<GLWidgetCalibration>(ui->widget_2D);
     connect(
         ui->tb_StartCalibration, &QToolButton::clicked, this, &CalibrationPanel::StartCalibration);
-    connect(ui->rb_SideScanner, &QRadioButton::toggled, this, &CalibrationPanel::setSideSetting);
-    connect(ui->rb_FrontScanner, &QRadioButton::toggled, this, &CalibrationPanel::setFrontSetting);
 }
 
 CalibrationPanel::~CalibrationPanel() = default;
@@ -27,31 +25,6 @@ QPushButton *CalibrationPanel::backButton() const
 GLWidgetCalibration *CalibrationPanel::view() const
 {
     return m_view;
-}
-
-void CalibrationPanel::setSideSetting()
-{
-    if (!m_view)
-        return;
-    const bool side = ui->rb_SideScanner->isChecked();
-    m_view->setSideMode(side);
-    m_view->setZoom(side ? 6.0f : 80.0f);
-}
-
-void CalibrationPanel::setFrontSetting()
-{
-    if (!m_view)
-        return;
-    const bool side = ui->rb_SideScanner->isChecked();
-    m_view->setSideMode(side);
-    if (side) {
-        m_view->setZoom(6.0f);
-        return;
-    }
-    // The view holds the front start distance the settings pass it.
-    const int metres = int(m_view->frontStart()) / 1000;
-    m_view->setZoom(float(metres + 1));
-    m_view->setPanX((metres + 1) * 500.0 - 500.0);
 }
 
 void CalibrationPanel::StartCalibration()

@@ -11,8 +11,8 @@ namespace Ui {
 class CalibrationPanel;
 }
 
-// The calibration page with the calibration view `widget_2D` and its
-// scanner-mode buttons.
+// The calibration page: the calibration view `widget_2D`, its scanner-mode
+// buttons and the spin boxes of the scanner calibration (the window wires them).
 class CalibrationPanel : public QWidget
 {
     Q_OBJECT
@@ -29,9 +29,6 @@ public:
 public slots:
     // The view's paused flag follows `tb_StartCalibration`.
     void StartCalibration();
-    // The scanner-mode buttons: mode, zoom and centre of the calibration view.
-    void setSideSetting();
-    void setFrontSetting();
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;

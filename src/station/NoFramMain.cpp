@@ -25,6 +25,7 @@
 #include "station/VehicleCategoryModel.h"
 #include "station/VehicleTypeRules.h"
 #include "station/widgets/GLWidget.h"
+#include "station/widgets/GLWidgetCalibration.h"
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_NoFramMain.h"
 
@@ -43,11 +44,16 @@
 #include <QMouseEvent>
 #include <QMutex>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringListModel>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QToolButton>
 #include <QUdpSocket>
 #include <QWindow>
 
@@ -177,9 +183,7 @@ void NoFramMain::construct()
     m_autoCheckTimer.setInterval(500);
     m_autoCheckBusy = false;
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
-    m_systemSetting->showOptions(m_autoCheck, userOption("V1.0/MeasureMethod").toInt());
-    connect(m_systemSetting, &SystemSettingPanel::autoCheckChanged, this,
-        [this](bool on) { m_autoCheck = on; });
+    setUpSettingsPages();
 
     // 18.
     ui->cb_StartAxis->hide();
@@ -1499,4 +1503,612 @@ void NoFramMain::updateResultDatabase(const QDateTime &saveTime)
 void NoFramMain::consumeCommandFile()
 {
     m_platformLink->consumeCommandFile();
+}
+
+// ------------------------------------------------ settings and calibration pages
+
+namespace {
+
+enum class Store { User, Station };
+
+// A text field of the settings page: its key, where the key lives and the
+// window's default for it (the user store's defaults are in UserDefaults).
+struct TextEditor {
+    const char *editor;
+    const char *key;
+    Store store;
+    const char *stationDefault;
+    void (NoFramMain::*slot)(const QString &);
+};
+
+const TextEditor textEditors[] = {
+    { "edit_ServerIP", "V1.0/ServerIP", Store::User, nullptr, &NoFramMain::setServerIP },
+    { "edit_ServerPort", "V1.0/ServerPort", Store::User, nullptr, &NoFramMain::setServerPort },
+    { "edit_LocalIP", "V1.0/LocalIP", Store::User, nullptr, &NoFramMain::setLocalIP },
+    { "edit_LocalPort", "V1.0/LocalPort", Store::User, nullptr, &NoFramMain::setLocalPort },
+    { "edit_ScannerIPLeft", "TCP/IPLeft", Store::Station, "192.168.60.3",
+        &NoFramMain::setScannerIPLeft },
+    { "edit_ScannerIPRight", "TCP/IPRight", Store::Station, "192.168.60.4",
+        &NoFramMain::setScannerIPRight },
+    { "edit_ScannerIPFront", "TCP/IPFront", Store::Station, "192.168.60.5",
+        &NoFramMain::setScannerIPFront },
+    { "edit_ScannerPort", "TCP/Port", Store::Station, "9008", &NoFramMain::setScannerPort },
+    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "8",
+        &NoFramMain::setPinDistanceComPort },
+    { "edit_LedType", "LED/LEDType", Store::Station, "1", &NoFramMain::setLEDType },
+    { "edit_LedComPort", "LED/LEDPort", Store::Station, "1", &NoFramMain::setLEDPort },
+    { "edit_LedBaud", "LED/LEDBaudrate", Store::Station, "57600", &NoFramMain::setLEDBaudrate },
+    { "edit_LimitVelocity", "LED/LimitVelocity", Store::Station, "1389",
+        &NoFramMain::setLimitVelocity },
+    { "edit_CommandFile", "V1.0/CommandNetFilePath", Store::User, nullptr,
+        &NoFramMain::SetCommandFilePath },
+    { "le_ImagePath", "V1.0/ImagePath", Store::User, nullptr, &NoFramMain::SetImagePath },
+    { "leendpoint", "V1.0/Endpoint", Store::User, nullptr, &NoFramMain::setEndpoint },
+    { "lesoap_action", "V1.0/Soap_action", Store::User, nullptr, &NoFramMain::setSoap_action },
+    { "lesoap_action_w", "V1.0/Soap_action_w", Store::User, nullptr,
+        &NoFramMain::setSoap_action_w },
+    { "lejyjgbh", "V1.0/Jyjgbh", Store::User, nullptr, &NoFramMain::setJyjgbh },
+    { "lejkid", "V1.0/WebJkid", Store::User, nullptr, &NoFramMain::setJkid },
+    { "lekey", "V1.0/WebKey", Store::User, nullptr, &NoFramMain::setWebKey },
+    { "legwjysbbh", "V1.0/Gwjysbbh", Store::User, nullptr, &NoFramMain::setGwjysbbh },
+    { "lejkxlh", "V1.0/Jkxlh", Store::User, nullptr, &NoFramMain::setJkxlh },
+};
+
+// A spin box of the calibration page: its key in section "Calibration" and the
+// window's default.
+struct CalibrationEditor {
+    const char *spinBox;
+    const char *key;
+    int defaultValue;
+    void (NoFramMain::*slot)(int);
+};
+
+const CalibrationEditor calibrationEditors[] = {
+    { "sb_LeftScannerHeight", "HeightLeft", 3200, &NoFramMain::setHeightLeft },
+    { "sb_RightScannerHeight", "HeightRight", 3200, &NoFramMain::setHeightRight },
+    { "sb_LeftScannerOffsetX", "OffsetLeft", -1700, &NoFramMain::setOffsetLeft },
+    { "sb_RightScannerOffsetX", "OffsetRight", 1700, &NoFramMain::setOffsetRight },
+    { "sb_LeftStart", "LeftStart", 265, &NoFramMain::setLeftStart },
+    { "sb_LeftEnd", "LeftEnd", 500, &NoFramMain::setLeftEnd },
+    { "sb_LeftRotate", "LeftRotate", 0, &NoFramMain::setLeftRotate },
+    { "sb_RightStart", "RightStart", 265, &NoFramMain::setRightStart },
+    { "sb_RightEnd", "RightEnd", 500, &NoFramMain::setRightEnd },
+    { "sb_RightRotate", "RightRotate", 0, &NoFramMain::setRightRotate },
+    { "sb_FronttScannerHeight", "HeightFront", 4600, &NoFramMain::setHeightFront },
+    { "sb_FrontStart", "FrontStart", 320, &NoFramMain::setFrontStart },
+    { "sb_FrontEnd", "FrontEnd", 497, &NoFramMain::setFrontEnd },
+    { "sb_FrontRotate", "FrontRotate", 0, &NoFramMain::setFrontRotate },
+    { "sb_LeftX", "LeftX", 6000, &NoFramMain::setLeftX },
+    { "sb_LeftY", "LeftY", 4500, &NoFramMain::setLeftY },
+    { "sb_RightX", "RightX", 6000, &NoFramMain::setRightX },
+    { "sb_RightY", "RightY", 4500, &NoFramMain::setRightY },
+    { "sb_FrontX", "FrontX", 6000, &NoFramMain::setFrontX },
+    { "sb_FrontY", "FrontY", 1700, &NoFramMain::setFrontY },
+    { "sb_Front2Start", "Front2Start", 5400, &NoFramMain::setFront2Start },
+    { "sb_FrontFilterNum", "FrontFilterNum", 3, &NoFramMain::setFrontFilterNum },
+};
+
+// The user store's flags written by this page: "1" or "0", which every
+// reader of the store takes as on or off.
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void storeUser(const char *key, const QString &text)
+{
+    UserSettings::setValue(QString::fromLatin1(key), text);
+}
+
+void storeStation(const char *key, const QString &text)
+{
+    StationSettings::setValue(QString::fromLatin1(key), text);
+}
+
+} // namespace
+
+template <class Editor> Editor *NoFramMain::settingsEditor(const char *name) const
+{
+    const QString objectName = QString::fromLatin1(name);
+    for (QWidget *page :
+        { static_cast<QWidget *>(m_systemSetting), static_cast<QWidget *>(m_calibration) }) {
+        if (auto *editor = page->findChild<Editor *>(objectName))
+            return editor;
+    }
+    qCCritical(lcStation) << "the settings pages have no editor" << objectName;
+    return nullptr;
+}
+
+GLWidgetCalibration *NoFramMain::calibrationView() const
+{
+    return m_calibration->view();
+}
+
+void NoFramMain::setUpSettingsPages()
+{
+    showSettings();
+    wireSettings();
+}
+
+// The stored values into the editors, before they are wired: showing a value
+// writes nothing.
+void NoFramMain::showSettings()
+{
+    for (const TextEditor &e : textEditors) {
+        const QString key = QString::fromLatin1(e.key);
+        const QString text = e.store == Store::User
+            ? UserSettings::value(key, UserDefaults::value(key)).toString()
+            : StationSettings::value(key, QString::fromLatin1(e.stationDefault)).toString();
+        if (auto *field = settingsEditor<QLineEdit>(e.editor)) {
+            field->setText(text);
+            field->setCursorPosition(0); // long addresses show their beginning
+        }
+    }
+    m_cmlPort = settingsEditor<QLineEdit>("edit_PinDistanceComPort")->text().toUInt();
+    m_commandFilePath = settingsEditor<QLineEdit>("edit_CommandFile")->text();
+
+    m_measureFender = userFlag("V1.0/MeasureFender");
+    m_measureCargobox = userFlag("V1.0/MeasureCargobox");
+    m_measureMethod = userOption("V1.0/MeasureMethod").toInt() == 2 ? 2 : 1;
+    settingsEditor<QCheckBox>("cb_MeasureFender")->setChecked(m_measureFender);
+    settingsEditor<QCheckBox>("cb_MeasureCargobox")->setChecked(m_measureCargobox);
+    settingsEditor<QCheckBox>("cb_AutoCheck")->setChecked(m_autoCheck);
+    settingsEditor<QRadioButton>(m_measureMethod == 2 ? "rb_MeasureMethod2" : "rb_MeasureMethod1")
+        ->setChecked(true);
+
+    for (const CalibrationEditor &e : calibrationEditors) {
+        const QString key = QStringLiteral("Calibration/") + QString::fromLatin1(e.key);
+        settingsEditor<QSpinBox>(e.spinBox)->setValue(
+            StationSettings::value(key, QString::number(e.defaultValue)).toInt());
+    }
+    if (GLWidgetCalibration *view = calibrationView()) {
+        view->setLeftOffsetX(settingsEditor<QSpinBox>("sb_LeftScannerOffsetX")->value());
+        view->setRightOffsetX(settingsEditor<QSpinBox>("sb_RightScannerOffsetX")->value());
+        view->setLeftHeight(settingsEditor<QSpinBox>("sb_LeftScannerHeight")->value());
+        view->setRightHeight(settingsEditor<QSpinBox>("sb_RightScannerHeight")->value());
+        view->setFrontHeight(settingsEditor<QSpinBox>("sb_FronttScannerHeight")->value());
+        view->setFrontStart(settingsEditor<QSpinBox>("sb_Front2Start")->value());
+    }
+
+    // The station identity of SETTING row "2014".
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    if (db.isOpen()) {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("select dept, linecode from SETTING where id = '2014'"))
+            && query.next()) {
+            settingsEditor<QLineEdit>("edit_department")->setText(query.value(0).toString());
+            settingsEditor<QLineEdit>("edit_linecode")->setText(query.value(1).toString());
+        } else {
+            qCWarning(lcDatabase) << "no station identity row \"2014\" in SETTING"
+                                  << query.lastError().text();
+        }
+    }
+}
+
+void NoFramMain::wireSettings()
+{
+    for (const TextEditor &e : textEditors)
+        connect(settingsEditor<QLineEdit>(e.editor), &QLineEdit::textChanged, this, e.slot);
+    for (const CalibrationEditor &e : calibrationEditors)
+        connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
+    connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
+        &NoFramMain::setMeasureFender);
+    connect(settingsEditor<QCheckBox>("cb_MeasureCargobox"), &QCheckBox::toggled, this,
+        &NoFramMain::setMeasureCargobox);
+    connect(settingsEditor<QCheckBox>("cb_AutoCheck"), &QCheckBox::toggled, this,
+        &NoFramMain::setAutoCheck);
+    for (const char *button : { "rb_MeasureMethod1", "rb_MeasureMethod2" })
+        connect(settingsEditor<QRadioButton>(button), &QRadioButton::toggled, this,
+            &NoFramMain::setMeasureMethod);
+    connect(settingsEditor<QRadioButton>("rb_SideScanner"), &QRadioButton::toggled, this,
+        &NoFramMain::setSideSetting);
+    connect(settingsEditor<QRadioButton>("rb_FrontScanner"), &QRadioButton::toggled, this,
+        &NoFramMain::setFrontSetting);
+    connect(settingsEditor<QToolButton>("tb_GetCommandFile"), &QToolButton::clicked, this,
+        &NoFramMain::GetCommandFilePath);
+    connect(settingsEditor<QToolButton>("tb_GetImagePath"), &QToolButton::clicked, this,
+        &NoFramMain::GetImagePath);
+    connect(settingsEditor<QPushButton>("btnTab2_confirm"), &QPushButton::clicked, this,
+        &NoFramMain::SetDepartment);
+}
+
+void NoFramMain::setServerIP(const QString &text)
+{
+    storeUser("V1.0/ServerIP", text);
+}
+
+void NoFramMain::setServerPort(const QString &text)
+{
+    storeUser("V1.0/ServerPort", text);
+}
+
+void NoFramMain::setLocalIP(const QString &text)
+{
+    storeUser("V1.0/LocalIP", text);
+}
+
+void NoFramMain::setLocalPort(const QString &text)
+{
+    storeUser("V1.0/LocalPort", text);
+}
+
+void NoFramMain::setScannerIPLeft(const QString &text)
+{
+    storeStation("TCP/IPLeft", text);
+}
+
+void NoFramMain::setScannerIPRight(const QString &text)
+{
+    storeStation("TCP/IPRight", text);
+}
+
+void NoFramMain::setScannerIPFront(const QString &text)
+{
+    storeStation("TCP/IPFront", text);
+}
+
+void NoFramMain::setScannerPort(const QString &text)
+{
+    storeStation("TCP/Port", text);
+}
+
+void NoFramMain::setPinDistanceComPort(const QString &text)
+{
+    storeStation("CML/ComPort", text);
+    m_cmlPort = text.toUInt();
+}
+
+void NoFramMain::setLEDType(const QString &text)
+{
+    storeStation("LED/LEDType", text);
+}
+
+void NoFramMain::setLEDPort(const QString &text)
+{
+    storeStation("LED/LEDPort", text);
+}
+
+void NoFramMain::setLEDBaudrate(const QString &text)
+{
+    storeStation("LED/LEDBaudrate", text);
+}
+
+void NoFramMain::setLimitVelocity(const QString &text)
+{
+    storeStation("LED/LimitVelocity", text);
+    m_engine.SetLimitVelocity(text.toFloat());
+}
+
+void NoFramMain::setMeasureFender(bool on)
+{
+    storeUser("V1.0/MeasureFender", flagText(on));
+    m_measureFender = on;
+}
+
+void NoFramMain::setMeasureCargobox(bool on)
+{
+    storeUser("V1.0/MeasureCargobox", flagText(on));
+    m_measureCargobox = on;
+}
+
+void NoFramMain::setMeasureMethod(bool)
+{
+    if (settingsEditor<QRadioButton>("rb_MeasureMethod1")->isChecked())
+        m_measureMethod = 1;
+    else if (settingsEditor<QRadioButton>("rb_MeasureMethod2")->isChecked())
+        m_measureMethod = 2;
+    storeUser("V1.0/MeasureMethod", QString::number(m_measureMethod));
+}
+
+void NoFramMain::setAutoCheck(bool on)
+{
+    storeUser("V1.0/AutoCheck", flagText(on));
+    m_autoCheck = on;
+}
+
+void NoFramMain::SetCommandFilePath(const QString &path)
+{
+    storeUser("V1.0/CommandNetFilePath", path);
+    m_commandFilePath = path;
+}
+
+void NoFramMain::GetCommandFilePath()
+{
+    QLineEdit *field = settingsEditor<QLineEdit>("edit_CommandFile");
+    const QString folder = QFileDialog::getExistingDirectory(this,
+        QStringLiteral("指定指令缓存路径"), StationPaths::fromWindowsPath(field->text()),
+        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    if (!folder.isEmpty())
+        field->setText(folder);
+}
+
+void NoFramMain::SetImagePath(const QString &path)
+{
+    storeUser("V1.0/ImagePath", path);
+}
+
+void NoFramMain::GetImagePath()
+{
+    QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
+        StationPaths::fromWindowsPath(field->text()), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        field->setText(folder);
+}
+
+void NoFramMain::setEndpoint(const QString &text)
+{
+    storeUser("V1.0/Endpoint", text);
+}
+
+void NoFramMain::setSoap_action(const QString &text)
+{
+    storeUser("V1.0/Soap_action", text);
+}
+
+void NoFramMain::setSoap_action_w(const QString &text)
+{
+    storeUser("V1.0/Soap_action_w", text);
+}
+
+void NoFramMain::setJyjgbh(const QString &text)
+{
+    storeUser("V1.0/Jyjgbh", text);
+}
+
+void NoFramMain::setJkid(const QString &text)
+{
+    storeUser("V1.0/WebJkid", text);
+}
+
+void NoFramMain::setWebKey(const QString &text)
+{
+    storeUser("V1.0/WebKey", text);
+    // The store now holds the platform's key: only its owner may read it.
+    QFile::setPermissions(
+        UserSettings::filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void NoFramMain::setGwjysbbh(const QString &text)
+{
+    storeUser("V1.0/Gwjysbbh", text);
+}
+
+void NoFramMain::setJkxlh(const QString &text)
+{
+    storeUser("V1.0/Jkxlh", text);
+}
+
+void NoFramMain::storeCalibration(const char *key, int value)
+{
+    storeStation(QByteArray("Calibration/").append(key).constData(), QString::number(value));
+}
+
+void NoFramMain::setHeightLeft(int value)
+{
+    storeCalibration("HeightLeft", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setLeftHeight(value);
+}
+
+void NoFramMain::setHeightRight(int value)
+{
+    storeCalibration("HeightRight", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setRightHeight(value);
+}
+
+void NoFramMain::setOffsetLeft(int value)
+{
+    storeCalibration("OffsetLeft", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setLeftOffsetX(value);
+}
+
+void NoFramMain::setOffsetRight(int value)
+{
+    storeCalibration("OffsetRight", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setRightOffsetX(value);
+}
+
+void NoFramMain::setLeftStart(int value)
+{
+    storeCalibration("LeftStart", value);
+}
+
+void NoFramMain::setLeftEnd(int value)
+{
+    storeCalibration("LeftEnd", value);
+}
+
+void NoFramMain::setLeftRotate(int value)
+{
+    storeCalibration("LeftRotate", value);
+}
+
+void NoFramMain::setRightStart(int value)
+{
+    storeCalibration("RightStart", value);
+}
+
+void NoFramMain::setRightEnd(int value)
+{
+    storeCalibration("RightEnd", value);
+}
+
+void NoFramMain::setRightRotate(int value)
+{
+    storeCalibration("RightRotate", value);
+}
+
+void NoFramMain::setHeightFront(int value)
+{
+    storeCalibration("HeightFront", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setFrontHeight(value);
+}
+
+void NoFramMain::setFrontStart(int value)
+{
+    storeCalibration("FrontStart", value);
+}
+
+void NoFramMain::setFrontEnd(int value)
+{
+    storeCalibration("FrontEnd", value);
+}
+
+void NoFramMain::setFrontRotate(int value)
+{
+    storeCalibration("FrontRotate", value);
+}
+
+void NoFramMain::setLeftX(int value)
+{
+    storeCalibration("LeftX", value);
+}
+
+void NoFramMain::setLeftY(int value)
+{
+    storeCalibration("LeftY", value);
+}
+
+void NoFramMain::setRightX(int value)
+{
+    storeCalibration("RightX", value);
+}
+
+void NoFramMain::setRightY(int value)
+{
+    storeCalibration("RightY", value);
+}
+
+void NoFramMain::setFrontX(int value)
+{
+    storeCalibration("FrontX", value);
+}
+
+void NoFramMain::setFrontY(int value)
+{
+    storeCalibration("FrontY", value);
+}
+
+void NoFramMain::setFront2Start(int value)
+{
+    storeCalibration("Front2Start", value);
+    if (GLWidgetCalibration *view = calibrationView())
+        view->setFrontStart(value);
+}
+
+void NoFramMain::setFrontFilterNum(int value)
+{
+    storeCalibration("FrontFilterNum", value);
+}
+
+// The calibration view across the lane (zoom 6) or, while the front button is
+// on, out to the front scanner's start distance (zoom 80 until that button
+// has set its own).
+void NoFramMain::setSideSetting(bool)
+{
+    GLWidgetCalibration *view = calibrationView();
+    if (!view)
+        return;
+    const bool side = settingsEditor<QRadioButton>("rb_SideScanner")->isChecked();
+    view->setSideMode(side);
+    view->setZoom(side ? 6.0f : 80.0f);
+}
+
+void NoFramMain::setFrontSetting(bool)
+{
+    GLWidgetCalibration *view = calibrationView();
+    if (!view)
+        return;
+    const bool side = settingsEditor<QRadioButton>("rb_SideScanner")->isChecked();
+    view->setSideMode(side);
+    if (side) {
+        view->setZoom(6.0f);
+        return;
+    }
+    const int metres = settingsEditor<QSpinBox>("sb_Front2Start")->value() / 1000;
+    view->setZoom(float(metres + 1));
+    view->setPanX((metres + 1) * 500.0 - 500.0);
+}
+
+void NoFramMain::SetDepartment()
+{
+    const QString department = settingsEditor<QLineEdit>("edit_department")->text();
+    const QString lineCode = settingsEditor<QLineEdit>("edit_linecode")->text();
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "update SETTING set dept = ? , linecode = ? , updatetime = ? where id = '2014'"));
+    query.addBindValue(department);
+    query.addBindValue(lineCode);
+    query.addBindValue(now);
+    if (!query.exec()) {
+        qCWarning(lcDatabase) << "cannot store the station identity:" << query.lastError().text();
+        return;
+    }
+    if (query.numRowsAffected() == 0) {
+        // A database without the station's row: it is stored, not silently dropped.
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("insert into SETTING values('2014', ?, ?, ?)"));
+        insert.addBindValue(department);
+        insert.addBindValue(lineCode);
+        insert.addBindValue(now);
+        if (!insert.exec()) {
+            qCWarning(lcDatabase) << "cannot store the station identity:"
+                                  << insert.lastError().text();
+            return;
+        }
+    }
+    // New serial numbers carry the new line code, as the saved records do.
+    m_lineCode = lineCode;
+    inform(QStringLiteral("提示"), QStringLiteral("设置保存成功"));
+}
+
+QString NoFramMain::getParameterDB(QString paraname, QString dv)
+{
+    QSqlQuery query(QSqlDatabase::database(QSqlDatabase::defaultConnection, false));
+    query.prepare(QStringLiteral("SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;"));
+    query.bindValue(QStringLiteral(":pn"), paraname);
+    if (!query.exec()) {
+        qCWarning(lcDatabase) << "cannot read calibration parameter" << paraname << ":"
+                              << query.lastError().text();
+        return dv;
+    }
+    if (query.next())
+        return query.value(QStringLiteral("paravalue")).toString();
+    query.finish();
+    setParameterDB(paraname, dv);
+    return dv;
+}
+
+bool NoFramMain::setParameterDB(QString paraname, QString v)
+{
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+    QSqlQuery lookup(db);
+    lookup.prepare(QStringLiteral("SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;"));
+    lookup.bindValue(QStringLiteral(":pn"), paraname);
+    if (!lookup.exec()) {
+        qCWarning(lcDatabase) << "cannot look up calibration parameter" << paraname << ":"
+                              << lookup.lastError().text();
+        return false;
+    }
+    const bool present = lookup.next();
+    lookup.finish();
+    QSqlQuery store(db);
+    store.prepare(present ? QStringLiteral(
+                      "update  \"CaliParameter\" set \"paravalue\" = :pv where \"paraname\" = :pn;")
+                          : QStringLiteral("insert into  \"CaliParameter\" values(:pn,:pv)"));
+    store.bindValue(QStringLiteral(":pn"), paraname);
+    store.bindValue(QStringLiteral(":pv"), v);
+    if (!store.exec()) {
+        qCWarning(lcDatabase) << "cannot store calibration parameter" << paraname << ":"
+                              << store.lastError().text();
+        return false;
+    }
+    return true;
 }

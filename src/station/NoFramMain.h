@@ -16,6 +16,7 @@
 
 class CalibrationPanel;
 class GLWidget;
+class GLWidgetCalibration;
 class ChangeUserPanel;
 class PanelSlider;
 class PlatformLink;
@@ -167,6 +168,78 @@ public slots:
     void readPendingDatagrams();
     void UdpSenderData();
 
+    // Settings and calibration pages: every editor stores its value at once,
+    // in the user store or the station file, and some apply it at once.
+public:
+    // Options the window keeps in step with the settings page.
+    bool measureFender() const { return m_measureFender; }
+    bool measureCargobox() const { return m_measureCargobox; }
+    int measureMethod() const { return m_measureMethod; }
+    bool isAutoCheck() const { return m_autoCheck; }
+    unsigned cmlPort() const { return m_cmlPort; }
+    QString commandFilePath() const { return m_commandFilePath; }
+
+public slots:
+    void setServerIP(const QString &text);
+    void setServerPort(const QString &text);
+    void setLocalIP(const QString &text);
+    void setLocalPort(const QString &text);
+    void setScannerIPLeft(const QString &text);
+    void setScannerIPRight(const QString &text);
+    void setScannerIPFront(const QString &text);
+    void setScannerPort(const QString &text);
+    void setPinDistanceComPort(const QString &text);
+    void setLEDType(const QString &text);
+    void setLEDPort(const QString &text);
+    void setLEDBaudrate(const QString &text);
+    void setLimitVelocity(const QString &text);
+    void setMeasureFender(bool on);
+    void setMeasureCargobox(bool on);
+    void setMeasureMethod(bool);
+    void setAutoCheck(bool on);
+    void SetCommandFilePath(const QString &path);
+    void GetCommandFilePath();
+    void SetImagePath(const QString &path);
+    void GetImagePath();
+    void setEndpoint(const QString &text);
+    void setSoap_action(const QString &text);
+    void setSoap_action_w(const QString &text);
+    void setJyjgbh(const QString &text);
+    void setJkid(const QString &text);
+    void setWebKey(const QString &text);
+    void setGwjysbbh(const QString &text);
+    void setJkxlh(const QString &text);
+
+    void setHeightLeft(int value);
+    void setHeightRight(int value);
+    void setOffsetLeft(int value);
+    void setOffsetRight(int value);
+    void setLeftStart(int value);
+    void setLeftEnd(int value);
+    void setLeftRotate(int value);
+    void setRightStart(int value);
+    void setRightEnd(int value);
+    void setRightRotate(int value);
+    void setHeightFront(int value);
+    void setFrontStart(int value);
+    void setFrontEnd(int value);
+    void setFrontRotate(int value);
+    void setLeftX(int value);
+    void setLeftY(int value);
+    void setRightX(int value);
+    void setRightY(int value);
+    void setFrontX(int value);
+    void setFrontY(int value);
+    void setFront2Start(int value);
+    void setFrontFilterNum(int value);
+    void setSideSetting(bool);
+    void setFrontSetting(bool);
+
+    void SetDepartment();
+    // Named calibration parameters of table CaliParameter.
+    QString getParameterDB(QString paraname, QString dv);
+    bool setParameterDB(QString paraname, QString v);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -249,6 +322,14 @@ private:
     QWidget *panelWidget(Panel panel) const;
     void leave(bool remoteExit);
 
+    // Settings and calibration pages.
+    void setUpSettingsPages();
+    void showSettings();
+    void wireSettings();
+    template <class Editor> Editor *settingsEditor(const char *name) const;
+    void storeCalibration(const char *key, int value);
+    GLWidgetCalibration *calibrationView() const;
+
     std::unique_ptr<Ui::NoFramMain> ui;
     QString m_operatorName;
 
@@ -305,4 +386,11 @@ private:
     bool m_panelOpen[PanelCount] = {};
     int m_pendingPanel = NoPage;
     QRect m_saved3DGeometry;
+
+    // Options of the settings page (m_autoCheck above is one of them).
+    bool m_measureFender = false;
+    bool m_measureCargobox = false;
+    int m_measureMethod = 1;
+    unsigned m_cmlPort = 8;
+    QString m_commandFilePath;
 };

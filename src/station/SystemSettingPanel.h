@@ -10,9 +10,9 @@ namespace Ui {
 class SystemSettingPanel;
 }
 
-// The system settings page. It holds the operator options the workflow reads
-// (automatic command-file checking, length measuring method); the device and
-// network editors join it later.
+// The system settings page: the editors of the station's options, addresses,
+// folders, platform link and identity. The window shows the stored values and
+// wires each editor to the slot that stores it.
 class SystemSettingPanel : public QWidget
 {
     Q_OBJECT
@@ -21,18 +21,7 @@ public:
     explicit SystemSettingPanel(QWidget *parent = nullptr);
     ~SystemSettingPanel() override;
 
-    // Shows the stored options; called before the editors are wired.
-    void showOptions(bool autoCheck, int measureMethod);
     QPushButton *backButton() const;
-
-signals:
-    void autoCheckChanged(bool on);
-
-public slots:
-    // Stores "V1.0/AutoCheck" at once.
-    void setAutoCheck(bool on);
-    // Stores "V1.0/MeasureMethod" (1 relative, 2 absolute) at once.
-    void setMeasureMethod();
 
 private:
     std::unique_ptr<Ui::SystemSettingPanel> ui;

@@ -14,6 +14,7 @@
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace {
@@ -147,7 +148,9 @@ TEST_F(GLViewWindow, CalibrationPageButtonsDriveTheView)
     open();
     auto *calibration = window->findChild<GLWidgetCalibration *>("widget_2D");
     ASSERT_NE(calibration, nullptr);
-    calibration->setFrontStart(12000);
+    // The front view reaches out to the front start distance of the spin box.
+    child<QSpinBox>("sb_Front2Start")->setValue(12000);
+    EXPECT_FLOAT_EQ(calibration->frontStart(), 12000.0f);
 
     child<QRadioButton>("rb_FrontScanner")->setChecked(true);
     EXPECT_FALSE(calibration->sideMode());

@@ -26,7 +26,9 @@ endfunction()
 # One GoogleTest program of every *Test.cpp below DIR, registered with CTest as
 # N shards (default 2) that each run every N-th test in one process: starting a
 # sanitized Qt program for every single test cost more than most tests. A
-# program of long tests gives a COST, so that its shards start first.
+# program of long tests gives a COST, so that its shards start first. SHARDS 0
+# runs every test in a process of its own (for the window tests, whose modal
+# dialogs and file choosers must not meet what earlier tests left behind).
 function(gantrix_add_test name dir)
   cmake_parse_arguments(ARG "" "SHARDS;COST" "DEPS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*Test.cpp ${dir}/*.h)
@@ -39,6 +41,12 @@ function(gantrix_add_test name dir)
   target_compile_definitions(${name} PRIVATE
     GANTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     GANTRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(ARG_SHARDS STREQUAL "0")
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+    return()
+  endif()
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 2)
   endif()

@@ -16,6 +16,7 @@
 
 class CalibrationPanel;
 class GLWidget;
+class LedSign;
 class ChangeUserPanel;
 class PanelSlider;
 class PrintPreviewPanel;
@@ -154,6 +155,8 @@ public slots:
     void VehicleTypeChange(const QString &text);
     void readPendingDatagrams();
     void UdpSenderData();
+    void UdpSenderDataOrvel();
+    void SendDatagramOrvel(QByteArray &datagram);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -217,6 +220,7 @@ private:
     void signControlSpeed();
     void signOverSpeed();
     void signGoodbye(bool remoteExit);
+    void remoteCommand(const QByteArray &datagram);
     void connectCameras();
     void takeCameraPicture(int camera);
     void freeAxleEvents();
@@ -258,6 +262,10 @@ private:
     QUdpSocket *m_commandSocket = nullptr;
     QUdpSocket *m_orvelSocket = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    LedSign *m_sign = nullptr;
+    // The lane host: destination of every datagram, the only sender of commands.
+    QString m_serverIP;
+    quint16 m_serverPort = 0;
 
     bool m_remoteControl = false;
     bool m_systemStarted = false;

@@ -14,8 +14,8 @@
 #include "records/ReportPages.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
-#include "station/PanelSlider.h"
 #include "station/LedSign.h"
+#include "station/PanelSlider.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/RemoteControlProtocol.h"
 #include "station/ReportQueryPanel.h"
@@ -1468,8 +1468,8 @@ void NoFramMain::UdpSenderData()
     status.axleDistances = { ui->le_AxisDis1_m->text(), ui->le_AxisDis2_m->text(),
         ui->le_AxisDis3_m->text(), ui->le_AxisDis4_m->text() };
     // A datagram that cannot be sent is dropped; the next one follows in 100 ms.
-    m_commandSocket->writeDatagram(RemoteControlProtocol::statusDatagram(status),
-        QHostAddress(m_serverIP), m_serverPort);
+    m_commandSocket->writeDatagram(
+        RemoteControlProtocol::statusDatagram(status), QHostAddress(m_serverIP), m_serverPort);
 }
 
 // The result datagram in the Orvel text format, after a save.

@@ -6,6 +6,7 @@
 
 #include "acquisition/sign/RecordingLedSdk.h"
 #include "acquisition/sign/SdkLedSign.h"
+#include "records/ReportPages.h"
 #include "station/LedSign.h"
 
 #include <QDate>
@@ -244,6 +245,29 @@ TEST_F(RemoteHostTest, ForeignSendersAndBadDatagramsAreIgnored)
     // The stranger heard nothing: status datagrams go to the host only.
     stranger.drain();
     EXPECT_EQ(stranger.statusCount, 0);
+}
+
+// Commands 9 and 10 step through the stored records (the new database holds
+// two sample rows), command 11 leaves the station the normal way.
+TEST_F(RemoteHostTest, StoredRecordsAndClosingTheWindow)
+{
+    ReportPages::attach(window.get());
+    startAndLearnBackground();
+    child<QLineEdit>("le_Serialnumber")->clear();
+    send(bytes({ 9 }));
+    ASSERT_TRUE(
+        statusWhere([](const QByteArray &d) { return serialNumber(d) == "WW2014071200002"; }));
+    EXPECT_EQ(value(host.status, 22), 8995);
+    send(bytes({ 9 }));
+    ASSERT_TRUE(
+        statusWhere([](const QByteArray &d) { return serialNumber(d) == "WW2014071200001"; }));
+    send(bytes({ 10 }));
+    ASSERT_TRUE(
+        statusWhere([](const QByteArray &d) { return serialNumber(d) == "WW2014071200002"; }));
+
+    send(bytes({ 11 }));
+    ASSERT_TRUE(waitFor([this] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->isSystemStarted());
 }
 
 namespace {

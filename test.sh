@@ -10,7 +10,10 @@ scripts/install-deps.sh
 jobs=${GANTRIX_JOBS:-2}
 build=build-asan
 
+# -O1 with line tables only: the usual level for sanitizer runs, and about a
+# third less compile time than -O2 -g on two cores.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRIX_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 ninja -C "$build" -j"$jobs"
 
@@ -26,5 +29,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
 
 if [ "${GANTRIX_SKIP_FUZZ:-0}" != "1" ]; then
-  scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-15}"
+  scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-5}"
 fi

@@ -4,6 +4,7 @@
 #include "records/ExitAfterLoginShown.h"
 #include "records/PasswordDigest.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSqlError>
@@ -135,6 +136,9 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
     // SQLite takes an empty file for an empty database; such a file only comes
     // from a first start that ended before the tables were written.
     const bool existing = file.exists() && file.size() > 0;
+    // A new station has no database folder yet: make it rather than refuse to start.
+    if (!existing && !QDir().mkpath(file.absolutePath()))
+        qCWarning(lcDatabase) << "cannot create the database folder" << file.absolutePath();
     db.setDatabaseName(path);
     // The driver opens the file lazily: a file that is no SQLite database opens
     // fine and fails only at the first statement. A read of the schema finds it

@@ -26,6 +26,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 ReportPages::ReportPages(NoFramMain *window)
     : QObject(window)
@@ -42,8 +43,10 @@ ReportPages::ReportPages(NoFramMain *window)
     connectClick("pb_Select", &ReportPages::QuerySelect);
     connectClick("tb_back", &ReportPages::goback);
     connectClick("tb_gonext", &ReportPages::gonext);
-    connectClick("tb_print", &ReportPages::printHtml);
+    // tb_print reaches printHtml through the window's printRequested.
     connectClick("pb_PreviewPrint", &ReportPages::printHtml);
+    connect(window, &NoFramMain::printRequested, this, &ReportPages::printHtml);
+    connect(window, &NoFramMain::resultStored, this, &ReportPages::setStoredRecord);
     if (auto *preview = window->findChild<PrintPreviewPanel *>()) {
         connect(preview, &PrintPreviewPanel::previewRequested, this, &ReportPages::buildReport);
         connect(preview, &PrintPreviewPanel::storedRecordCleared, this,
@@ -278,6 +281,7 @@ bool ReportPages::buildReport()
         QString::fromLatin1(ReportTemplate::DefaultPath), QDateTime::currentDateTime());
     if (!report.built) {
         m_errorCode = report.errorCode;
+        m_window->setStatusCode(report.errorCode);
         warn(report.title, report.text);
         return false;
     }
@@ -310,6 +314,30 @@ void ReportPages::printHtml()
         return;
     ReportPrinter::configure(printer);
     ReportPrinter::print(html, printer);
+}
+
+// The report at the preview's reading size, with the preview shown.
+void ReportPages::Preview()
+{
+    buildReport();
+    if (m_view) {
+        QFont font = m_view->document()->defaultFont();
+        const qreal base = m_view->property("basePointSize").isValid()
+            ? m_view->property("basePointSize").toReal()
+            : font.pointSizeF();
+        m_view->setProperty("basePointSize", base);
+        font.setPointSizeF(base * PreviewZoom);
+        m_view->document()->setDefaultFont(font);
+        m_view->show();
+    }
+    if (auto *preview = child<QWidget>("widgetPreview"))
+        preview->show();
+}
+
+void ReportPages::QueryShow()
+{
+    if (auto *query = child<QWidget>("widgetQuery"))
+        query->show();
 }
 
 void ReportPages::clearStoredRecord()

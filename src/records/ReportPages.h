@@ -23,6 +23,9 @@ class ReportPages : public QObject
     Q_OBJECT
 
 public:
+    // The preview shows the report at this share of its printed size.
+    static constexpr qreal PreviewZoom = 0.85;
+
     explicit ReportPages(NoFramMain *window);
 
     // Attaches the report pages to a freshly created window.
@@ -46,6 +49,9 @@ public slots:
     void setJobFieldsEnabled(bool enabled);
     bool buildReport();
     void printHtml();
+    // Builds the report and shows it in the preview at the preview zoom.
+    void Preview();
+    void QueryShow();
     // A new measurement: the window shows no stored record any more.
     void clearStoredRecord();
     // Result saving stored the shown result with these pictures and time.

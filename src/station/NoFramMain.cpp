@@ -9,6 +9,8 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/PlatformMessage.h"
+#include "platform/PlatformModes.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
 #include "records/ReportPages.h"
@@ -16,6 +18,7 @@
 #include "station/ChangeUserPanel.h"
 #include "station/LedSign.h"
 #include "station/PanelSlider.h"
+#include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/RemoteControlProtocol.h"
 #include "station/ReportQueryPanel.h"
@@ -29,6 +32,7 @@
 #include "ui_NoFramMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QDate>
@@ -164,6 +168,9 @@ void NoFramMain::construct()
     connectCameras();
 
     // 13.-15. Links to the line.
+    m_platformLink = new PlatformLink(ui.get(), m_operatorName, this);
+    connect(m_platformLink, &PlatformLink::message, this, &NoFramMain::showPlatformMessage);
+    setUpPlatformModes();
     m_serverIP = userOption("V1.0/ServerIP");
     m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool()) {
@@ -620,6 +627,9 @@ void NoFramMain::clearJobFields()
     for (QLineEdit *field :
         { ui->le_plateNo, ui->le_VIN, ui->le_CheckNo, ui->le_VehicleOwner, ui->le_Serialnumber })
         field->setEnabled(true);
+    ui->cb_PlateNoType->setEnabled(true);
+    if (platformMode())
+        disablePlatformFields();
 }
 
 void NoFramMain::drawSerialNumber()
@@ -655,7 +665,7 @@ void NoFramMain::StartMeasure()
     }
     if (commandFileMode())
         consumeCommandFile();
-    if (platformMode() && !m_jobFetched) {
+    if (platformMode() && !m_platformLink->isVehicleInfoRetrieved()) {
         inform(QStringLiteral("提示"),
             QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
         return;
@@ -1289,6 +1299,8 @@ void NoFramMain::savedata()
     m_storedRecord = outcome.storedRecord;
     if (!outcome.infoText.isEmpty())
         info(outcome.infoText);
+    if (outcome.storedRecord)
+        emit resultStored(m_storedPictures, m_storedTime);
 
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
         sendResultDatagram();
@@ -1296,7 +1308,7 @@ void NoFramMain::savedata()
         && !StationSettings::value(QStringLiteral("ResultDB/DBName"), QString())
                 .toString()
                 .isEmpty())
-        updateResultDatabase();
+        updateResultDatabase(context.now);
 }
 
 void NoFramMain::showCargoboxRows(bool show, bool enable)
@@ -1362,12 +1374,84 @@ void NoFramMain::VehicleTypeChange(const QString &select)
     }
 }
 
-// Printing and the job query come with their own work.
+// The report work prints what the window shows.
 void NoFramMain::printHtml()
-{ }
+{
+    emit printRequested();
+}
+
+// The job of the shown serial number from the line or the platform.
 bool NoFramMain::QueryVehicleInfo()
 {
-    return false;
+    return m_platformLink->QueryVehicleInfo();
+}
+
+// The two mode boxes exclude each other when switched on; both may start
+// checked from the settings.
+void NoFramMain::ConnectNetChecked(bool b)
+{
+    PlatformModes::ConnectNetChecked(b);
+    if (b) {
+        if (auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode"))
+            commandFile->setChecked(false);
+    }
+}
+
+void NoFramMain::CommandNetChecked(bool b)
+{
+    PlatformModes::CommandNetChecked(b);
+    if (b) {
+        if (auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet"))
+            platform->setChecked(false);
+    }
+}
+
+void NoFramMain::setUpPlatformModes()
+{
+    auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet");
+    auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode");
+    if (platform) {
+        platform->setChecked(platformMode());
+        connect(platform, &QCheckBox::toggled, this, &NoFramMain::ConnectNetChecked);
+    }
+    if (commandFile) {
+        commandFile->setChecked(commandFileMode());
+        connect(commandFile, &QCheckBox::toggled, this, &NoFramMain::CommandNetChecked);
+    }
+    if (platformMode())
+        disablePlatformFields();
+}
+
+// In platform network mode the owner and the reference values come from the
+// platform.
+void NoFramMain::disablePlatformFields()
+{
+    for (QLineEdit *field :
+        { ui->le_VehicleOwner, ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
+            ui->le_CargoboxWidth, ui->le_CargoboxHeight, ui->le_LeftFender, ui->le_RightFender,
+            ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 })
+        field->setEnabled(false);
+}
+
+// Message boxes of the links: in remote-control mode only those the remote
+// host cannot do without.
+void NoFramMain::showPlatformMessage(const PlatformMessage &message)
+{
+    qCInfo(lcPlatform).noquote() << message.title << message.text;
+    if (m_remoteControl && !message.shownInRemoteControl)
+        return;
+    QWidget *parent = message.onMainWindow ? this : nullptr;
+    switch (message.icon) {
+    case PlatformMessage::Icon::Information:
+        QMessageBox::information(parent, message.title, message.text);
+        break;
+    case PlatformMessage::Icon::Warning:
+        QMessageBox::warning(parent, message.title, message.text);
+        break;
+    case PlatformMessage::Icon::Critical:
+        QMessageBox::critical(parent, message.title, message.text);
+        break;
+    }
 }
 // Remote commands of the lane host. Only the configured host (V1.0/ServerIP)
 // commands the station; datagrams from elsewhere, of a wrong length or with an
@@ -1547,15 +1631,23 @@ void NoFramMain::processAxleData()
 // Links to the line and the platform: the command-file result, the platform
 // upload, the result datagram and the line's result database.
 void NoFramMain::writeCommandFileResult()
-{ }
+{
+    m_platformLink->writeCommandFileResult();
+}
 void NoFramMain::uploadToPlatform()
-{ }
+{
+    m_platformLink->uploadToPlatform(m_remoteControl);
+}
 void NoFramMain::sendResultDatagram()
 {
     UdpSenderDataOrvel();
 }
-void NoFramMain::updateResultDatabase()
-{ }
+void NoFramMain::updateResultDatabase(const QDateTime &saveTime)
+{
+    m_platformLink->updateResultDatabase(saveTime);
+}
 // The command file of the line is consumed when the measurement starts.
 void NoFramMain::consumeCommandFile()
-{ }
+{
+    m_platformLink->consumeCommandFile();
+}

@@ -19,6 +19,8 @@ class GLWidget;
 class LedSign;
 class ChangeUserPanel;
 class PanelSlider;
+class PlatformLink;
+struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
 class QSystemTrayIcon;
@@ -72,6 +74,8 @@ public:
     Gantrix &engine() { return m_engine; }
 
     int statusCode() const { return m_statusCode; }
+    // The code left for the remote host by work outside the window (the report).
+    void setStatusCode(int code) { m_statusCode = code; }
     bool isSystemStarted() const { return m_systemStarted; }
     bool isBackgroundReady() const { return m_backgroundReady; }
     bool isRemoteControl() const { return m_remoteControl; }
@@ -101,6 +105,12 @@ public:
     // The answer of the frameless window to a press at pos: no edge (and not
     // over a child) means the window moves; an edge band resizes it.
     static Qt::Edges resizeEdgesAt(const QPoint &pos, const QSize &size);
+
+signals:
+    // The print buttons and the remote host ask for the report to be printed.
+    void printRequested();
+    // Result saving stored the shown result with these pictures and time.
+    void resultStored(const std::array<QString, 4> &pictures, const QString &storedTime);
 
 public slots:
     void CvSystemInit();
@@ -152,6 +162,8 @@ public slots:
     void printHtml();
     void PreviewClose();
     bool QueryVehicleInfo();
+    void ConnectNetChecked(bool b);
+    void CommandNetChecked(bool b);
     void VehicleTypeChange(const QString &text);
     void readPendingDatagrams();
     void UdpSenderData();
@@ -212,7 +224,10 @@ private:
     void writeCommandFileResult();
     void uploadToPlatform();
     void sendResultDatagram();
-    void updateResultDatabase();
+    void updateResultDatabase(const QDateTime &saveTime);
+    void showPlatformMessage(const PlatformMessage &message);
+    void setUpPlatformModes();
+    void disablePlatformFields();
     void showResult(int length, int width, int height, int leftfender, int rightfender,
         int cargoboxwidth, int cargoboxlength);
     void signWelcome();
@@ -259,6 +274,7 @@ private:
 
     QTimer m_autoCheckTimer;
     QTimer m_statusTimer;
+    PlatformLink *m_platformLink = nullptr;
     QUdpSocket *m_commandSocket = nullptr;
     QUdpSocket *m_orvelSocket = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
@@ -275,7 +291,6 @@ private:
     bool m_offlineTest = false;
     bool m_autoCheck = false;
     bool m_autoCheckBusy = false;
-    bool m_jobFetched = false;
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;

@@ -181,8 +181,6 @@ TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
         QString textStart;
     };
     const Case cases[] = {
-        { "missing folder", [&] { return root.filePath("nowhere/database.db"); }, createTitle,
-            createText },
         { "folder is a regular file",
             [&] {
                 EXPECT_TRUE(write(root.filePath("plain"), notSqlite));
@@ -215,7 +213,6 @@ TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
               });
         EXPECT_FALSE(opened);
         EXPECT_EQ(reports, QStringList({ c.title }));
-        EXPECT_FALSE(QFile::exists(root.filePath("nowhere")));
         LocalDatabase::close();
     }
     // Files that were there are left exactly as they were.
@@ -225,6 +222,16 @@ TEST_F(LocalDatabaseTest, OpenFailuresAreReportedWithTheirOwnTexts)
         EXPECT_TRUE(file.readAll() == notSqlite) << kept.toStdString();
     }
     EXPECT_EQ(QDir(root.filePath("database")).entryList(QDir::Files), QStringList("database.db"));
+}
+
+// A new station has no database folder: it is made and the database created.
+TEST_F(LocalDatabaseTest, MissingFolderIsCreatedWithTheDatabase)
+{
+    const QString path = root.filePath("new/station/database.db");
+    ASSERT_TRUE(LocalDatabase::open(
+        path, [](const QString &title, const QString &) { ADD_FAILURE() << title.toStdString(); }));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM USERS").value(0).toInt(), 3);
 }
 
 TEST_F(LocalDatabaseTest, OpensTheDefaultPathRelativeToTheWorkingFolder)

@@ -166,8 +166,8 @@ protected:
 
 TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlone)
 {
+    // A fresh station folder: not even the database folder is there yet.
     Station station;
-    ASSERT_TRUE(QDir().mkpath(station.path("database")));
 
     const StationRun first = station.start();
     ASSERT_TRUE(first.finished) << first.log.toStdString();
@@ -213,7 +213,6 @@ TEST_F(StationProcessTest, DatabaseThatCannotBeOpenedEndsTheStartWithCodeOne)
         QString keptFile;
     };
     const Case cases[] = {
-        { "no database folder", [](const Station &) { return true; }, createBoxShown, {} },
         { "database is a regular file",
             [](const Station &s) { return writeFile(s.path("database"), garbage); }, createBoxShown,
             "database" },

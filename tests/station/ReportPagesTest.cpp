@@ -6,6 +6,7 @@
 
 #include <QDateEdit>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 using stationtest::BoxWatcher;
 using stationtest::StationWindowTest;
@@ -143,9 +144,83 @@ TEST_F(ReportPagesTest, IncompleteJobIsRefusedWithCodeFive)
     child<QLineEdit>("le_plateNo")->clear();
     EXPECT_FALSE(pages->buildReport());
     EXPECT_EQ(pages->lastErrorCode(), 5);
+    EXPECT_EQ(window->statusCode(), 5); // left for the remote host
     ASSERT_TRUE(stationtest::waitFor([&] { return !boxes.boxes().isEmpty(); }));
     EXPECT_EQ(boxes.boxes().first().title, QStringLiteral("打印"));
     EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("检测信息不全，请检查！"));
+}
+
+// After saving, the report shows the pictures and the time of the stored
+// record, not the temporary pictures of the live result.
+TEST_F(ReportPagesTest, AfterSavingTheReportUsesTheSavedPicturesAndTime)
+{
+    BoxWatcher boxes(QMessageBox::Yes);
+    attach();
+    ASSERT_TRUE(QDir().mkpath("GxTemp"));
+    ASSERT_TRUE(QDir().mkpath("Datas/0"));
+    child<QComboBox>("cb_VehicleType")->setEditText(QStringLiteral("H31 轻型普通货车"));
+    child<QComboBox>("cb_CheckType")->setCurrentIndex(1);
+    child<QComboBox>("cb_PlateNoType")->setEditText("01");
+    const struct {
+        const char *name;
+        const char *value;
+    } job[] = { { "le_Serialnumber", "01201605080011" }, { "le_plateNo", "苏A12345" },
+        { "le_VIN", "LGAX3A1234F012345" }, { "le_VehicleOwner", "运输公司" }, { "le_CheckNo", "1" },
+        { "le_length", "6000" }, { "le_width", "2200" }, { "le_height", "2800" } };
+    for (const auto &f : job)
+        child<QLineEdit>(f.name)->setText(QString::fromUtf8(f.value));
+    const QString prefix = QStringLiteral("Datas/0/R20160508_101500$");
+    for (const QString &name : { prefix + "F.rec", QStringLiteral("GxTemp/1.jpg"),
+             QStringLiteral("GxTemp/2.jpg"), QStringLiteral("GxTemp/R20160508_101500_1.jpg"),
+             QStringLiteral("GxTemp/R20160508_101500_2.jpg") }) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture");
+    }
+    window->engine().SetRecordPrefix(prefix);
+    window->ScanComplete(6010, 2210, 2790, 0, 0, 0, 0, "R20160508_101500");
+
+    ASSERT_TRUE(pages->buildReport());
+    EXPECT_FALSE(pages->isStoredRecord());
+    QString html = child<QTextBrowser>("webView4Print")->property("reportHtml").toString();
+    EXPECT_TRUE(html.contains("GxTemp")) << "a live result shows the temporary pictures";
+
+    click("tb_save");
+    ASSERT_TRUE(window->isStoredRecord());
+    EXPECT_TRUE(pages->isStoredRecord());
+    EXPECT_EQ(pages->storedImages(), window->storedPictures());
+    EXPECT_EQ(pages->storedTime(), window->storedTime());
+    ASSERT_TRUE(pages->buildReport());
+    html = child<QTextBrowser>("webView4Print")->property("reportHtml").toString();
+    EXPECT_TRUE(html.contains(window->storedTime())) << html.toStdString();
+    for (const QString &picture : window->storedPictures()) {
+        if (!picture.isEmpty())
+            EXPECT_TRUE(html.contains(picture.toHtmlEscaped())) << picture.toStdString();
+    }
+    EXPECT_FALSE(html.contains("GxTemp"));
+
+    // A new measurement forgets the stored record again.
+    window->NewMeasurement();
+    EXPECT_FALSE(pages->isStoredRecord());
+}
+
+// The preview slot shows the report a little smaller than printed; a second
+// preview does not shrink it further.
+TEST_F(ReportPagesTest, PreviewZoomsTheReportOnce)
+{
+    attach();
+    click("tb_back");
+    auto *view = child<QTextBrowser>("webView4Print");
+    const qreal printed = view->document()->defaultFont().pointSizeF();
+    pages->Preview();
+    EXPECT_NEAR(
+        view->document()->defaultFont().pointSizeF(), printed * ReportPages::PreviewZoom, 0.01);
+    pages->Preview();
+    EXPECT_NEAR(
+        view->document()->defaultFont().pointSizeF(), printed * ReportPages::PreviewZoom, 0.01);
+    EXPECT_TRUE(view->toPlainText().contains("WW2014071200002"));
+    pages->QueryShow();
+    EXPECT_TRUE(child<QWidget>("widgetQuery")->isVisibleTo(window.get()));
 }
 
 } // namespace

@@ -9,3 +9,5 @@ Q_LOGGING_CATEGORY(lcAcquisition, "gantrix.acquisition", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStation, "gantrix.station", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcDatabase, "gantrix.database", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPlatform, "gantrix.platform", QtWarningMsg)
+// The LED sign: what each sign is sent (info level) and its failures.
+Q_LOGGING_CATEGORY(lcSign, "gantrix.sign", QtWarningMsg)

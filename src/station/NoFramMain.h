@@ -17,6 +17,7 @@
 class CalibrationPanel;
 class GLWidget;
 class GLWidgetCalibration;
+class LedSign;
 class ChangeUserPanel;
 class PanelSlider;
 class PlatformLink;
@@ -167,6 +168,8 @@ public slots:
     void VehicleTypeChange(const QString &text);
     void readPendingDatagrams();
     void UdpSenderData();
+    void UdpSenderDataOrvel();
+    void SendDatagramOrvel(QByteArray &datagram);
 
     // Settings and calibration pages: every editor stores its value at once,
     // in the user store or the station file, and some apply it at once.
@@ -305,6 +308,7 @@ private:
     void signControlSpeed();
     void signOverSpeed();
     void signGoodbye(bool remoteExit);
+    void remoteCommand(const QByteArray &datagram);
     void connectCameras();
     void takeCameraPicture(int camera);
     void freeAxleEvents();
@@ -355,6 +359,10 @@ private:
     QUdpSocket *m_commandSocket = nullptr;
     QUdpSocket *m_orvelSocket = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    LedSign *m_sign = nullptr;
+    // The lane host: destination of every datagram, the only sender of commands.
+    QString m_serverIP;
+    quint16 m_serverPort = 0;
 
     bool m_remoteControl = false;
     bool m_systemStarted = false;

@@ -5,11 +5,18 @@
 #include "acquisition/serial/StationClock.h"
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
+#include "foundation/StationSettings.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UserSettings.h"
+#include "station/LedSign.h"
+#include "station/RemoteControlProtocol.h"
+#include "station/ResultDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <cstdio>
 
@@ -150,12 +157,67 @@ QString missingDevices(const Gantrix &engine)
     return missing.isEmpty() ? QStringLiteral("a device does not start") : missing.join("; ");
 }
 
+// The station's outputs that work without the window: the LED sign of the
+// station file and, with Calibration/Orvel on, the result datagram to the
+// lane host (V1.0/ServerIP:V1.0/ServerPort) after each measured passage.
+class LiveOutputs
+{
+public:
+    explicit LiveOutputs(int bodyType)
+        : m_bodyType(bodyType)
+    {
+        m_sign.welcome();
+        if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool()) {
+            m_orvel = std::make_unique<QUdpSocket>();
+            m_server = QHostAddress(userOption("V1.0/ServerIP"));
+            m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
+        }
+    }
+    // The station is left.
+    void goodbye() { m_sign.goodbye(false); }
+
+    void measuring() { m_sign.controlSpeed(QString()); }
+    void overSpeed() { m_sign.overSpeed(); }
+    void result(int length, int width, int height, int leftfender)
+    {
+        // Without a job there is no reference to judge against: the plain header.
+        m_sign.result(QStringLiteral("  测量结果:  "),
+            ResultDisplay::dimensionText(
+                QString::number(length), QString::number(width), QString::number(height)));
+        if (!m_orvel)
+            return;
+        RemoteControlProtocol::OrvelResult r;
+        r.length = QString::number(length);
+        r.width = QString::number(width);
+        r.height = QString::number(height);
+        if (ResultDisplay::showsFenderAndCargo(m_bodyType))
+            r.leftFender = ResultDisplay::measuredText(leftfender);
+        if (m_orvel->writeDatagram(RemoteControlProtocol::orvelDatagram(r), m_server, m_serverPort)
+            < 0)
+            say("gantrix-cli live: result datagram not sent: " + m_orvel->errorString());
+    }
+
+private:
+    static QString userOption(const char *key)
+    {
+        const QString name = QString::fromLatin1(key);
+        return UserSettings::value(name, UserDefaults::value(name)).toString();
+    }
+
+    int m_bodyType;
+    LedSign m_sign;
+    std::unique_ptr<QUdpSocket> m_orvel;
+    QHostAddress m_server;
+    quint16 m_serverPort = 0;
+};
+
 class LiveStation : public QObject
 {
 public:
-    LiveStation(Gantrix &engine, const LiveOptions &options)
+    LiveStation(Gantrix &engine, const LiveOptions &options, LiveOutputs &outputs)
         : m_engine(engine)
         , m_options(options)
+        , m_outputs(outputs)
     { }
 
     // Runs until N passages were measured or the time-out; returns the exit status.
@@ -233,6 +295,7 @@ private:
     {
         if (m_engine.StartMeasure()) {
             say(QStringLiteral("gantrix-cli live: measuring"));
+            m_outputs.measuring();
             return;
         }
         QTimer::singleShot(100, this, [this] { arm(); });
@@ -248,11 +311,15 @@ private:
         r.result = result;
         const QByteArray line = r.json(m_engine);
         QMetaObject::invokeMethod(
-            this, [this, line] { report(line); }, Qt::QueuedConnection);
+            this, [this, r, line] { report(r, line); }, Qt::QueuedConnection);
     }
 
-    void report(const QByteArray &line)
+    void report(const PassageResult &r, const QByteArray &line)
     {
+        if (r.result == "ok")
+            m_outputs.result(r.length, r.width, r.height, r.leftfender);
+        else if (r.result == "over_speed")
+            m_outputs.overSpeed();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -265,6 +332,7 @@ private:
 
     Gantrix &m_engine;
     LiveOptions m_options;
+    LiveOutputs &m_outputs;
     PassageResult m_current;
     int m_measured = 0;
 };
@@ -289,8 +357,10 @@ int LiveCommand::run(const QStringList &arguments)
         Gantrix engine;
         engine.SetBodyType(qMax(0, bodyType));
         engine.SetLightCurtainEnabled(o.lightCurtain);
-        LiveStation station(engine, o);
+        LiveOutputs outputs(qMax(0, bodyType));
+        LiveStation station(engine, o, outputs);
         status = station.run();
+        outputs.goodbye();
         engine.ShutdownSystem();
     }
     return status;

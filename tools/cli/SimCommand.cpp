@@ -4,6 +4,7 @@
 #include "RecordedPassage.h"
 #include "SideScene.h"
 #include "SimulatedLane.h"
+#include "SimulatedLedSign.h"
 #include "SimulatedRod4Scanner.h"
 #include "SimulatedRsl430Scanner.h"
 #include "SimulatedSerialSensors.h"
@@ -207,6 +208,15 @@ int SimCommand::run(const QStringList &arguments)
         lane.addDevice(std::make_unique<SimulatedLightCurtain>(pinRecord,
             PrivateProfile::readString("CML", "ComPort", "7").toInt(),
             StationSettings::defaultPath()));
+    }
+    // The serial LED sign: what the station shows on it goes to stdout.
+    if (StationSettings::value("LED/LEDType", "1").toInt() == 2) {
+        lane.addDevice(
+            std::make_unique<SimulatedLedSign>(StationSettings::value("LED/LEDPort", "1").toInt(),
+                StationSettings::defaultPath(), [](const QString &line) {
+                    std::printf("gantrix-cli sim: %s\n", line.toUtf8().constData());
+                    std::fflush(stdout);
+                }));
     }
     for (const auto &device : lane.devices()) {
         if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))

@@ -1,0 +1,150 @@
+#include "acquisition/sign/SerialLedSign.h"
+
+#include "acquisition/serial/cnComm.h"
+#include "foundation/LoggingCategories.h"
+
+#include <chrono>
+
+SerialLedSign::SerialLedSign() = default;
+
+SerialLedSign::~SerialLedSign()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_port.reset();
+}
+
+bool SerialLedSign::open(int port, int baud)
+{
+    if (m_port)
+        return m_port->isOpen();
+    auto comm = std::make_unique<cnComm>(true, cnComm::Overlapped);
+    const QByteArray settings = QByteArray::number(baud) + ",8,n,1";
+    if (!comm->open(port, settings.constData())) {
+        qCWarning(lcSign) << "serial LED sign: cannot open COM" << port << "at" << baud << "baud";
+        return false;
+    }
+    m_port = std::move(comm);
+    m_thread = std::thread(&SerialLedSign::run, this);
+    qCInfo(lcSign) << "serial LED sign on" << m_port->deviceName() << "at" << baud << "baud";
+    return true;
+}
+
+bool SerialLedSign::isOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+SerialLedSign::Placement SerialLedSign::line1()
+{
+    return { 0, 0, 32, 32, 0, 2, 1, 0, 0 };
+}
+
+SerialLedSign::Placement SerialLedSign::line2()
+{
+    return { 0, 32, 32, 32, 2, 2, 1, 0, 0 };
+}
+
+SerialLedSign::Placement SerialLedSign::resultLine2()
+{
+    return { 0, 32, 32, 32, 2, 2, 3, 2, 0 };
+}
+
+QByteArray SerialLedSign::clearFrame(int x, int y, int count, int kind)
+{
+    count = qMax(0, count);
+    Placement p;
+    p.x = x;
+    p.y = y;
+    p.height = 32;
+    p.p5 = 2;
+    if (kind == 0) {
+        p.width = 3 * count;
+        return SerialSignFrame::frame(QString(count, QChar(0x3000)), p);
+    }
+    p.width = 4 * count;
+    return SerialSignFrame::frame(QString(count, QLatin1Char(' ')), p);
+}
+
+void SerialLedSign::sendText(const QString &text, const Placement &placement)
+{
+    enqueue({ { SerialSignFrame::frame(text, placement), 0 } });
+}
+
+void SerialLedSign::clearLine(int x, int y, int count, int kind)
+{
+    enqueue({ { clearFrame(x, y, count, kind), 0 } });
+}
+
+void SerialLedSign::showMessage(
+    const QString &first, const QString &second, const Placement &secondPlacement)
+{
+    enqueue({
+        { clearFrame(0, 0, 8, 0), ClearPauseMs },
+        { clearFrame(0, 32, 8, 0), ClearPauseMs },
+        { SerialSignFrame::frame(first, line1()), LinePauseMs },
+        { SerialSignFrame::frame(second, secondPlacement), 0 },
+    });
+}
+
+void SerialLedSign::enqueue(Sequence sequence)
+{
+    if (!isOpen())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (int(m_waiting.size()) >= MaxWaiting) {
+            qCWarning(lcSign) << "serial LED sign: messages pile up; the oldest waiting one "
+                                 "is dropped";
+            m_waiting.pop_front();
+        }
+        m_waiting.push_back(std::move(sequence));
+    }
+    m_wake.notify_one();
+}
+
+bool SerialLedSign::waitUntilIdle(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [this] { return m_waiting.empty() && !m_playing; });
+}
+
+void SerialLedSign::writeFrame(const QByteArray &frame)
+{
+    // Header and body in two writes, as the sign reads them.
+    const int header = qMin(int(frame.size()), SerialSignFrame::HeaderSize);
+    m_port->write(frame.constData(), header);
+    if (frame.size() > header)
+        m_port->write(frame.constData() + header, int(frame.size() - header));
+}
+
+void SerialLedSign::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_closing || !m_waiting.empty(); });
+        if (m_waiting.empty()) {
+            // Closing with nothing left to show.
+            return;
+        }
+        Sequence sequence = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_playing = true;
+        lock.unlock();
+        for (const Step &step : sequence) {
+            writeFrame(step.frame);
+            if (step.pauseAfterMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseAfterMs));
+        }
+        lock.lock();
+        m_playing = false;
+        if (m_waiting.empty())
+            m_idle.notify_all();
+    }
+}

@@ -67,7 +67,8 @@ std::vector<AxleEvent> AxleBlock::parse(QByteArrayView text)
         }
         if (isMarker(line))
             break;
-        const QList<QByteArrayView> fields = RecordTokenizer::tokenise(RecordTokenizer::chompLine(line));
+        const QList<QByteArrayView> fields
+            = RecordTokenizer::tokenise(RecordTokenizer::chompLine(line));
         if (fields.size() < 2 || fields[1].isEmpty())
             continue;
         events.push_back({ RecordTokenizer::toReading(fields[0]), fields[1][0] });

@@ -52,6 +52,6 @@ public:
 private:
     static void tractor(const std::vector<int> &g, int n, double s, Result &r);
     static void trailer(const std::vector<int> &g, const QString &startAxle, int ad, Result &r);
-    static void trailerWithKingpin(const Axles &axles, const std::vector<int> &g,
-        const Input &input, double s, Result &r);
+    static void trailerWithKingpin(
+        const Axles &axles, const std::vector<int> &g, const Input &input, double s, Result &r);
 };

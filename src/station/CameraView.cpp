@@ -16,7 +16,7 @@ void CameraView::showFrame(const QByteArray &jpeg)
     const QImage image = QImage::fromData(jpeg, "JPEG");
     if (image.isNull())
         return;
-    setPixmap(QPixmap::fromImage(
-        image.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    setPixmap(
+        QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     ++m_frames;
 }

@@ -3,9 +3,9 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/AxleSensor.h"
-#include "acquisition/serial/WeighingUnit.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
+#include "acquisition/serial/WeighingUnit.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -13,12 +13,12 @@
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
+#include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
 #include "station/PanelSlider.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/ReportQueryPanel.h"
-#include "station/AxleEvaluation.h"
 #include "station/ResultDisplay.h"
 #include "station/StationCameras.h"
 #include "station/SystemSettingPanel.h"
@@ -1649,11 +1649,11 @@ void NoFramMain::showAxleRows(bool visible)
     for (QWidget *w : { static_cast<QWidget *>(ui->label_le_AxisDis1),
              static_cast<QWidget *>(ui->label_le_AxisDis2),
              static_cast<QWidget *>(ui->label_le_AxisDis3),
-             static_cast<QWidget *>(ui->label_le_AxisDis4),
-             static_cast<QWidget *>(ui->le_AxisDis1), static_cast<QWidget *>(ui->le_AxisDis2),
-             static_cast<QWidget *>(ui->le_AxisDis3), static_cast<QWidget *>(ui->le_AxisDis4),
-             static_cast<QWidget *>(ui->le_AxisDis1_m), static_cast<QWidget *>(ui->le_AxisDis2_m),
-             static_cast<QWidget *>(ui->le_AxisDis3_m), static_cast<QWidget *>(ui->le_AxisDis4_m) })
+             static_cast<QWidget *>(ui->label_le_AxisDis4), static_cast<QWidget *>(ui->le_AxisDis1),
+             static_cast<QWidget *>(ui->le_AxisDis2), static_cast<QWidget *>(ui->le_AxisDis3),
+             static_cast<QWidget *>(ui->le_AxisDis4), static_cast<QWidget *>(ui->le_AxisDis1_m),
+             static_cast<QWidget *>(ui->le_AxisDis2_m), static_cast<QWidget *>(ui->le_AxisDis3_m),
+             static_cast<QWidget *>(ui->le_AxisDis4_m) })
         w->setVisible(visible);
     if (auto *box = deviceEditor<QCheckBox>("cb_MeasureAxisDistance"))
         box->setChecked(visible);
@@ -1715,9 +1715,8 @@ void NoFramMain::SetWeigthDataFile(const QString &path)
 void NoFramMain::GetWeigthDataFile()
 {
     auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
-    const QString path = QFileDialog::getOpenFileName(this,
-        QStringLiteral("获得整备质量数据文件"), field ? field->text() : QString(),
-        QStringLiteral("File (*.*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
+        field ? field->text() : QString(), QStringLiteral("File (*.*)"));
     if (!path.isEmpty() && field)
         field->setText(path);
 }

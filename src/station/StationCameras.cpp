@@ -96,17 +96,20 @@ void StationCameras::capturePicture(int camera, const QString &path, QLabel *lab
     if (!m_handles[0] || !m_handles[1])
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    TMCC_CapturePictureToFile(m_handles[size_t(camera - 1)], path.toLocal8Bit().constData(), "JPEG");
+    TMCC_CapturePictureToFile(
+        m_handles[size_t(camera - 1)], path.toLocal8Bit().constData(), "JPEG");
     const QImage image(path);
     if (!label)
         return;
+    // The label covers the live view beneath it.
+    label->setAutoFillBackground(true);
+    label->setAlignment(Qt::AlignCenter);
     if (image.isNull()) {
         label->clear();
         label->setText(QStringLiteral("图片不存在"));
     } else {
-        label->setPixmap(QPixmap::fromImage(
-            image.scaled(label->width(), label->height(), Qt::IgnoreAspectRatio,
-                Qt::FastTransformation)));
+        label->setPixmap(QPixmap::fromImage(image.scaled(
+            label->width(), label->height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
     label->show();
 }

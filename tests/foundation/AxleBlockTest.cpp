@@ -58,12 +58,16 @@ TEST(AxleBlockTest, ReadingRulesAsATable)
     } cases[] = {
         { "no block", "280\t515\n1234.5\t30000\t1\t\n%SERIAL\t1\t2\n", {} },
         { "empty block", "%\n%\n", {} },
-        { "Windows line ends", "1\t2\r\n%\r\n700\tB\r\n650\tC\r\n%\r\n", { { 700, 'B' }, { 650, 'C' } } },
+        { "Windows line ends", "1\t2\r\n%\r\n700\tB\r\n650\tC\r\n%\r\n",
+            { { 700, 'B' }, { 650, 'C' } } },
         { "block without its closing line", "%\n700\tB\n650\tC", { { 700, 'B' }, { 650, 'C' } } },
         { "only the first block", "%\n1\tA\n%\n%\n2\tB\n%\n", { { 1, 'A' } } },
-        { "lines without a code are skipped", "%\n700\n\n650\t\n600\tA\tmore\n%\n", { { 600, 'A' } } },
-        { "numbers read like atoi", "%\n12x\tB\nabc\tC\n-7\tA\n%\n", { { 12, 'B' }, { 0, 'C' }, { -7, 'A' } } },
-        { "huge numbers are held to the reading limit", "%\n99999999999\tB\n%\n", { { 10000000, 'B' } } },
+        { "lines without a code are skipped", "%\n700\n\n650\t\n600\tA\tmore\n%\n",
+            { { 600, 'A' } } },
+        { "numbers read like atoi", "%\n12x\tB\nabc\tC\n-7\tA\n%\n",
+            { { 12, 'B' }, { 0, 'C' }, { -7, 'A' } } },
+        { "huge numbers are held to the reading limit", "%\n99999999999\tB\n%\n",
+            { { 10000000, 'B' } } },
         { "a summary line is no marker", "%X\t1\n5\tB\n%\n6\tC\n%\n", { { 6, 'C' } } },
     };
     for (const auto &c : cases) {

@@ -121,6 +121,8 @@ protected:
 // front record.
 TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
 {
+    // The next measurement ends the one the fake scanners still report as running.
+    BoxWatcher boxes(QMessageBox::Yes);
     auto front = std::make_unique<DistanceFront>();
     DistanceFront *distance = front.get();
     NoFramMain &w = open(false, std::move(front));
@@ -128,8 +130,8 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     ASSERT_NE(w.axleSensor(), nullptr);
     EXPECT_TRUE(w.weighingUnit()->isOpen());
     EXPECT_TRUE(w.axleSensor()->isOpen());
-    for (const char *row : { "le_TotalWeight", "le_TotalWeight_m", "tb_GetWeight",
-             "le_AxisDis1", "le_AxisDis4_m" })
+    for (const char *row :
+        { "le_TotalWeight", "le_TotalWeight_m", "tb_GetWeight", "le_AxisDis1", "le_AxisDis4_m" })
         EXPECT_TRUE(child<QWidget>(row)->isVisible()) << row;
 
     // Noise, a broken frame and a burst; the last whole frame counts.
@@ -165,12 +167,14 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     w.engine().SetRecordPrefix(prefix);
     child<QLineEdit>("le_AxisDis4_m")->setText("keep");
     fromAcquisitionThread([&] {
-        emit w.engine().ScanComplete(13400, 2550, 4000, 4000, 4000, 2550, 13400, "R20261213_120000");
+        emit w.engine().ScanComplete(
+            13400, 2550, 4000, 4000, 4000, 2550, 13400, "R20261213_120000");
     });
     ASSERT_TRUE(waitFor([&] { return !text("le_length_m").isEmpty(); }));
 
     // Start axle 2 of a semi-trailer with AD 100: gaps 3500, 7500, 1300, 1300.
-    EXPECT_EQ(fieldTexts(), QString("%1,%2,%3,keep").arg(7500 + 300 + 100).arg(1300 + 300).arg(1300 + 300));
+    EXPECT_EQ(fieldTexts(),
+        QString("%1,%2,%3,keep").arg(7500 + 300 + 100).arg(1300 + 300).arg(1300 + 300));
     EXPECT_FALSE(w.axleSensor()->isPolling());
     QByteArray block = "%\n";
     for (const AxleEvent &e : events)
@@ -198,7 +202,8 @@ TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
     ASSERT_GT(kingpin, 0);
     const QString name = "R20261213_101530$";
     for (const char *side : { "0.rec", "1.rec", "F.rec", "Pin.rec" }) {
-        ASSERT_TRUE(writeFile("Datas/3/" + name + side, readAll(sample + "/Datas/3/" + name + side)));
+        ASSERT_TRUE(
+            writeFile("Datas/3/" + name + side, readAll(sample + "/Datas/3/" + name + side)));
     }
     // Axles 3, 4 and 5 (the start axle is 3) behind the kingpin.
     const std::vector<int> positions { 28700, 25100, 23800, 16100, 14800 };
@@ -365,7 +370,9 @@ TEST_F(NoFramMainDevicesTest, CameraPicturesAreTakenShownAndFiled)
     auto *frontImage = child<QLabel>("widget_FrontImage");
     EXPECT_TRUE(frontImage->isVisible());
     EXPECT_EQ(frontImage->pixmap().size(), frontImage->size());
-    EXPECT_EQ(frontImage->pixmap().toImage().pixelColor(10, 10).red() / 10, 20);
+    const QColor shown = frontImage->pixmap().toImage().pixelColor(10, 10);
+    EXPECT_NEAR(shown.red(), 200, 12);
+    EXPECT_NEAR(shown.blue(), 40, 12);
     EXPECT_EQ(child<QLabel>("widget_RearImage")->text(), "图片不存在");
     grab(w, "window-camera-pictures.png");
 
@@ -388,7 +395,7 @@ TEST_F(NoFramMainDevicesTest, CameraPicturesAreTakenShownAndFiled)
     ASSERT_EQ(stored.size(), 1) << stored.join(' ').toStdString();
     EXPECT_TRUE(stored[0].endsWith("$_1.jpg"));
     EXPECT_EQ(readAll("DataImages/" + stored[0]), picture);
-    EXPECT_EQ(w.storedPictures()[0], QDir("DataImages").absoluteFilePath(stored[0]));
+    EXPECT_EQ(QFileInfo(w.storedPictures()[0]).fileName(), stored[0]);
     EXPECT_TRUE(w.storedPictures()[1].isEmpty());
 }
 

@@ -146,7 +146,8 @@ int TMCC_ConnectStream(int handle, const TmConnectInfo *info, QObject *display)
     const SnapshotCamera::Picture first = cam->camera->fetch();
     cam->connected = first.ok;
     if (!first.ok)
-        qCWarning(lcAcquisition).noquote() << "camera" << handle << "does not connect:" << first.error;
+        qCWarning(lcAcquisition).noquote()
+            << "camera" << handle << "does not connect:" << first.error;
 
     if (display && cam->display && (first.ok || cam->autoReconnect)) {
         QObject::connect(cam->camera, SIGNAL(liveFrame(QByteArray)), display,
@@ -168,13 +169,15 @@ int TMCC_CapturePictureToFile(int handle, const char *path, const char *format)
     QFile::remove(file);
     const SnapshotCamera::Picture picture = cam->camera->fetch();
     if (!picture.ok) {
-        qCWarning(lcAcquisition).noquote() << "camera" << handle << "took no picture:" << picture.error;
+        qCWarning(lcAcquisition).noquote()
+            << "camera" << handle << "took no picture:" << picture.error;
         return TMCC_ERR_CONNECT;
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(picture.jpeg) != picture.jpeg.size()
         || !out.commit()) {
-        qCWarning(lcAcquisition) << "camera" << handle << "cannot write" << file << out.errorString();
+        qCWarning(lcAcquisition) << "camera" << handle << "cannot write" << file
+                                 << out.errorString();
         return TMCC_ERR_FILE;
     }
     return TMCC_ERR_SUCCESS;

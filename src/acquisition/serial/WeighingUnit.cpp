@@ -14,8 +14,8 @@ bool WeighingUnit::open(int port, int baud)
     m_decoder.clear();
     const QByteArray settings = QByteArray::number(baud) + ",8,n,1";
     if (!m_port.open(port, settings.constData())) {
-        qCWarning(lcAcquisition) << "weighing unit: cannot open serial port" << port << "at"
-                                 << baud << "baud";
+        qCWarning(lcAcquisition) << "weighing unit: cannot open serial port" << port << "at" << baud
+                                 << "baud";
         return false;
     }
     return true;

@@ -139,8 +139,8 @@ TEST_F(CameraLayerTest, AnswersOfTheCameraAsATable)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("older picture");
         stale.close();
-        EXPECT_EQ(TMCC_CapturePictureToFile(handle, path.toLocal8Bit().constData(), "JPEG"),
-            c.result);
+        EXPECT_EQ(
+            TMCC_CapturePictureToFile(handle, path.toLocal8Bit().constData(), "JPEG"), c.result);
         if (c.result == TMCC_ERR_SUCCESS)
             EXPECT_EQ(readAll(path), picture);
         else
@@ -212,7 +212,8 @@ TEST(JpegProbeTest, HeadersAsATable)
         bool valid;
     } cases[] = {
         { "frame and scan", soi + app0 + sof + sos + "\x12\x34", true },
-        { "fill bytes before a marker", soi + QByteArray::fromHex("ffff") + sof.mid(1) + sos, true },
+        { "fill bytes before a marker", soi + QByteArray::fromHex("ffff") + sof.mid(1) + sos,
+            true },
         { "no frame header before the scan", soi + app0 + sos, false },
         { "HTML", "<html><body>401</body></html>", false },
         { "empty", {}, false },

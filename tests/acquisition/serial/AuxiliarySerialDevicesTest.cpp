@@ -65,8 +65,9 @@ TEST(ScaleFrames, StreamCutAnywhereAsATable)
         { "a good frame after a bad one in the next read",
             { "\x02+0000x0", scaleFrame('+', "000042") }, { false, true }, 42, 1 },
         { "the weight stays when bad frames follow",
-            { scaleFrame('+', "015000"), "\x02+9\x03"
-                                                 "9",
+            { scaleFrame('+', "015000"),
+                "\x02+9\x03"
+                "9",
                 scaleFrame('-', "000001") },
             { true, false, false }, 15000, 1 },
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Gantrix.h"
+#include "foundation/AxleBlock.h"
 #include "station/LimitJudgement.h"
 #include "station/ResultSaver.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class AxleSensor;
 class CalibrationPanel;
 class GLWidget;
 class GLWidgetCalibration;
@@ -28,8 +30,10 @@ class QSystemTrayIcon;
 class QToolButton;
 class QUdpSocket;
 class ReportQueryPanel;
+class StationCameras;
 class SystemSettingPanel;
 class UsersPanel;
+class WeighingUnit;
 
 namespace Ui {
 class NoFramMain;
@@ -91,6 +95,13 @@ public:
     bool isStoredRecord() const { return m_storedRecord; }
     QString storedTime() const { return m_storedTime; }
     const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+
+    // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
+    StationCameras *cameras() const { return m_cameras.get(); }
+    WeighingUnit *weighingUnit() const { return m_weighing.get(); }
+    AxleSensor *axleSensor() const { return m_axleSensor.get(); }
+    int currentWeight() const { return m_currentWeight; }
+    const std::vector<AxleEvent> &axleEvents() const { return m_axleEvents; }
 
     // The limit judgement of the values the window shows; results preset by the caller.
     void judgeResult(LimitJudgement::JudgeResult &result) const;
@@ -243,6 +254,30 @@ public slots:
     QString getParameterDB(QString paraname, QString dv);
     bool setParameterDB(QString paraname, QString v);
 
+    // Weighing, axle distances and their result rows.
+    void WeightTimeOut();
+    bool GetWeight();
+    void AxisDistanceTimeOut();
+    void showWeightRows(bool visible);
+    void showAxleRows(bool visible);
+
+    // Settings page: the cameras, the weighing unit and the axle sensor.
+    void setMeasureAxisDistance(bool on);
+    void setMeasurePinPos(bool on);
+    void setOffsetWheelPin(const QString &text);
+    void setMeasureWeight(bool on);
+    void setMeasureWeightAuto(bool on);
+    void SetWeigthDataFile(const QString &path);
+    void GetWeigthDataFile();
+    void setCameraIP1(const QString &text);
+    void setCameraIP2(const QString &text);
+    void setCameraUser(const QString &text);
+    void setCameraPassword(const QString &text);
+    void setAxisDistanceComPort(const QString &text);
+    void setAxisDistanceBaud(const QString &text);
+    void setWeightComPort(const QString &text);
+    void setWeigthBaud(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -257,6 +292,10 @@ private:
     void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
     void installValidators();
     void readOptions();
+    void setUpDevices();
+    void wireDeviceEditors();
+    void startWeighing();
+    template <typename T> T *deviceEditor(const char *name) const;
     void startRemoteControl();
 
     // Workflow helpers.
@@ -310,7 +349,7 @@ private:
     void signGoodbye(bool remoteExit);
     void remoteCommand(const QByteArray &datagram);
     void connectCameras();
-    void takeCameraPicture(int camera);
+    void capturePicture(int camera);
     void freeAxleEvents();
     void resetLightCurtain();
     void startAxlePolling();
@@ -390,6 +429,19 @@ private:
     bool m_frontPhase = false;
     bool m_leftPhase = false;
     bool m_rightPhase = false;
+
+    // Auxiliary devices (created at start-up or by the settings page).
+    std::unique_ptr<StationCameras> m_cameras;
+    std::unique_ptr<WeighingUnit> m_weighing;
+    std::unique_ptr<AxleSensor> m_axleSensor;
+    std::vector<AxleEvent> m_axleEvents;
+    int m_currentWeight = 0;
+    bool m_measureAxisDistance = false;
+    bool m_measurePinPos = false;
+    int m_offsetWheelPin = 50;
+    bool m_measureWeight = false;
+    bool m_measureWeightAuto = false;
+    QString m_weightDataFile;
 
     bool m_panelOpen[PanelCount] = {};
     int m_pendingPanel = NoPage;

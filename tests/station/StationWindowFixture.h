@@ -143,14 +143,16 @@ public:
         QDir::setCurrent(previousFolder);
     }
 
-    // The window with fake drivers, shown, fixed pauses off.
-    NoFramMain &open(bool remote = false)
+    // The window with fake drivers, shown, fixed pauses off. A test may hand
+    // in a front scanner of its own.
+    NoFramMain &open(bool remote = false, std::unique_ptr<FakeFrontScanner> front = nullptr)
     {
         LoginSession::setRemoteControl(remote);
         Gantrix::Devices devices;
         auto left = std::make_unique<FakeSideScanner>(true);
         auto right = std::make_unique<FakeSideScanner>(false);
-        auto front = std::make_unique<FakeFrontScanner>();
+        if (!front)
+            front = std::make_unique<FakeFrontScanner>();
         this->left = left.get();
         this->right = right.get();
         this->front = front.get();

@@ -2,12 +2,15 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/StationClock.h"
+#include "acquisition/serial/WeighingUnit.h"
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "station/AxleEvaluation.h"
 #include "station/LedSign.h"
 #include "station/RemoteControlProtocol.h"
 #include "station/ResultDisplay.h"
@@ -19,6 +22,8 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,7 @@ struct LiveOptions {
     int bodyType = -1;
     QString category;
     bool lightCurtain = false;
+    QString startAxle = "2";
 };
 
 // Exit status of the command.
@@ -44,7 +50,7 @@ int usage(const QString &message)
     std::fprintf(stderr,
         "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
         "[--timeout S] [--background learn|load|synthetic] [--body-type N | --category CODE] "
-        "[--light-curtain])\n",
+        "[--light-curtain] [--start-axle S])\n",
         message.toLocal8Bit().constData());
     return ExitUsage;
 }
@@ -81,6 +87,9 @@ QString parse(const QStringList &args, LiveOptions &o)
                 return "--body-type needs a number";
         } else if (a == "--light-curtain") {
             o.lightCurtain = true;
+        } else if (a == "--start-axle") {
+            if (!value(o.startAxle) || o.startAxle.isEmpty())
+                return "--start-axle needs the start axle (2, 2.5, 3, 3.5, 4 or 5)";
         } else if (a == "--category") {
             if (!value(o.category) || o.category.isEmpty())
                 return "--category needs a category code";
@@ -256,6 +265,7 @@ public:
             },
             Qt::DirectConnection);
 
+        setUpAuxiliaryDevices();
         if (!m_engine.InitSystem()) {
             say("gantrix-cli live: " + missingDevices(m_engine));
             return ExitNoDevice;
@@ -294,6 +304,10 @@ private:
     void arm()
     {
         if (m_engine.StartMeasure()) {
+            if (m_axles) {
+                m_axleEvents.clear();
+                m_axles->startPolling();
+            }
             say(QStringLiteral("gantrix-cli live: measuring"));
             m_outputs.measuring();
             return;
@@ -310,8 +324,74 @@ private:
             r = {};
         r.result = result;
         const QByteArray line = r.json(m_engine);
+        const QString prefix = m_engine.RecordPrefix();
+        const int kingpin = m_engine.KingpinPosition();
         QMetaObject::invokeMethod(
-            this, [this, r, line] { report(r, line); }, Qt::QueuedConnection);
+            this,
+            [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
+            Qt::QueuedConnection);
+    }
+
+    static bool userFlag(const char *key)
+    {
+        const QString name = QString::fromLatin1(key);
+        return UserSettings::value(name, UserDefaults::value(name)).toString().toInt() != 0;
+    }
+    static int userNumber(const char *key)
+    {
+        const QString name = QString::fromLatin1(key);
+        return UserSettings::value(name, UserDefaults::value(name)).toInt();
+    }
+
+    // The scale and the axle sensor, as the station's options enable them.
+    void setUpAuxiliaryDevices()
+    {
+        if (userFlag("V1.0/MeasureWeight") && userFlag("V1.0/CheckWeight")) {
+            m_scale = std::make_unique<WeighingUnit>();
+            if (!m_scale->open(userNumber("V1.0/WeightComPort"), userNumber("V1.0/WeightBaud")))
+                say(QStringLiteral("gantrix-cli live: the scale's line does not open"));
+            QObject::connect(
+                &m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
+            m_scale->timer().start();
+        }
+        if (userFlag("V1.0/CheckAxisDisatnce")) {
+            m_axles = std::make_unique<AxleSensor>(m_engine.FrontScanner());
+            if (!m_axles->open(
+                    userNumber("V1.0/AxisDistancePort"), userNumber("V1.0/AxisDistanceBaud")))
+                say(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
+            QObject::connect(
+                &m_axles->timer(), &QTimer::timeout, this, [this] { m_axles->poll(m_axleEvents); });
+        }
+    }
+
+    // Adds the weight and the axle distances to a passage's line; the axle
+    // events go into the passage's front record as the window writes them.
+    QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin)
+    {
+        QByteArray extra;
+        if (m_scale)
+            extra += ",\"weight\":" + QByteArray::number(m_scale->currentWeight());
+        if (m_axles) {
+            m_axles->stopPolling();
+            if (!prefix.isEmpty() && line.startsWith("{\"result\":\"ok\""))
+                AxleBlock::append(prefix + "F.rec", m_axleEvents);
+            AxleEvaluation::Input in;
+            in.category = m_options.category;
+            in.startAxle = m_options.startAxle;
+            in.pinPosition = userFlag("V1.0/AxisMeasurePinPos");
+            in.kingpin = kingpin;
+            in.offsetWheelPin = userNumber("V1.0/OffsetWheelPin");
+            in.axisDistance = StationSettings::value("Calibration/AxisDistance", "0").toInt();
+            const AxleEvaluation::Result r = AxleEvaluation::evaluate(m_axleEvents, in);
+            QByteArrayList values;
+            for (const auto &d : r.distances)
+                values << (d ? QByteArray::number(*d) : QByteArray("null"));
+            extra += ",\"axleevents\":" + QByteArray::number(qsizetype(m_axleEvents.size()))
+                + ",\"axledistances\":[" + values.join(',') + "]";
+        }
+        if (!extra.isEmpty() && line.endsWith('}'))
+            line.insert(line.size() - 1, extra);
+        return line;
     }
 
     void report(const PassageResult &r, const QByteArray &line)
@@ -335,6 +415,9 @@ private:
     LiveOutputs &m_outputs;
     PassageResult m_current;
     int m_measured = 0;
+    std::unique_ptr<WeighingUnit> m_scale;
+    std::unique_ptr<AxleSensor> m_axles;
+    std::vector<AxleEvent> m_axleEvents;
 };
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "FrontScene.h"
 #include "RecordedPassage.h"
 #include "SideScene.h"
+#include "SimulatedAxleSensor.h"
+#include "SimulatedCamera.h"
 #include "SimulatedLane.h"
 #include "SimulatedLedSign.h"
 #include "SimulatedRod4Scanner.h"
 #include "SimulatedRsl430Scanner.h"
+#include "SimulatedScale.h"
 #include "SimulatedSerialSensors.h"
 #include "SimulatedSickScanner.h"
 #include "acquisition/pacpus/SickLMSSensor.h"
@@ -22,6 +25,8 @@
 #include <QHostAddress>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,13 +36,18 @@ struct SimOptions {
     double rate = 25.0;
     int emptyFrames = 75;
     bool loop = false;
+    int weight = -1; // the scale's weight; none without
+    std::vector<int> axles; // axle offsets behind the front; no axle sensor without
+    int axleSensorAt = -1; // front distance of the axle sensor; the passage's first by default
+    bool cameras = false;
 };
 
 int usage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [--workdir DIR] [--rate HZ] "
-        "[--empty-frames N] [--loop])\n",
+        "[--empty-frames N] [--loop] [--weight KG] [--axles MM,MM,...] [--axle-sensor-at MM] "
+        "[--cameras])\n",
         message.toLocal8Bit().constData());
     return 1;
 }
@@ -66,6 +76,23 @@ QString parse(const QStringList &args, SimOptions &o)
                 return "--empty-frames needs a number of frames";
         } else if (a == "--loop") {
             o.loop = true;
+        } else if (a == "--weight") {
+            if (!value(v) || (o.weight = v.toInt(&ok), !ok) || o.weight < 0 || o.weight > 999999)
+                return "--weight needs a weight in kg (0 to 999999)";
+        } else if (a == "--axles") {
+            if (!value(v))
+                return "--axles needs the axles' distances behind the vehicle front";
+            for (const QString &axle : v.split(',')) {
+                const int mm = axle.toInt(&ok);
+                if (!ok || mm < 0 || mm > 100000)
+                    return "--axles needs distances in mm, separated by commas";
+                o.axles.push_back(mm);
+            }
+        } else if (a == "--axle-sensor-at") {
+            if (!value(v) || (o.axleSensorAt = v.toInt(&ok), !ok) || o.axleSensorAt < 0)
+                return "--axle-sensor-at needs a front distance in mm";
+        } else if (a == "--cameras") {
+            o.cameras = true;
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
         } else if (o.record.isEmpty()) {
@@ -155,6 +182,39 @@ std::unique_ptr<SimulatedDevice> sickScanner()
     return device;
 }
 
+QString userOption(const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    return UserSettings::value(name, UserDefaults::value(name)).toString();
+}
+
+// The scale and the axle sensor on the lines the station's user settings name,
+// and the two cameras where the station looks for them.
+QString addAuxiliaryDevices(
+    SimulatedLane &lane, const RecordedPassage &passage, const SimOptions &o)
+{
+    if (o.weight >= 0) {
+        lane.addDevice(std::make_unique<SimulatedScale>(
+            o.weight, userOption("V1.0/WeightComPort").toInt(), StationSettings::defaultPath()));
+    }
+    if (!o.axles.empty()) {
+        lane.addDevice(std::make_unique<SimulatedAxleSensor>(o.axles,
+            o.axleSensorAt >= 0 ? o.axleSensorAt : passage.firstDistance(),
+            userOption("V1.0/AxisDistancePort").toInt(), StationSettings::defaultPath()));
+    }
+    if (o.cameras) {
+        const QString pattern = UserSettings::value("V1.0/CameraSnapshotUrl").toString();
+        if (pattern.trimmed().isEmpty())
+            return "--cameras: the station has no snapshot address (V1.0/CameraSnapshotUrl)";
+        int number = 1;
+        for (const char *key : { "V1.0/FrontCameraIP", "V1.0/RearCameraIP" }) {
+            lane.addDevice(std::make_unique<SimulatedCamera>(number++, userOption(key), pattern,
+                userOption("V1.0/CameraUser"), userOption("V1.0/CameraPassword")));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int SimCommand::run(const QStringList &arguments)
@@ -217,6 +277,10 @@ int SimCommand::run(const QStringList &arguments)
                     std::printf("gantrix-cli sim: %s\n", line.toUtf8().constData());
                     std::fflush(stdout);
                 }));
+    }
+    if (const QString e = addAuxiliaryDevices(lane, passage, o); !e.isEmpty()) {
+        say("gantrix-cli sim: " + e);
+        return 4;
     }
     for (const auto &device : lane.devices()) {
         if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))

@@ -1,0 +1,415 @@
+#include "StationWindowFixture.h"
+
+#include "acquisition/serial/AxleSensor.h"
+#include "acquisition/serial/PtyPeer.h"
+#include "acquisition/serial/WeighingUnit.h"
+#include "engine/render/JpegWriter.h"
+#include "foundation/UserDefaults.h"
+#include "station/CameraView.h"
+#include "station/StationCameras.h"
+#include "support/SharedTestData.h"
+#include "support/SnapshotServer.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include <atomic>
+
+#include <sys/ioctl.h>
+
+using namespace stationtest;
+
+namespace {
+
+// A front scanner whose current distance the test sets.
+class DistanceFront : public FakeFrontScanner
+{
+public:
+    int currentDistance() const override { return distance.load(); }
+    std::atomic<int> distance { 30000 };
+};
+
+QByteArray scaleFrame(const char *digits)
+{
+    return QByteArray("\x02+") + digits + "0" + "5A" + "\x03";
+}
+
+int queued(const PtyPeer &pty)
+{
+    int n = 0;
+    ::ioctl(pty.slave(), FIONREAD, &n);
+    return n;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The events of axles at these positions ('A' distances): B 300 mm and C
+// 150 mm before each.
+std::vector<AxleEvent> axlesAt(const std::vector<int> &positions)
+{
+    std::vector<AxleEvent> e;
+    for (int p : positions) {
+        e.push_back({ p + 300, 'B' });
+        e.push_back({ p + 150, 'C' });
+        e.push_back({ p, 'A' });
+    }
+    return e;
+}
+
+void grab(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("GANTRIX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+class NoFramMainDevicesTest : public StationWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        StationWindowTest::SetUp();
+        ASSERT_TRUE(scale.isValid() && axle.isValid());
+        ASSERT_TRUE(writeFile("VUD4odorOreruv.ini",
+            "[Linux]\nCOM5=" + scale.path().toLocal8Bit() + "\nCOM3=" + axle.path().toLocal8Bit()
+                + "\n[Calibration]\nAxisDistance=100\n"));
+        UserSettings::setValue("V1.0/CheckAxisDisatnce", "1");
+        UserSettings::setValue("V1.0/MeasureWeight", "1");
+        UserSettings::setValue("V1.0/CheckWeight", "1");
+    }
+
+    QString text(const char *name) const { return child<QLineEdit>(name)->text(); }
+    QString fieldTexts() const
+    {
+        QStringList t;
+        for (const char *f : { "le_AxisDis1_m", "le_AxisDis2_m", "le_AxisDis3_m", "le_AxisDis4_m" })
+            t << text(f);
+        return t.join(',');
+    }
+    template <typename T> T *setting(const char *name) const
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    PtyPeer scale;
+    PtyPeer axle;
+};
+
+} // namespace
+
+// The scale streams its frames and the axle sensor reports the wheels while a
+// vehicle passes; the window shows the weight and the axle distances an
+// independent computation gives, and writes the axle block into the passage's
+// front record.
+TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
+{
+    // The next measurement ends the one the fake scanners still report as running.
+    BoxWatcher boxes(QMessageBox::Yes);
+    auto front = std::make_unique<DistanceFront>();
+    DistanceFront *distance = front.get();
+    NoFramMain &w = open(false, std::move(front));
+    ASSERT_NE(w.weighingUnit(), nullptr);
+    ASSERT_NE(w.axleSensor(), nullptr);
+    EXPECT_TRUE(w.weighingUnit()->isOpen());
+    EXPECT_TRUE(w.axleSensor()->isOpen());
+    for (const char *row :
+        { "le_TotalWeight", "le_TotalWeight_m", "tb_GetWeight", "le_AxisDis1", "le_AxisDis4_m" })
+        EXPECT_TRUE(child<QWidget>(row)->isVisible()) << row;
+
+    // Noise, a broken frame and a burst; the last whole frame counts.
+    scale.send(QByteArray("\xff\x00noise", 7) + "\x02+01" + scaleFrame("012000")
+        + scaleFrame("012340") + QByteArray("\x02-000100"));
+    ASSERT_TRUE(waitFor([&] { return setting<QLineEdit>("edit_Weight")->text() == "12340"; }));
+    EXPECT_EQ(w.currentWeight(), 12340);
+
+    startAndLearnBackground();
+    click("tb_next");
+    child<QComboBox>("cb_VehicleType")->setEditText("B12 重型厢式半挂车");
+    auto *startAxis = child<QComboBox>("cb_StartAxis");
+    EXPECT_TRUE(startAxis->isVisible());
+    startAxis->setCurrentText("2");
+    // What the line held before the measurement is discarded when it starts.
+    axle.send("BCABCA");
+    ASSERT_TRUE(waitFor([&] { return queued(axle) == 6; }));
+    click("tb_Start");
+    ASSERT_EQ(w.engine().Status(), 9) << info().toStdString();
+    EXPECT_EQ(queued(axle), 0);
+    EXPECT_TRUE(w.axleSensor()->isPolling());
+
+    const std::vector<AxleEvent> events = axlesAt({ 20000, 16500, 9000, 7700, 6400 });
+    for (size_t i = 0; i < events.size(); ++i) {
+        distance->distance = events[i].distance;
+        axle.send(QByteArray(1, events[i].code) + (i == 4 ? "\r\n" : ""));
+        ASSERT_TRUE(waitFor([&] { return w.axleEvents().size() == i + 1; })) << i;
+    }
+    EXPECT_EQ(w.axleEvents(), events);
+
+    const QString prefix = "Datas/3/R20261213_120000$";
+    ASSERT_TRUE(writeFile(prefix + "F.rec", "280\t515\t1900\n"));
+    w.engine().SetRecordPrefix(prefix);
+    child<QLineEdit>("le_AxisDis4_m")->setText("keep");
+    fromAcquisitionThread([&] {
+        emit w.engine().ScanComplete(
+            13400, 2550, 4000, 4000, 4000, 2550, 13400, "R20261213_120000");
+    });
+    ASSERT_TRUE(waitFor([&] { return !text("le_length_m").isEmpty(); }));
+
+    // Start axle 2 of a semi-trailer with AD 100: gaps 3500, 7500, 1300, 1300.
+    EXPECT_EQ(fieldTexts(),
+        QString("%1,%2,%3,keep").arg(7500 + 300 + 100).arg(1300 + 300).arg(1300 + 300));
+    EXPECT_FALSE(w.axleSensor()->isPolling());
+    QByteArray block = "%\n";
+    for (const AxleEvent &e : events)
+        block += QByteArray::number(e.distance) + '\t' + e.code + '\n';
+    EXPECT_EQ(readAll(prefix + "F.rec"), "280\t515\t1900\n" + block + "%\n");
+
+    click("tb_GetWeight");
+    EXPECT_EQ(text("le_TotalWeight_m"), "12340");
+    grab(w, "window-devices-result.png");
+
+    click("tb_next");
+    EXPECT_TRUE(w.axleEvents().empty());
+}
+
+// An offline run of a recorded semi-trailer reads the axle block back from the
+// front record and applies the kingpin rule with the kingpin the engine finds.
+TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
+{
+    const QString sample = SharedTestData::path("passages/tractor_box_semitrailer");
+    QFile expectedFile(sample + "/expected.json");
+    if (!expectedFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no shared passages";
+    const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
+    const int kingpin = expected["measure"].toObject()["kingpin"].toInt();
+    ASSERT_GT(kingpin, 0);
+    const QString name = "R20261213_101530$";
+    for (const char *side : { "0.rec", "1.rec", "F.rec", "Pin.rec" }) {
+        ASSERT_TRUE(
+            writeFile("Datas/3/" + name + side, readAll(sample + "/Datas/3/" + name + side)));
+    }
+    // Axles 3, 4 and 5 (the start axle is 3) behind the kingpin.
+    const std::vector<int> positions { 28700, 25100, 23800, 16100, 14800 };
+    ASSERT_TRUE(AxleBlock::append("Datas/3/" + name + "F.rec", axlesAt(positions)));
+    const QByteArray frontRecord = readAll("Datas/3/" + name + "F.rec");
+    UserSettings::setValue("V1.0/AxisMeasurePinPos", "1");
+
+    NoFramMain &w = open();
+    w.engine().SetImageFolder(root.filePath("images"));
+    child<QComboBox>("cb_VehicleType")->setEditText("B12 重型厢式半挂车");
+    EXPECT_TRUE(w.engine().LightCurtainEnabled());
+    child<QComboBox>("cb_StartAxis")->setCurrentText("3");
+    child<QLineEdit>("le_AxisDis4_m")->setText("999");
+    QKeyEvent keys(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    QCoreApplication::sendEvent(&w, &keys);
+
+    QTimer picker;
+    picker.setInterval(20);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                dialog->selectFile(QDir::current().filePath("Datas/3/" + name + "0.rec"));
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        }
+    });
+    picker.start();
+    BoxWatcher boxes(QMessageBox::Ok);
+    click("tb_TestOffline");
+    picker.stop();
+
+    ASSERT_EQ(w.engine().KingpinPosition(), kingpin);
+    // The start axle's middle: ('A' + 'C') / 2 of axle 3.
+    const int mid = (23800 + 23950) / 2;
+    ASSERT_GE(kingpin, mid);
+    EXPECT_EQ(fieldTexts(),
+        QString("%1,%2,%3,").arg(std::abs(kingpin + 50 - mid)).arg(23800 - 16100).arg(1300));
+    // Nothing is written to the record of an offline run, and its events are freed.
+    EXPECT_EQ(readAll("Datas/3/" + name + "F.rec"), frontRecord);
+    EXPECT_TRUE(w.axleEvents().empty());
+    EXPECT_FALSE(w.isOfflineTest());
+}
+
+// The device editors of the settings page store their keys at once and switch
+// the rows and the weighing poll; the curb weight falls back to its file.
+TEST_F(NoFramMainDevicesTest, DeviceSettingsAndTheCurbWeightFile)
+{
+    UserSettings::setValue("V1.0/CheckWeight", "0");
+    NoFramMain &w = open();
+    EXPECT_EQ(w.weighingUnit(), nullptr);
+    EXPECT_EQ(setting<QLineEdit>("edit_CameraPassword")->echoMode(), QLineEdit::Password);
+
+    const struct {
+        const char *editor;
+        const char *key;
+    } texts[] = {
+        { "edit_PinOffset", "V1.0/OffsetWheelPin" },
+        { "edit_WeigthDataFile", "V1.0/MeasureWeightFile" },
+        { "edit_CameraIP1", "V1.0/FrontCameraIP" },
+        { "edit_CameraIP2", "V1.0/RearCameraIP" },
+        { "edit_CameraUser", "V1.0/CameraUser" },
+        { "edit_CameraPassword", "V1.0/CameraPassword" },
+        { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort" },
+        { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud" },
+        { "edit_WeightComPort", "V1.0/WeightComPort" },
+        { "edit_WeightBaud", "V1.0/WeightBaud" },
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.editor);
+        auto *edit = setting<QLineEdit>(t.editor);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), UserSettings::value(t.key, UserDefaults::value(t.key)).toString());
+        QTest::keyClicks(edit, "7");
+        EXPECT_EQ(UserSettings::value(t.key).toString(), edit->text());
+    }
+
+    auto *axleBox = setting<QCheckBox>("cb_MeasureAxisDistance");
+    EXPECT_TRUE(axleBox->isChecked());
+    axleBox->setChecked(false);
+    EXPECT_EQ(UserSettings::value("V1.0/CheckAxisDisatnce").toString(), "0");
+    EXPECT_FALSE(child<QWidget>("le_AxisDis2_m")->isVisible());
+    setting<QCheckBox>("cb_MeasurePinPos")->setChecked(true);
+    EXPECT_EQ(UserSettings::value("V1.0/AxisMeasurePinPos").toString(), "1");
+    EXPECT_TRUE(w.engine().LightCurtainEnabled());
+
+    // Weighing on, automatic reading off: the curb weight comes from the file.
+    auto *weigh = setting<QCheckBox>("cb_MeasureWeight");
+    auto *autoRead = setting<QCheckBox>("cb_MeasureWeightAuto");
+    EXPECT_TRUE(weigh->isChecked());
+    EXPECT_TRUE(autoRead->isEnabled());
+    setting<QLineEdit>("edit_WeigthDataFile")->setText("../GetWeight/Weight.txt");
+    child<QLineEdit>("le_TotalWeight_m")->setText("untouched");
+    EXPECT_FALSE(w.GetWeight());
+    EXPECT_EQ(info(), "整备质量数据文件不存在！");
+    EXPECT_EQ(text("le_TotalWeight_m"), "untouched");
+    ASSERT_TRUE(QDir().mkpath("../GetWeight/Weight.txt"));
+    EXPECT_FALSE(w.GetWeight());
+    EXPECT_EQ(info(), "无法读取整备质量数据！");
+    ASSERT_TRUE(QDir().rmdir("../GetWeight/Weight.txt"));
+    ASSERT_TRUE(writeFile("../GetWeight/Weight.txt", "15230\r\nsecond line\r\n"));
+    click("tb_GetWeight");
+    EXPECT_EQ(text("le_TotalWeight_m"), "15230");
+
+    // Automatic reading opens the scale's line and polls it.
+    UserSettings::setValue("V1.0/WeightComPort", "5");
+    UserSettings::setValue("V1.0/WeightBaud", "4800");
+    autoRead->setChecked(true);
+    ASSERT_NE(w.weighingUnit(), nullptr);
+    EXPECT_TRUE(w.weighingUnit()->isOpen());
+    EXPECT_TRUE(w.weighingUnit()->timer().isActive());
+    scale.send(scaleFrame("003300"));
+    ASSERT_TRUE(waitFor([&] { return w.currentWeight() == 3300; }));
+    // Turning weighing off stops the poll even while automatic reading stays checked.
+    weigh->setChecked(false);
+    EXPECT_FALSE(w.weighingUnit()->timer().isActive());
+    EXPECT_FALSE(autoRead->isEnabled());
+    EXPECT_TRUE(autoRead->isChecked());
+    EXPECT_FALSE(child<QWidget>("tb_GetWeight")->isVisible());
+    EXPECT_EQ(UserSettings::value("V1.0/MeasureWeight").toString(), "0");
+    weigh->setChecked(true);
+    EXPECT_TRUE(w.weighingUnit()->timer().isActive());
+    grab(*window->findChild<QWidget *>("widget_SystemSetting"), "settings-devices.png");
+}
+
+// Two cameras on the loopback: a picture of each is taken when the vehicle has
+// left, shown in the window and filed under the stamp names when the result is
+// saved. A camera that refuses is reported and its picture is missing.
+TEST_F(NoFramMainDevicesTest, CameraPicturesAreTakenShownAndFiled)
+{
+    UserSettings::setValue("V1.0/CheckAxisDisatnce", "0");
+    UserSettings::setValue("V1.0/MeasureWeight", "0");
+    QImage image(320, 240, QImage::Format_RGB888);
+    image.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(JpegWriter::write(image, root.filePath("camera.jpg"), 90));
+    const QByteArray picture = readAll(root.filePath("camera.jpg"));
+    SnapshotServer front(picture);
+    front.setBehaviour(SnapshotServer::Account);
+    front.setAccount("system", "cam-Pass1");
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    UserSettings::setValue("V1.0/CameraSnapshotUrl", "http://%1/snapshot.jpg");
+    UserSettings::setValue("V1.0/CameraLiveInterval", "100");
+    UserSettings::setValue("V1.0/FrontCameraIP", front.address());
+    UserSettings::setValue("V1.0/RearCameraIP", QString("127.0.0.1:%1").arg(closedPort));
+    UserSettings::setValue("V1.0/CameraPassword", "cam-Pass1");
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "提示");
+    EXPECT_EQ(boxes.boxes()[0].text, "二号相机连接失败，请检查连接是否正常，电源是否开启？");
+    EXPECT_EQ(w.statusCode(), 3);
+    ASSERT_TRUE(waitFor([&] { return w.cameras()->view(1)->framesShown() > 0; }));
+
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    ASSERT_TRUE(waitFor([&] { return child<QLabel>("widget_RearImage")->isVisible(); }));
+    EXPECT_EQ(readAll("GxTemp/1.jpg"), picture);
+    EXPECT_FALSE(QFile::exists("GxTemp/2.jpg"));
+    auto *frontImage = child<QLabel>("widget_FrontImage");
+    EXPECT_TRUE(frontImage->isVisible());
+    EXPECT_EQ(frontImage->pixmap().size(), frontImage->size());
+    const QColor shown = frontImage->pixmap().toImage().pixelColor(10, 10);
+    EXPECT_NEAR(shown.red(), 200, 12);
+    EXPECT_NEAR(shown.blue(), 40, 12);
+    EXPECT_EQ(child<QLabel>("widget_RearImage")->text(), "图片不存在");
+    grab(w, "window-camera-pictures.png");
+
+    // The result is saved with the camera picture under the stamp's name.
+    ASSERT_TRUE(QDir().mkpath("Datas/0"));
+    ASSERT_TRUE(writeFile("Datas/0/R20160508_092901$F.rec", "front\n"));
+    w.engine().SetRecordPrefix("Datas/0/R20160508_092901$");
+    child<QLineEdit>("le_Serialnumber")->setText("01201605080007");
+    child<QComboBox>("cb_VehicleType")->setEditText("H31 轻型普通货车");
+    for (const auto &[field, value] : { std::pair { "le_plateNo", "苏A12345" },
+             { "le_VIN", "LGAX3A1234F012345" }, { "le_VehicleOwner", "运输公司" },
+             { "le_length", "6000" }, { "le_width", "2000" }, { "le_height", "2500" } })
+        child<QLineEdit>(field)->setText(QString::fromUtf8(value));
+    w.ScanComplete(5990, 1990, 2490, 0, 0, 0, 0, "R20160508_092901");
+    w.savedata();
+    QStringList stored;
+    QDirIterator it("DataImages", { "*.jpg" });
+    while (it.hasNext())
+        stored << QFileInfo(it.next()).fileName();
+    ASSERT_EQ(stored.size(), 1) << stored.join(' ').toStdString();
+    EXPECT_TRUE(stored[0].endsWith("$_1.jpg"));
+    EXPECT_EQ(readAll("DataImages/" + stored[0]), picture);
+    EXPECT_EQ(QFileInfo(w.storedPictures()[0]).fileName(), stored[0]);
+    EXPECT_TRUE(w.storedPictures()[1].isEmpty());
+}
+
+// With one camera object missing no picture is taken at all, and a station
+// without cameras says nothing about them.
+TEST_F(NoFramMainDevicesTest, NoCamerasNoPictures)
+{
+    UserSettings::setValue("V1.0/CameraSnapshotUrl", "");
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(w.cameras()->handle(1), 0);
+    EXPECT_EQ(w.cameras()->handle(2), 0);
+    w.VehicleOut();
+    EXPECT_FALSE(child<QLabel>("widget_FrontImage")->isVisible());
+    EXPECT_FALSE(QFile::exists("GxTemp/1.jpg"));
+}

@@ -1,0 +1,148 @@
+#include "support/SharedTestData.h"
+
+#include "foundation/AxleBlock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+
+QJsonObject lastJsonLine(const QByteArray &out)
+{
+    return QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+}
+
+// One GET of the simulated camera; the status line and the body.
+QByteArray httpGet(
+    quint16 port, const QByteArray &path, const QByteArray &authorization, QByteArray &body)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(10000))
+        return {};
+    QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: camera\r\n";
+    if (!authorization.isEmpty())
+        request += "Authorization: " + authorization + "\r\n";
+    s.write(request + "\r\n");
+    QByteArray answer;
+    while (s.waitForReadyRead(10000))
+        answer += s.readAll();
+    answer += s.readAll();
+    body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+} // namespace
+
+// The lane's scale, axle sensor and cameras: the headless station reports the
+// scale's weight and the axle distances of the events it wrote into the
+// passage's front record, which follow the simulated vehicle's axles.
+TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
+{
+    const QString sample = SharedTestData::path(
+        QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
+    if (!QFile::exists(sample))
+        GTEST_SKIP() << "no shared passages";
+    QTemporaryDir work;
+    int port = 0, frontPort = 0, cameraPort = 0;
+    for (int attempt = 0; attempt < 20 && !cameraPort; ++attempt) {
+        QTcpServer a, b, c, d;
+        if (a.listen(QHostAddress("127.0.0.1"), 0)
+            && b.listen(QHostAddress("127.0.0.2"), a.serverPort())
+            && c.listen(QHostAddress("127.0.0.1"), 0) && d.listen(QHostAddress("127.0.0.1"), 0)) {
+            port = a.serverPort();
+            frontPort = c.serverPort();
+            cameraPort = d.serverPort();
+        }
+    }
+    ASSERT_GT(cameraPort, 0);
+    QFile station(work.filePath("VUD4odorOreruv.ini"));
+    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+    station.write("[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(port)
+        + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
+        + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n"
+          "[Calibration]\nHeightLeft=4500\nHeightRight=4500\nOffsetLeft=-1708\n"
+          "OffsetRight=1708\nLeftX=6000\nLeftY=4500\nRightX=6000\nRightY=4500\n"
+          "FrontStart=280\nFrontEnd=515\nFrontX=60000\nFrontY=1900\nHeightFront=1900\n"
+          "Front2Start=20000\n[LED]\nLimitVelocity=100000\n");
+    station.close();
+    QDir(work.path()).mkpath("Datas/3");
+    // The station's user settings: scale and axle sensor read, two cameras.
+    QDir(work.path()).mkpath("config/Corvanta");
+    QFile settings(work.filePath("config/Corvanta/Gantrix.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[V1.0]\nMeasureWeight=1\nCheckWeight=1\nCheckAxisDisatnce=1\n"
+                   "CameraSnapshotUrl=http://%1/snap.jpg\nFrontCameraIP=127.0.0.1:"
+        + QByteArray::number(cameraPort) + "\nRearCameraIP=127.0.0.2:"
+        + QByteArray::number(cameraPort) + "\nCameraUser=system\nCameraPassword=lane-Pw\n");
+    settings.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+
+    // Axles behind the front of the 16.5 m train: tractor 1300, 4900, 6200;
+    // trailer 13800, 15100, 16400.
+    const std::vector<int> axles { 1300, 4900, 6200, 13800, 15100, 16400 };
+    QProcess sim;
+    sim.setProcessEnvironment(env);
+    sim.start(Cli,
+        { "sim", sample, "--workdir", work.path(), "--empty-frames", "40", "--weight", "15230",
+            "--axles", "1300,4900,6200,13800,15100,16400", "--cameras" });
+    sim.setReadChannel(QProcess::StandardOutput);
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+    const QByteArray listening = sim.readLine();
+    EXPECT_TRUE(listening.contains("scale COM5 /dev/")) << listening.data();
+    EXPECT_TRUE(listening.contains("axle sensor COM3 /dev/")) << listening.data();
+    EXPECT_TRUE(listening.contains("camera 2 http://127.0.0.2:")) << listening.data();
+
+    QByteArray body;
+    EXPECT_EQ(httpGet(quint16(cameraPort), "/snap.jpg", {}, body), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(httpGet(quint16(cameraPort), "/snap.jpg",
+                  "Basic " + QByteArray("system:lane-Pw").toBase64(), body),
+        "HTTP/1.1 200 OK");
+    EXPECT_TRUE(body.startsWith("\xff\xd8\xff")) << body.left(16).toHex().data();
+
+    QProcess live;
+    live.setProcessEnvironment(env);
+    live.start(Cli,
+        { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "3",
+            "--timeout", "100" });
+    ASSERT_TRUE(live.waitForFinished(115000));
+    const QByteArray err = live.readAllStandardError();
+    ASSERT_EQ(live.exitCode(), 0) << err.data();
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    const QJsonObject result = lastJsonLine(live.readAllStandardOutput());
+    ASSERT_EQ(result["result"].toString(), "ok") << err.data();
+    EXPECT_EQ(result["weight"].toInt(), 15230);
+    EXPECT_EQ(result["axleevents"].toInt(), 18);
+
+    // The events in the front record give the distances of the line: plain
+    // mode (no category), the gaps of successive axles.
+    const QString prefix = work.filePath(result["recordprefix"].toString());
+    std::vector<AxleEvent> events;
+    ASSERT_TRUE(AxleBlock::read(prefix + "F.rec", events));
+    ASSERT_EQ(events.size(), 18u);
+    const QJsonArray shown = result["axledistances"].toArray();
+    ASSERT_EQ(shown.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const int recorded
+            = events[size_t(3 * k + 2)].distance - events[size_t(3 * k + 5)].distance;
+        EXPECT_EQ(shown[k].toInt(), recorded) << k;
+        // The front distance the station read each event at follows the vehicle.
+        EXPECT_LT(std::abs(recorded - (axles[size_t(k + 1)] - axles[size_t(k)])), 500) << k;
+    }
+}

@@ -46,6 +46,7 @@ workdir=$station/bin
 mkdir -p "$workdir" "$station/database" "$station/config/Corvanta"
 side_port=${GANTRIX_SIDE_PORT:-19008}
 front_port=${GANTRIX_FRONT_PORT:-12111}
+camera_port=${GANTRIX_CAMERA_PORT:-18081}
 cat > "$workdir/VUD4odorOreruv.ini" <<INI
 [TCP]
 IPLeft=127.0.0.1
@@ -74,16 +75,35 @@ HeightFront=1900
 Front2Start=20000
 [LED]
 LimitVelocity=100000
+LEDType=2
+LEDPort=9
 INI
 export XDG_CONFIG_HOME=$station/config
 settings=$XDG_CONFIG_HOME/Corvanta/Gantrix.conf
-if [ ! -f "$settings" ]; then
-  printf '[V1.0]\nConnectNetmode=0\nCommandNetmode=0\n' > "$settings"
+# Jobs typed in by the operator; the scale, the axle sensor and two cameras of the
+# simulated lane switched on. An operator's later changes are kept.
+if ! grep -q '^CameraSnapshotUrl=' "$settings" 2>/dev/null; then
+  cat > "$settings" <<CONF
+[V1.0]
+ConnectNetmode=0
+CommandNetmode=0
+MeasureWeight=1
+CheckWeight=1
+WeightComPort=5
+CheckAxisDisatnce=1
+AxisDistancePort=3
+CameraSnapshotUrl=http://%1/snapshot.jpg
+FrontCameraIP=127.0.0.1:$camera_port
+RearCameraIP=127.0.0.1:$((camera_port + 1))
+CONF
 fi
 
 # The simulated lane: the sample passage, again and again, with five seconds of
-# empty lane before and after it.
-"$cli" sim "$record" --workdir "$workdir" --empty-frames 125 --loop > "$station/sim.log" 2>&1 &
+# empty lane before and after it; a scale under 15.2 t, an axle sensor for the
+# semi-trailer's axles, two snapshot cameras and the serial LED sign (whose texts
+# the simulator writes into sim.log).
+"$cli" sim "$record" --workdir "$workdir" --empty-frames 125 --loop \
+  --weight 15200 --axles 1450,8250,9560,10870 --cameras > "$station/sim.log" 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
@@ -98,7 +118,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 Starting the station (working folder $workdir). Log in as admin with password 123456,
 leave "本地控制模式" checked, then press 系统启动, 建立背景, 下一次测量, type a vehicle
 category (for example B21) and press 开始测量: the simulated vehicle passes every
-few seconds and its dimensions appear in the measured column.
+few seconds and its dimensions appear in the measured column, with the weight read from
+the simulated scale, the axle distances of the simulated axle sensor (choose a trailer
+category such as G13 and the start axle to see them) and the two camera pictures.
+What the LED sign shows is written to $station/sim.log.
 TEXT
   cd "$workdir"
   exec_status=0
@@ -108,3 +131,6 @@ fi
 
 echo "No display (DISPLAY is not set): the headless station measures one simulated passage." >&2
 "$cli" live --workdir "$workdir" --background synthetic --body-type "$body_type" --passages 1 --timeout 120
+sleep 2 # the sign's last texts are still on the line
+echo "What the LED sign showed:" >&2
+grep -a 'sign line' "$station/sim.log" | tail -n 8 >&2 || true

@@ -1,5 +1,6 @@
 #include "StationWindowFixture.h"
 
+#include "support/LanePorts.h"
 #include "support/SharedTestData.h"
 
 #include <QFile>
@@ -14,24 +15,6 @@ using namespace stationtest;
 namespace {
 
 const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
-
-// A port free on both side addresses and a second one for the front.
-bool freePorts(int &sides, int &front)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a, b, c;
-        if (!a.listen(QHostAddress("127.0.0.1"), 0))
-            continue;
-        if (!b.listen(QHostAddress("127.0.0.2"), a.serverPort()))
-            continue;
-        if (!c.listen(QHostAddress("127.0.0.1"), 0))
-            continue;
-        sides = a.serverPort();
-        front = c.serverPort();
-        return true;
-    }
-    return false;
-}
 
 // The sample passages' station on the loopback: side scanners 4500 mm up, the
 // front scanner 1900 mm up looking along the lane, the background computed
@@ -83,7 +66,7 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
     const QString record = sample + "/" + expected["record"].toString();
 
     int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freePorts(sidePort, frontPort));
+    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
     QFile station("VUD4odorOreruv.ini");
     ASSERT_TRUE(station.open(QIODevice::WriteOnly));
     station.write(stationFile(sidePort, frontPort));

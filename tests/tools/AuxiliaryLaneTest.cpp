@@ -1,3 +1,4 @@
+#include "support/LanePorts.h"
 #include "support/SharedTestData.h"
 
 #include "foundation/AxleBlock.h"
@@ -59,17 +60,7 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
         GTEST_SKIP() << "no shared passages";
     QTemporaryDir work;
     int port = 0, frontPort = 0, cameraPort = 0;
-    for (int attempt = 0; attempt < 20 && !cameraPort; ++attempt) {
-        QTcpServer a, b, c, d;
-        if (a.listen(QHostAddress("127.0.0.1"), 0)
-            && b.listen(QHostAddress("127.0.0.2"), a.serverPort())
-            && c.listen(QHostAddress("127.0.0.1"), 0) && d.listen(QHostAddress("127.0.0.1"), 0)) {
-            port = a.serverPort();
-            frontPort = c.serverPort();
-            cameraPort = d.serverPort();
-        }
-    }
-    ASSERT_GT(cameraPort, 0);
+    ASSERT_TRUE(freeLanePorts(port, frontPort, &cameraPort));
     QFile station(work.filePath("VUD4odorOreruv.ini"));
     ASSERT_TRUE(station.open(QIODevice::WriteOnly));
     station.write("[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(port)

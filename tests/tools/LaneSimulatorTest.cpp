@@ -1,3 +1,4 @@
+#include "support/LanePorts.h"
 #include "support/SharedTestData.h"
 
 #include "foundation/RecordFile.h"
@@ -25,24 +26,6 @@ QJsonObject readJson(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-// A port free on both side addresses and a second one for the front.
-bool freePorts(int &sides, int &front)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a, b, c;
-        if (!a.listen(QHostAddress("127.0.0.1"), 0))
-            continue;
-        if (!b.listen(QHostAddress("127.0.0.2"), a.serverPort()))
-            continue;
-        if (!c.listen(QHostAddress("127.0.0.1"), 0))
-            continue;
-        sides = a.serverPort();
-        front = c.serverPort();
-        return true;
-    }
-    return false;
 }
 
 // Beam lists of the frame lines of a side record, in file order, and the front
@@ -104,7 +87,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 
     QTemporaryDir work;
     int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freePorts(sidePort, frontPort));
+    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
     QFile station(work.filePath("VUD4odorOreruv.ini"));
     ASSERT_TRUE(station.open(QIODevice::WriteOnly));
     station.write(stationFile(sidePort, frontPort));
@@ -198,7 +181,7 @@ TEST(LaneSimulatorLive, MissingScannerEndsWithFourAndNamesIt)
 {
     QTemporaryDir work;
     int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freePorts(sidePort, frontPort));
+    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
     QFile station(work.filePath("VUD4odorOreruv.ini"));
     ASSERT_TRUE(station.open(QIODevice::WriteOnly));
     station.write(stationFile(sidePort, frontPort));

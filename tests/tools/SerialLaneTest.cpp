@@ -1,3 +1,4 @@
+#include "support/LanePorts.h"
 #include "support/SharedTestData.h"
 
 #include "foundation/RecordFile.h"
@@ -41,16 +42,7 @@ void runLane(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
     ASSERT_TRUE(QFile::exists(sample));
     int port = 0, frontPort = 0;
-    for (int attempt = 0; attempt < 20 && !frontPort; ++attempt) {
-        QTcpServer a, b, c;
-        if (a.listen(QHostAddress("127.0.0.1"), 0)
-            && b.listen(QHostAddress("127.0.0.2"), a.serverPort())
-            && c.listen(QHostAddress("127.0.0.1"), 0)) {
-            port = a.serverPort();
-            frontPort = c.serverPort();
-        }
-    }
-    ASSERT_GT(frontPort, 0);
+    ASSERT_TRUE(freeLanePorts(port, frontPort));
     QFile station(work.filePath("VUD4odorOreruv.ini"));
     ASSERT_TRUE(station.open(QIODevice::WriteOnly));
     // Without the front scanner the front type names no device.

@@ -1,5 +1,6 @@
 // The lane's LED sign: the simulator's sign reads the frames a station writes,
 // and the headless station drives the sign and sends the result datagram.
+#include "support/LanePorts.h"
 #include "support/SharedTestData.h"
 
 #include "SignFrameReader.h"
@@ -85,16 +86,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
     QTemporaryDir work;
     QTemporaryDir config;
     int port = 0, frontPort = 0;
-    for (int attempt = 0; attempt < 20 && !frontPort; ++attempt) {
-        QTcpServer a, b, c;
-        if (a.listen(QHostAddress("127.0.0.1"), 0)
-            && b.listen(QHostAddress("127.0.0.2"), a.serverPort())
-            && c.listen(QHostAddress("127.0.0.1"), 0)) {
-            port = a.serverPort();
-            frontPort = c.serverPort();
-        }
-    }
-    ASSERT_GT(frontPort, 0);
+    ASSERT_TRUE(freeLanePorts(port, frontPort));
     QUdpSocket host;
     ASSERT_TRUE(host.bind(QHostAddress::LocalHost, 0));
     QFile station(work.filePath("VUD4odorOreruv.ini"));

@@ -66,10 +66,8 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
     station.write("[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(port)
         + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
         + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n"
-          "[Calibration]\nHeightLeft=4500\nHeightRight=4500\nOffsetLeft=-1708\n"
-          "OffsetRight=1708\nLeftX=6000\nLeftY=4500\nRightX=6000\nRightY=4500\n"
-          "FrontStart=280\nFrontEnd=515\nFrontX=60000\nFrontY=1900\nHeightFront=1900\n"
-          "Front2Start=20000\n[LED]\nLimitVelocity=100000\n");
+          "[Calibration]\n"
+        + LaneGeometry + "[LED]\nLimitVelocity=100000\n");
     station.close();
     QDir(work.path()).mkpath("Datas/3");
     // The station's user settings: scale and axle sensor read, two cameras.

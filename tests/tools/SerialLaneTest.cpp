@@ -51,10 +51,8 @@ void runLane(
         + "\n[LidarType]\nFront=" + (frontScanner ? "0" : "1")
         + "\n[CML]\nComPort=7\n[ODS]\nComPort=3\n"
           "[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n"
-          "[Calibration]\nHeightLeft=4500\nHeightRight=4500\nOffsetLeft=-1708\n"
-          "OffsetRight=1708\nLeftX=6000\nLeftY=4500\nRightX=6000\nRightY=4500\n"
-          "FrontStart=280\nFrontEnd=515\nFrontX=60000\nFrontY=1900\nHeightFront=1900\n"
-          "Front2Start=20000\n[LED]\nLimitVelocity=100000\n");
+          "[Calibration]\n"
+        + LaneGeometry + "[LED]\nLimitVelocity=100000\n");
     station.close();
     QDir(work.path()).mkpath("Datas/3");
 

@@ -94,11 +94,8 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
     station.write("[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(port)
         + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
         + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n"
-          "[Calibration]\nOrvel=1\nHeightLeft=4500\nHeightRight=4500\nOffsetLeft=-1708\n"
-          "OffsetRight=1708\nLeftX=6000\nLeftY=4500\nRightX=6000\nRightY=4500\n"
-          "FrontStart=280\nFrontEnd=515\nFrontX=60000\nFrontY=1900\nHeightFront=1900\n"
-          "Front2Start=20000\n[LED]\nLEDType=2\nLEDPort=9\nLEDBaudrate=57600\n"
-          "LimitVelocity=100000\n");
+          "[Calibration]\nOrvel=1\n"
+        + LaneGeometry + "[LED]\nLEDType=2\nLEDPort=9\nLEDBaudrate=57600\nLimitVelocity=100000\n");
     station.close();
     ASSERT_TRUE(QDir(config.path()).mkpath("Corvanta"));
     QFile user(config.filePath("Corvanta/Gantrix.conf"));

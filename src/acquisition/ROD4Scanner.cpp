@@ -279,6 +279,7 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
         if (!Leuze::ROD4::ScanTelegram::parse(
                 text, length, m_geometry.beamCount, m_cartesian, m_scan))
             return;
+        keepRanges();
         if (state == 5) {
             if (accumulateBackground(m_scan, BackgroundMultiplier)) {
                 lock.unlock();
@@ -310,6 +311,32 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
     default:
         break;
     }
+}
+
+void ROD4Scanner::keepRanges()
+{
+    const auto &beams = m_scan.beams();
+    m_lastRanges.resize(beams.size());
+    for (size_t i = 0; i < beams.size(); ++i)
+        m_lastRanges[i] = beams[i].range;
+}
+
+std::vector<PlanePoint> ROD4Scanner::calibrationProfile() const
+{
+    QMutexLocker lock(&m_geometryLock);
+    const ScannerGeometry &g = m_geometry;
+    const double side = g.isLeft ? 1.0 : -1.0;
+    std::vector<PlanePoint> points;
+    points.reserve(m_lastRanges.size());
+    for (size_t i = 0; i < m_lastRanges.size(); ++i) {
+        const double d = m_lastRanges[i];
+        if (d <= 0)
+            continue;
+        const int a = g.rotation + g.firstBeam + int(i);
+        points.push_back(PlanePoint { double(truncated(side * d * BeamTables::cosOf(a) - g.offset)),
+            double(truncated(g.height - d * BeamTables::sinOf(a))) });
+    }
+    return points;
 }
 
 void ROD4Scanner::measureFrame(ScanData &scan)

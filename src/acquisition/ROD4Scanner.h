@@ -111,6 +111,11 @@ public:
     void fillScanFrame(const Leuze::ROD4::ScanData &scan);
     int backgroundFrameCounter() const { return m_frameCounter; }
 
+    // Every beam of the last scan as a point of the vehicle plane (x positive
+    // towards the left scanner, y above the road), for the calibration page;
+    // empty before the first scan. Any thread.
+    virtual std::vector<PlanePoint> calibrationProfile() const;
+
 signals:
     void Scanning(int distance);
     void Waiting();
@@ -121,6 +126,7 @@ private:
     bool startUpSequence();
     bool pause(int milliseconds) const;
     void tagDistance();
+    void keepRanges();
     void measureFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void releaseRecord();
@@ -166,4 +172,5 @@ private:
     QString m_lastError;
 
     Leuze::ROD4::ScanData m_scan;
+    std::vector<int> m_lastRanges; // of the last scan, under the geometry lock
 };

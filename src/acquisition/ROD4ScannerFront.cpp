@@ -285,6 +285,13 @@ void ROD4ScannerFront::handleTelegram(const char *text, int length)
     // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
     if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
         return;
+    {
+        QMutexLocker lock(&m_rangesLock);
+        const auto &beams = m_scan.beams();
+        m_lastRanges.resize(beams.size());
+        for (size_t i = 0; i < beams.size(); ++i)
+            m_lastRanges[i] = beams[i].range;
+    }
     switch (m_state.load()) {
     case 8:
         releaseRecord();
@@ -299,6 +306,22 @@ void ROD4ScannerFront::handleTelegram(const char *text, int length)
     default:
         break;
     }
+}
+
+std::vector<PlanePoint> ROD4ScannerFront::calibrationProfile() const
+{
+    QMutexLocker lock(&m_rangesLock);
+    std::vector<PlanePoint> points;
+    points.reserve(m_lastRanges.size());
+    for (size_t i = 0; i < m_lastRanges.size(); ++i) {
+        const double d = m_lastRanges[i];
+        if (d <= 0)
+            continue;
+        const int a = m_rotate + m_start + int(i);
+        points.push_back(PlanePoint { std::fabs(d * BeamTables::cosOf(a)),
+            double(m_heightFront) - d * BeamTables::sinOf(a) });
+    }
+    return points;
 }
 
 void ROD4ScannerFront::measureFrame(ScanData &scan)

@@ -2,6 +2,7 @@
 
 #include "acquisition/DistanceSource.h"
 #include "acquisition/leuze/ScanData.h"
+#include "foundation/PlanePoint.h"
 #include "foundation/RecordWriter.h"
 
 #include <QFile>
@@ -97,6 +98,12 @@ public:
     void handleTelegram(const char *text, int length);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
 
+    // Every beam of the last ROD4 scan as a point along the lane (x the
+    // horizontal distance from the scanner, y the height above the road), for
+    // the calibration page; empty before the first scan and for the SICK and
+    // RSL 430 devices. Any thread.
+    virtual std::vector<PlanePoint> calibrationProfile() const;
+
 public slots:
     // Distance from the SICK or RSL 430 driver (0: no object); main thread.
     void SickLMSScanning(int dist);
@@ -152,6 +159,8 @@ private:
     std::unique_ptr<RSL430Socket> m_rsl;
     std::thread m_thread;
     Leuze::ROD4::ScanData m_scan;
+    mutable QMutex m_rangesLock;
+    std::vector<int> m_lastRanges; // of the last scan, under m_rangesLock
 
     // The record is opened and closed by the presence vote on a side-scanner
     // thread and written by this driver's thread: the lock keeps them apart.

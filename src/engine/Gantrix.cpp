@@ -273,6 +273,13 @@ bool Gantrix::StartMeasure()
     return true;
 }
 
+void Gantrix::ResetLightCurtain()
+{
+    // The scanner threads open and close the curtain's record under this lock.
+    QMutexLocker lock(m_stationLock);
+    m_devices.lightCurtain->reset();
+}
+
 bool Gantrix::StopMeasure()
 {
     const int status = Status();

@@ -72,6 +72,9 @@ public:
     bool PresentBefore() const { return m_presentBefore; }
     void SetLightCurtainEnabled(bool enabled) { m_lightCurtainEnabled = enabled; }
     bool LightCurtainEnabled() const { return m_lightCurtainEnabled; }
+    // Readies the light-curtain reader for the next passage (whether or not the
+    // current category uses it).
+    void ResetLightCurtain();
 
     const std::vector<ScanFrame> &LeftFrames() const { return m_passage.left; }
     const std::vector<ScanFrame> &RightFrames() const { return m_passage.right; }

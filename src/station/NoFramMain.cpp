@@ -20,6 +20,7 @@
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
 #include "station/LedSign.h"
+#include "station/MissingFieldMarks.h"
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
@@ -27,6 +28,7 @@
 #include "station/ReportQueryPanel.h"
 #include "station/ResultDisplay.h"
 #include "station/StationCameras.h"
+#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
@@ -143,6 +145,8 @@ void NoFramMain::construct()
     // The 3D view needs an OpenGL context; without one its placeholder stays.
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     buildPanels();
+    m_missingMarks = new MissingFieldMarks(this);
+    m_calibration->setLiveSource([this] { return liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
     ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -566,7 +570,7 @@ void NoFramMain::CvSystemReadBackground()
 
 void NoFramMain::NewMeasurement()
 {
-    m_printPreview->clearStoredRecord();
+    clearStoredRecord();
     ui->tb_save->setEnabled(false);
     setGauge(0);
     freeAxleEvents();
@@ -603,7 +607,6 @@ void NoFramMain::NewMeasurement()
 
     const QByteArray previousImage = m_imageName;
     m_imageName.clear();
-    m_storedRecord = false; // a new job: the last saved record is no longer shown
     m_resultPrefix.clear();
     clearJobFields();
     if (!platformMode()) {
@@ -623,8 +626,45 @@ void NoFramMain::NewMeasurement()
     showPassageIn3D(true);
 }
 
+// What the scanners see now, for the calibration page.
+CalibrationPanel::LiveProfiles NoFramMain::liveProfiles() const
+{
+    CalibrationPanel::LiveProfiles live;
+    live.running = m_systemStarted;
+    if (!live.running)
+        return live;
+    const auto points = [](const std::vector<PlanePoint> &plane) {
+        std::vector<QPointF> shown;
+        shown.reserve(plane.size());
+        for (const PlanePoint &p : plane)
+            shown.emplace_back(p.x, p.y);
+        return shown;
+    };
+    live.left = points(m_left->calibrationProfile());
+    live.right = points(m_right->calibrationProfile());
+    live.front = points(m_front->calibrationProfile());
+    return live;
+}
+
+// The window shows a stored record from the query page until the next
+// measurement: the record's values stay as they were stored.
+void NoFramMain::showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
+{
+    m_storedRecord = StoredRecord::Loaded;
+    m_storedTime = storedTime;
+    m_storedPictures = pictures;
+    StoredRecordLock::apply(this, true);
+}
+
+void NoFramMain::clearStoredRecord()
+{
+    m_storedRecord = StoredRecord::None;
+    StoredRecordLock::apply(this, false);
+}
+
 void NoFramMain::clearJobFields()
 {
+    m_missingMarks->mark({});
     for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
              ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
              ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
@@ -764,6 +804,8 @@ void NoFramMain::VehicleOut()
 void NoFramMain::ScanComplete(int length, int width, int height, int leftfender, int rightfender,
     int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
+    // A fresh result replaces whatever stored record was shown.
+    clearStoredRecord();
     m_imageName = QByteArray::fromStdString(imagename);
     // Saved with the result even when the engine's prefix is cleared before
     // saving (the offline test clears it right after measuring).
@@ -1280,6 +1322,12 @@ ResultSaver::Job NoFramMain::jobFromFields() const
 // says so in the status label.
 void NoFramMain::savedata()
 {
+    // A record loaded from the database is shown as stored; it is not saved again.
+    if (isLoadedRecord()) {
+        qCInfo(lcStation) << "a loaded record is not saved again";
+        info(QStringLiteral("查询的测量记录不能再次保存"));
+        return;
+    }
     ResultSaver::Context context;
     context.recordPrefix = m_resultPrefix;
     context.imageName = QString::fromLocal8Bit(m_imageName);
@@ -1298,19 +1346,23 @@ void NoFramMain::savedata()
             uploadToPlatform();
     };
 
+    // Every missing field is framed in red; the focus goes to the first.
+    const ResultSaver::Job job = jobFromFields();
+    m_missingMarks->mark(ResultSaver::missingFields(job));
     const ResultSaver::Outcome outcome
-        = ResultSaver::savedata(jobFromFields(), context, QSqlDatabase::database());
+        = ResultSaver::savedata(job, context, QSqlDatabase::database());
+    if (outcome.statusCode == ResultSaver::IncompleteJobStatus)
+        m_missingMarks->focusFirst();
     if (outcome.statusCode)
         m_statusCode = outcome.statusCode;
     if (outcome.stopped)
         return;
     m_storedPictures = outcome.picturePaths;
     m_storedTime = outcome.storedTime;
-    m_storedRecord = outcome.storedRecord;
+    if (outcome.storedRecord)
+        m_storedRecord = StoredRecord::Saved;
     if (!outcome.infoText.isEmpty())
         info(outcome.infoText);
-    if (outcome.storedRecord)
-        emit resultStored(m_storedPictures, m_storedTime);
 
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
         sendResultDatagram();
@@ -1361,7 +1413,7 @@ void NoFramMain::VehicleTypeChange(const QString &select)
 {
     m_engine.SetLightCurtainEnabled(false);
     const VehicleTypeRules::Effect effect = VehicleTypeRules::VehicleTypeChange(
-        select, VehicleTypeRules::optionsFromSettings(m_storedRecord));
+        select, VehicleTypeRules::optionsFromSettings(isStoredRecord()));
     showCargoboxRows(effect.showCargoRows, effect.enableCargoFields);
     showFenderRows(effect.showFenderRows, effect.enableFenderFields);
     m_bodyType = effect.bodyType;
@@ -1624,9 +1676,11 @@ void NoFramMain::signGoodbye(bool remoteExit)
         m_sign->goodbye(remoteExit);
 }
 
-// Light curtain.
+// The light curtain starts the next passage afresh.
 void NoFramMain::resetLightCurtain()
-{ }
+{
+    m_engine.ResetLightCurtain();
+}
 
 // Links to the line and the platform: the command-file result, the platform
 // upload, the result datagram and the line's result database.
@@ -1699,6 +1753,7 @@ const TextEditor textEditors[] = {
     { "lekey", "V1.0/WebKey", Store::User, nullptr, &NoFramMain::setWebKey },
     { "legwjysbbh", "V1.0/Gwjysbbh", Store::User, nullptr, &NoFramMain::setGwjysbbh },
     { "lejkxlh", "V1.0/Jkxlh", Store::User, nullptr, &NoFramMain::setJkxlh },
+    { "leWebNamespace", "V1.0/WebNamespace", Store::User, nullptr, &NoFramMain::setWebNamespace },
 };
 
 // A spin box of the calibration page: its key in section "Calibration" and the
@@ -2026,6 +2081,11 @@ void NoFramMain::setJkxlh(const QString &text)
     storeUser("V1.0/Jkxlh", text);
 }
 
+void NoFramMain::setWebNamespace(const QString &text)
+{
+    storeUser("V1.0/WebNamespace", text);
+}
+
 void NoFramMain::storeCalibration(const char *key, int value)
 {
     storeStation(QByteArray("Calibration/").append(key).constData(), QString::number(value));
@@ -2321,6 +2381,7 @@ void NoFramMain::wireDeviceEditors()
         { "edit_CameraIP2", "V1.0/RearCameraIP", &NoFramMain::setCameraIP2 },
         { "edit_CameraUser", "V1.0/CameraUser", &NoFramMain::setCameraUser },
         { "edit_CameraPassword", "V1.0/CameraPassword", &NoFramMain::setCameraPassword },
+        { "edit_CameraSnapshotUrl", "V1.0/CameraSnapshotUrl", &NoFramMain::setCameraSnapshotUrl },
         { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort",
             &NoFramMain::setAxisDistanceComPort },
         { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", &NoFramMain::setAxisDistanceBaud },
@@ -2346,6 +2407,20 @@ void NoFramMain::wireDeviceEditors()
         if (auto *box = deviceEditor<QCheckBox>(f.editor))
             connect(box, &QCheckBox::toggled, this, f.slot);
     }
+    const struct {
+        const char *editor;
+        const char *key;
+        void (NoFramMain::*slot)(int);
+    } numbers[] = {
+        { "sb_CameraTimeout", "V1.0/CameraTimeout", &NoFramMain::setCameraTimeout },
+        { "sb_CameraLiveInterval", "V1.0/CameraLiveInterval", &NoFramMain::setCameraLiveInterval },
+    };
+    for (const auto &n : numbers) {
+        if (auto *box = deviceEditor<QSpinBox>(n.editor)) {
+            box->setValue(userOption(n.key).toInt());
+            connect(box, &QSpinBox::valueChanged, this, n.slot);
+        }
+    }
     if (auto *chooser = deviceEditor<QToolButton>("tb_GetDataFile"))
         connect(chooser, &QToolButton::clicked, this, &NoFramMain::GetWeigthDataFile);
 }
@@ -2353,6 +2428,11 @@ void NoFramMain::wireDeviceEditors()
 // Connects the two cameras; a failure is reported and the workflow goes on.
 void NoFramMain::connectCameras()
 {
+    if (StationCameras::addressesWithoutSnapshotUrl()) {
+        qCWarning(lcStation) << "camera addresses are set but V1.0/CameraSnapshotUrl is empty:"
+                             << "the cameras are off";
+        info(QStringLiteral("相机快照地址未设置，相机已关闭（系统设定）"));
+    }
     m_cameras = std::make_unique<StationCameras>(ui->widget_FrontCamera, ui->widget_RearCamera);
     if (m_cameras->connectCamera(1) == StationCameras::Failed) {
         m_statusCode = 2;
@@ -2588,6 +2668,22 @@ void NoFramMain::setCameraIP2(const QString &text)
 void NoFramMain::setCameraUser(const QString &text)
 {
     UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
+}
+
+void NoFramMain::setCameraSnapshotUrl(const QString &text)
+{
+    UserSettings::setValue(QStringLiteral("V1.0/CameraSnapshotUrl"), text);
+}
+
+void NoFramMain::setCameraTimeout(int milliseconds)
+{
+    UserSettings::setValue(QStringLiteral("V1.0/CameraTimeout"), QString::number(milliseconds));
+}
+
+void NoFramMain::setCameraLiveInterval(int milliseconds)
+{
+    UserSettings::setValue(
+        QStringLiteral("V1.0/CameraLiveInterval"), QString::number(milliseconds));
 }
 
 void NoFramMain::setCameraPassword(const QString &text)

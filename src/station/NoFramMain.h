@@ -2,6 +2,7 @@
 
 #include "engine/Gantrix.h"
 #include "foundation/AxleBlock.h"
+#include "station/CalibrationPanel.h"
 #include "station/LimitJudgement.h"
 #include "station/ResultSaver.h"
 
@@ -16,10 +17,10 @@
 #include <string>
 
 class AxleSensor;
-class CalibrationPanel;
 class GLWidget;
 class GLWidgetCalibration;
 class LedSign;
+class MissingFieldMarks;
 class ChangeUserPanel;
 class PanelSlider;
 class PlatformLink;
@@ -91,10 +92,18 @@ public:
     QString measureTime() const { return m_measureTime; }
     QByteArray imageName() const { return m_imageName; }
     int bodyType() const { return m_bodyType; }
-    // The state of the last save (read by the report).
-    bool isStoredRecord() const { return m_storedRecord; }
+    // Whether the window shows a stored record: one loaded from the query page,
+    // or the shown result once it has been saved. A new measurement ends it.
+    // The report reads the stored time and pictures while it is set.
+    bool isStoredRecord() const { return m_storedRecord != StoredRecord::None; }
+    // A record loaded from the database: its measured values are read-only
+    // and it cannot be saved again.
+    bool isLoadedRecord() const { return m_storedRecord == StoredRecord::Loaded; }
     QString storedTime() const { return m_storedTime; }
     const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+    // The query page loaded a record with this time and these pictures; call
+    // before its values are filled in.
+    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures);
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
     StationCameras *cameras() const { return m_cameras.get(); }
@@ -121,8 +130,6 @@ public:
 signals:
     // The print buttons and the remote host ask for the report to be printed.
     void printRequested();
-    // Result saving stored the shown result with these pictures and time.
-    void resultStored(const std::array<QString, 4> &pictures, const QString &storedTime);
 
 public slots:
     void CvSystemInit();
@@ -223,6 +230,7 @@ public slots:
     void setWebKey(const QString &text);
     void setGwjysbbh(const QString &text);
     void setJkxlh(const QString &text);
+    void setWebNamespace(const QString &text);
 
     void setHeightLeft(int value);
     void setHeightRight(int value);
@@ -273,6 +281,9 @@ public slots:
     void setCameraIP2(const QString &text);
     void setCameraUser(const QString &text);
     void setCameraPassword(const QString &text);
+    void setCameraSnapshotUrl(const QString &text);
+    void setCameraTimeout(int milliseconds);
+    void setCameraLiveInterval(int milliseconds);
     void setAxisDistanceComPort(const QString &text);
     void setAxisDistanceBaud(const QString &text);
     void setWeightComPort(const QString &text);
@@ -308,6 +319,8 @@ private:
     void showStartedButtons(bool started);
     void endOfPassageFailed(const QString &text);
     void clearJobFields();
+    void clearStoredRecord();
+    CalibrationPanel::LiveProfiles liveProfiles() const;
     void drawSerialNumber();
     void removeTemporaryPictures(const QByteArray &previousImage);
     void backgroundLearned();
@@ -391,6 +404,7 @@ private:
     PrintPreviewPanel *m_printPreview = nullptr;
     ChangeUserPanel *m_changeUser = nullptr;
     PanelSlider *m_slider = nullptr;
+    MissingFieldMarks *m_missingMarks = nullptr;
 
     QTimer m_autoCheckTimer;
     QTimer m_statusTimer;
@@ -422,7 +436,8 @@ private:
     QString m_lineCode;
     int m_bodyType = 0;
     QString m_resultPrefix; // record prefix of the passage whose result is shown
-    bool m_storedRecord = false;
+    enum class StoredRecord { None, Saved, Loaded };
+    StoredRecord m_storedRecord = StoredRecord::None;
     QString m_storedTime;
     std::array<QString, 4> m_storedPictures;
 

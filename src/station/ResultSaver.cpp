@@ -49,12 +49,22 @@ bool storePicture(const QString &from, const QString &to)
 
 bool ResultSaver::jobComplete(const Job &job)
 {
-    for (const QString *field : { &job.length, &job.width, &job.height, &job.lengthM, &job.widthM,
-             &job.heightM, &job.plate, &job.owner, &job.category, &job.vin }) {
-        if (field->isEmpty())
-            return false;
+    return missingFields(job).isEmpty();
+}
+
+QStringList ResultSaver::missingFields(const Job &job)
+{
+    const std::pair<const QString *, const char *> fields[] = { { &job.plate, "le_plateNo" },
+        { &job.vin, "le_VIN" }, { &job.owner, "le_VehicleOwner" },
+        { &job.category, "cb_VehicleType" }, { &job.length, "le_length" },
+        { &job.lengthM, "le_length_m" }, { &job.width, "le_width" }, { &job.widthM, "le_width_m" },
+        { &job.height, "le_height" }, { &job.heightM, "le_height_m" } };
+    QStringList missing;
+    for (const auto &[text, name] : fields) {
+        if (text->isEmpty())
+            missing << QString::fromLatin1(name);
     }
-    return true;
+    return missing;
 }
 
 QString ResultSaver::pictureStamp(const QDateTime &time)

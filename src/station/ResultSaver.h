@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -78,6 +79,9 @@ public:
     static Outcome savedata(const Job &job, const Context &context, QSqlDatabase db);
 
     static bool jobComplete(const Job &job);
+    // The object names of the fields a complete job needs that are empty, in
+    // the order the window shows them.
+    static QStringList missingFields(const Job &job);
     // The picture stamp of a time: "yyyyMMdd_hhmmss$".
     static QString pictureStamp(const QDateTime &time);
     static QString timeText(const QDateTime &time);

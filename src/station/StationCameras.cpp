@@ -46,6 +46,14 @@ CameraView *viewIn(QWidget *placeholder)
 
 } // namespace
 
+bool StationCameras::addressesWithoutSnapshotUrl()
+{
+    if (!option("V1.0/CameraSnapshotUrl").isEmpty())
+        return false;
+    return !option("V1.0/FrontCameraIP").trimmed().isEmpty()
+        || !option("V1.0/RearCameraIP").trimmed().isEmpty();
+}
+
 StationCameras::StationCameras(QWidget *frontView, QWidget *rearView, QObject *parent)
     : QObject(parent)
     , m_views { viewIn(frontView), viewIn(rearView) }

@@ -35,6 +35,10 @@ public:
     // cameras have a handle.
     void capturePicture(int camera, const QString &path, QLabel *label);
 
+    // Camera addresses are set but the snapshot address is not: the cameras
+    // are off although the settings name them.
+    static bool addressesWithoutSnapshotUrl();
+
 private:
     std::array<int, 2> m_handles {};
     std::array<CameraView *, 2> m_views {};

@@ -327,6 +327,24 @@ TEST_F(ROD4ScannerDetection, ScanFrameHoldsTheObjectPointsInTheCrossSection)
     EXPECT_EQ(frame.outerEdge, int(largestX));
 }
 
+// The calibration page sees every beam of the last scan, object or not.
+TEST_F(ROD4ScannerDetection, CalibrationProfileHoldsEveryBeamOfTheLastScan)
+{
+    EXPECT_TRUE(scanner.calibrationProfile().empty());
+    scanner.setState(3); // running, no measurement
+    const std::vector<int> ranges = withRoof(60, 120, 1500);
+    QByteArray telegram = ScannerPeer::polar(1, ranges);
+    telegram = telegram.mid(1, telegram.size() - 2);
+    scanner.handleTelegram(telegram.constData(), int(telegram.size()));
+    const std::vector<PlanePoint> profile = scanner.calibrationProfile();
+    ASSERT_EQ(profile.size(), ranges.size());
+    for (int i = 60; i < 120; ++i)
+        EXPECT_NEAR(profile[size_t(i)].y, 1500, 2) << i;
+    // The same place as the live frame of a measurement puts the beam.
+    const double d = ranges[90];
+    EXPECT_NEAR(profile[90].x, d * BeamTables::cosOf(265 + 90) + 1708, 1);
+}
+
 // A telegram shorter than its layout is skipped without touching the frame.
 TEST_F(ROD4ScannerDetection, ShortTelegramIsSkipped)
 {
@@ -381,6 +399,31 @@ TEST(ROD4ScannerFrontDetection, NearestHorizontalDistanceAndTheNearLimit)
     front.handleTelegram(at25m.constData(), int(at25m.size()));
     EXPECT_EQ(front.currentDistance(), 21000);
     EXPECT_FALSE(front.providesDistance());
+}
+
+TEST(ROD4ScannerFrontDetection, CalibrationProfileRunsAlongTheLane)
+{
+    WorkingDirectory wd;
+    ROD4ScannerFront front;
+    front.setBeamWindow(280, 515, 0);
+    front.buildSyntheticBackground(60000, 1900);
+    EXPECT_TRUE(front.calibrationProfile().empty());
+    std::vector<int> ranges = front.background();
+    for (int i = 225; i < 235; ++i)
+        ranges[size_t(i)] = int(std::ceil(25000 / std::fabs(BeamTables::cosOf(280 + i))));
+    QByteArray telegram = ScannerPeer::polar(1, ranges);
+    telegram = telegram.mid(1, telegram.size() - 2);
+    front.setState(3);
+    front.handleTelegram(telegram.constData(), int(telegram.size()));
+    const std::vector<PlanePoint> profile = front.calibrationProfile();
+    ASSERT_EQ(profile.size(), ranges.size());
+    for (int i = 225; i < 235; ++i) {
+        EXPECT_NEAR(profile[size_t(i)].x, 25000, 4) << i;
+        const double d = ranges[size_t(i)];
+        EXPECT_NEAR(
+            profile[size_t(i)].y, front.mountingHeight() - d * BeamTables::sinOf(280 + i), 1e-6)
+            << i;
+    }
 }
 
 TEST(ROD4ScannerFrontDetection, LidarTypeWithoutDeviceStaysUnconnected)

@@ -174,6 +174,19 @@ void LightCurtainReader::shutdown()
     closeRecord();
 }
 
+void LightCurtainReader::reset()
+{
+    joinThread();
+    closeRecord();
+    stop();
+    {
+        std::lock_guard lock(m_patternMutex);
+        m_pattern.clear();
+    }
+    m_currentDistance.store(0);
+    m_previousDistance.store(0);
+}
+
 QByteArray LightCurtainReader::beamPattern() const
 {
     std::lock_guard lock(m_patternMutex);

@@ -46,6 +46,11 @@ public:
     virtual void closeRecord();
     // Ends the reader and closes the port.
     virtual void shutdown();
+    // Readies the reader for the next passage as the end of a passage does: a
+    // reader still running (a passage that never ended) is ended, its record
+    // closed and the curtain sent the stop byte; the last beam pattern and the
+    // distances are forgotten. The port stays open.
+    virtual void reset();
 
     void setRunning(bool running) { m_running.store(running); }
     bool isRunning() const { return m_running.load(); }

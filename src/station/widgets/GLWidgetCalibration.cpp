@@ -91,6 +91,7 @@ void GLWidgetCalibration::paintGL()
         drawSideMode();
     else
         drawFrontMode();
+    drawLiveProfiles();
     glFlush();
 }
 
@@ -154,6 +155,36 @@ void GLWidgetCalibration::drawFrontMode() const
 
     glColor3f(0.0f, 0.0f, 1.0f);
     scannerSymbol(m_frontStart, m_frontHeight);
+}
+
+void GLWidgetCalibration::setLiveProfiles(const std::vector<QPointF> &left,
+    const std::vector<QPointF> &right, const std::vector<QPointF> &front)
+{
+    m_liveLeft = left;
+    m_liveRight = right;
+    m_liveFront = front;
+    update();
+}
+
+// Each scanner's points in a lighter shade of its symbol's colour.
+void GLWidgetCalibration::drawLiveProfiles() const
+{
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    if (m_sideMode) {
+        glColor3f(0.3f, 0.7f, 1.0f);
+        for (const QPointF &p : m_liveLeft)
+            glVertex2d(-p.x(), p.y());
+        glColor3f(1.0f, 0.5f, 0.5f);
+        for (const QPointF &p : m_liveRight)
+            glVertex2d(-p.x(), p.y());
+    } else {
+        glColor3f(0.3f, 0.7f, 1.0f);
+        for (const QPointF &p : m_liveFront)
+            glVertex2d(p.x(), p.y());
+    }
+    glEnd();
+    glPointSize(1.0f);
 }
 
 void GLWidgetCalibration::keyPressEvent(QKeyEvent *event)

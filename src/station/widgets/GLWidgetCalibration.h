@@ -2,7 +2,10 @@
 
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointF>
 #include <QRectF>
+
+#include <vector>
 
 class QTimer;
 
@@ -34,6 +37,18 @@ public:
     float frontHeight() const { return m_frontHeight; }
     float frontStart() const { return m_frontStart; }
 
+    // The scanners' live profiles drawn over the schematic: the side scanners'
+    // points in the vehicle plane (x positive towards the left scanner, drawn
+    // mirrored so that each scanner's points meet its symbol) and the front
+    // scanner's along the lane (x the distance from it). Empty lists draw nothing.
+    void setLiveProfiles(const std::vector<QPointF> &left, const std::vector<QPointF> &right,
+        const std::vector<QPointF> &front);
+    void clearLiveProfiles() { setLiveProfiles({}, {}, {}); }
+    bool hasLiveProfiles() const
+    {
+        return !m_liveLeft.empty() || !m_liveRight.empty() || !m_liveFront.empty();
+    }
+
 public slots:
     void setLeftOffsetX(double mm) { m_leftOffsetX = float(mm); }
     void setRightOffsetX(double mm) { m_rightOffsetX = float(mm); }
@@ -58,6 +73,7 @@ private:
     void updateProjection();
     void drawSideMode() const;
     void drawFrontMode() const;
+    void drawLiveProfiles() const;
 
     float m_zoom = 10.0f;
     double m_panX = 0.0;
@@ -72,6 +88,7 @@ private:
     bool m_paused = false;
     QPoint m_lastPos;
     QTimer *m_redraw = nullptr;
+    std::vector<QPointF> m_liveLeft, m_liveRight, m_liveFront;
     // The projection in force: left, right, bottom, top.
     double m_left = 0.0, m_right = 0.0, m_bottom = 0.0, m_top = 0.0;
 };

@@ -6,6 +6,7 @@
 #include "acquisition/serial/StationClock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,39 @@ TEST_F(LightCurtainPassage, RecordsOpenAndCloseWhileTheReaderWrites)
         for (const QByteArray &line : text.trimmed().split('\n'))
             EXPECT_EQ(line.split('\t').value(2).size(), 96) << round;
     }
+}
+
+// A new measurement readies the reader: a passage that never ended is ended
+// as a passage's end would, and the last pattern is forgotten.
+TEST_F(LightCurtainPassage, ResetEndsAnUnfinishedPassageAndForgetsThePattern)
+{
+    LightCurtainReader idle;
+    idle.reset(); // nothing opened yet: nothing to do
+
+    ASSERT_TRUE(reader.start());
+    reader.openRecord("Datas//3//R20261213_101533$");
+    const QList<QByteArray> sent = stream(0, 5);
+    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == sent.last(); }));
+    ASSERT_EQ(reader.currentDistance(), 23456);
+
+    reader.reset();
+    EXPECT_FALSE(reader.isRunning());
+    EXPECT_TRUE(reader.beamPattern().isEmpty());
+    EXPECT_EQ(reader.currentDistance(), 0);
+    EXPECT_EQ(pty.receiveCount(30), QByteArray(30, 0x04));
+    const QString pin = QStringLiteral("Datas/3/R20261213_101533$Pin.rec");
+    const qint64 recorded = QFileInfo(pin).size();
+    EXPECT_GT(recorded, 0);
+    stream(10, 3);
+    ::usleep(100000);
+    EXPECT_EQ(QFileInfo(pin).size(), recorded) << "the record is closed";
+    EXPECT_TRUE(reader.beamPattern().isEmpty()) << "no reader runs";
+
+    // The port stays open for the next passage.
+    ASSERT_TRUE(reader.start());
+    const QList<QByteArray> again = stream(20, 3);
+    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == again.last(); }));
+    reader.shutdown();
 }
 
 TEST_F(LightCurtainPassage, StartingAgainReplacesTheRunningReader)

@@ -1,29 +1,40 @@
 // Takes pictures of the station window in the states an operator meets:
-// stopped, background built, measuring and with a result. Runs on a real
-// window system (Xvfb); scripts/screenshots.sh builds and runs it.
+// stopped, background built, measuring and with a result, and of each page:
+// settings, calibration with the scanners' live profiles, query, a loaded
+// record, preview, users, a job with missing fields. Runs on a real window
+// system (Xvfb); scripts/screenshots.sh builds and runs it.
 //
 //   station_screenshots OUTPUT_FOLDER RECORD BODY_TYPE
 
 #include "../FakeDrivers.h"
 
+#include "acquisition/SyntheticBackground.h"
+#include "foundation/BeamTables.h"
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
+#include "records/ReportPages.h"
 #include "records/StartUp.h"
 #include "station/NoFramMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -43,7 +54,8 @@ bool shoot(NoFramMain &window, const QString &file)
 {
     settle();
     const QPixmap picture = window.screen()->grabWindow(window.winId());
-    const bool ok = !picture.isNull() && picture.save(file);
+    // Quality 0: the PNG writer's strongest compression.
+    const bool ok = !picture.isNull() && picture.save(file, "PNG", 0);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
     return ok;
 }
@@ -56,8 +68,95 @@ void setText(NoFramMain &window, const char *name, const QString &text)
 
 void press(NoFramMain &window, const char *name)
 {
-    if (auto *button = window.findChild<QToolButton *>(name))
+    if (auto *button = window.findChild<QAbstractButton *>(name))
         button->click();
+}
+
+// One scan of a telegram's beams: what a scanner sends.
+QByteArray telegramOf(const std::vector<int> &ranges)
+{
+    QByteArray text = "0000000001 001 ";
+    for (int r : ranges)
+        text += QByteArray::number(std::clamp(r, 0, 99999)).rightJustified(5, '0') + ' ';
+    return text;
+}
+
+// The scanners see an empty lane: the road, and the lane's edges 6 m out.
+void scanEmptyLane(FakeSideScanner *left, FakeSideScanner *right, FakeFrontScanner *front)
+{
+    for (auto [scanner, offset] : { std::pair { left, -1700 }, std::pair { right, 1700 } }) {
+        ScannerGeometry &g = scanner->geometry();
+        g.offset = offset;
+        g.height = 3200;
+        const QByteArray scan
+            = telegramOf(SyntheticBackground::compute(6000, 3200, g.firstBeam, g.beamCount, 0));
+        scanner->handleTelegram(scan.constData(), int(scan.size()));
+    }
+    std::vector<int> ranges;
+    for (int i = front->firstBeam(); i < front->firstBeam() + front->beamCount(); ++i) {
+        const double s = BeamTables::sinOf(i);
+        ranges.push_back(s > 0.06 ? int(front->mountingHeight() / s) : 60000);
+    }
+    const QByteArray scan = telegramOf(ranges);
+    front->handleTelegram(scan.constData(), int(scan.size()));
+}
+
+// Opens a page, takes its picture and closes it again.
+bool shootPage(NoFramMain &window, void (NoFramMain::*toggle)(), const QString &file)
+{
+    (window.*toggle)();
+    settle(NoFramMain::AnimationMs + 200);
+    const bool ok = shoot(window, file);
+    (window.*toggle)();
+    settle(NoFramMain::AnimationMs + 200);
+    return ok;
+}
+
+// The pages of the administrator and of the records, with the result saved.
+bool shootPages(NoFramMain &window, FakeSideScanner *left, FakeSideScanner *right,
+    FakeFrontScanner *front, const QString &output)
+{
+    window.savedata();
+    if (auto *url = window.findChild<QLineEdit *>("edit_CameraSnapshotUrl"))
+        url->setText(QStringLiteral("http://%1/cgi-bin/snapshot.cgi"));
+    bool ok
+        = shootPage(window, &NoFramMain::widgetSystemSettingInOut, output + "/page-settings.png");
+
+    scanEmptyLane(left, right, front);
+    press(window, "tb_StartCalibration");
+    ok &= shootPage(window, &NoFramMain::widgetCalibrationInOut, output + "/page-calibration.png");
+    press(window, "tb_StartCalibration");
+
+    window.widgetReportQueryInOut();
+    settle(NoFramMain::AnimationMs + 200);
+    window.findChild<QDateEdit *>("datestart")->setDate(QDate(2014, 7, 1));
+    press(window, "pb_Query");
+    auto *table = window.findChild<QTableView *>("tableView");
+    table->selectRow(1);
+    ok &= shoot(window, output + "/page-query.png");
+    press(window, "pb_Select");
+    settle(NoFramMain::AnimationMs + 200);
+    ok &= shoot(window, output + "/window-stored-record.png");
+
+    ok &= shootPage(window, &NoFramMain::widgetPrintPreviewInOut, output + "/page-preview.png");
+    ok &= shootPage(window, &NoFramMain::widgetUsersInOut, output + "/page-users.png");
+
+    // A new job saved before it is complete: the missing fields are framed.
+    press(window, "tb_next");
+    setText(window, "le_plateNo", "粤A·D5678");
+    setText(window, "le_length", "12000");
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                box->accept();
+        }
+    });
+    answer.start(300);
+    window.savedata();
+    answer.stop();
+    ok &= shoot(window, output + "/window-missing-fields.png");
+    return ok;
 }
 
 } // namespace
@@ -82,6 +181,9 @@ int main(int argc, char *argv[])
     UserSettings::setValue("V1.0/CommandNetmode", "0");
     QDir(root.path()).mkpath("database");
     QDir(root.path()).mkpath("station");
+    // A station without cameras: nothing to connect to here.
+    UserSettings::setValue("V1.0/FrontCameraIP", "");
+    UserSettings::setValue("V1.0/RearCameraIP", "");
     QDir::setCurrent(root.filePath("station"));
     if (!LocalDatabase::open(root.filePath("database/database.db"), {}))
         return 1;
@@ -102,6 +204,7 @@ int main(int argc, char *argv[])
     window.setFixedPausesEnabled(false);
     window.engine().SetFixedWaitsEnabled(false);
     window.engine().SetImageFolder(root.filePath("images"));
+    ReportPages::attach(&window);
     window.move(0, 0);
     window.show();
 
@@ -145,6 +248,7 @@ int main(int argc, char *argv[])
     window.engine().ProcessPassage();
     window.engine().ClearPresence();
     ok &= shoot(window, output + "/window-result.png");
+    ok &= shootPages(window, l, r, f, output);
 
     LoginSession::signIn(1005, "testg", LoginSession::userRole());
     window.widgetSystemSettingInOut();

@@ -225,6 +225,52 @@ TEST_F(GLViewCalibrationPaint, FrontModeShowsTheFrontScanner)
     EXPECT_FALSE(isBlue(image.pixelColor(place(1800, 2620))));
 }
 
+bool isLiveBlue(const QColor &c)
+{
+    return c.blue() > 200 && c.green() > 130 && c.red() > 40 && c.red() < 120;
+}
+
+// Live points are drawn over the schematic: the side scanners' mirrored so
+// that a beam at the scanner lands on its symbol, the front scanner's along
+// the lane.
+TEST_F(GLViewCalibrationPaint, LiveProfilesAreDrawnWhereTheScannersSee)
+{
+    view->setSideMode(true);
+    view->setZoom(6);
+    std::vector<QPointF> road;
+    for (int x = -2000; x <= 2000; x += 20)
+        road.emplace_back(x, 0.0);
+    view->setLiveProfiles({ QPointF(-1000, 1500), QPointF(-1800, 2620) }, {}, {});
+    QImage image = view->grabFramebuffer();
+    widgettest::saveScreenshot(image, QStringLiteral("calibration_live_side"));
+    const QPoint at = place(1000, 1500);
+    EXPECT_TRUE(widgettest::pixelNear(image, at.x(), at.y(), 1, isLiveBlue));
+    const QPoint mirror = place(-1000, 1500);
+    EXPECT_FALSE(widgettest::pixelNear(image, mirror.x(), mirror.y(), 2, isLiveBlue));
+    // The beam at the scanner's own place is drawn over its symbol.
+    const QPoint symbol = place(1800, 2620);
+    EXPECT_TRUE(widgettest::pixelNear(image, symbol.x(), symbol.y(), 1, isLiveBlue));
+
+    view->setLiveProfiles({}, road, { QPointF(20000, 1000) });
+    image = view->grabFramebuffer();
+    const QPoint onRoad = place(-500, 0);
+    EXPECT_TRUE(widgettest::pixelNear(image, onRoad.x(), onRoad.y(), 1,
+        [](const QColor &c) { return c.red() > 200 && c.green() > 90 && c.blue() > 90; }));
+
+    view->setSideMode(false);
+    view->setZoom(26);
+    view->setPanX(26 * 500 - 500);
+    image = view->grabFramebuffer();
+    widgettest::saveScreenshot(image, QStringLiteral("calibration_live_front"));
+    const QPoint front = place(20000, 1000);
+    EXPECT_TRUE(widgettest::pixelNear(image, front.x(), front.y(), 1, isLiveBlue));
+
+    view->clearLiveProfiles();
+    EXPECT_FALSE(view->hasLiveProfiles());
+    image = view->grabFramebuffer();
+    EXPECT_FALSE(widgettest::pixelNear(image, front.x(), front.y(), 1, isLiveBlue));
+}
+
 TEST_F(GLViewCalibrationPaint, RedrawsByItself)
 {
     const int start = view->paints;

@@ -232,7 +232,8 @@ TEST_F(OperatorTest, SavingAnIncompleteJobFramesEveryMissingFieldAndFocusesTheFi
                 << name.toStdString();
         }
         QWidget *first = window->findChild<QWidget *>(c.empty.first());
-        QWidget *focus = QApplication::focusWidget();
+        // The window's focus: its keyboard input once the warning has gone.
+        QWidget *focus = window->focusWidget();
         EXPECT_TRUE(focus && (focus == first || first->isAncestorOf(focus)))
             << (focus ? focus->objectName().toStdString() : "no focus");
     }
@@ -335,6 +336,14 @@ TEST_F(OperatorTest, CameraTimeoutAndIntervalAreNumbersInTheirRange)
     EXPECT_TRUE(child<QWidget>("gb_DeviceOptions")->isAncestorOf(timeout));
     EXPECT_TRUE(
         child<QWidget>("gb_DeviceOptions")->isAncestorOf(child<QWidget>("edit_CameraSnapshotUrl")));
+
+    // The snapshot address is typed like every text field (kept empty for the
+    // restart below, which would otherwise connect the cameras).
+    auto *url = child<QLineEdit>("edit_CameraSnapshotUrl");
+    QTest::keyClicks(url, "http://%1/snap.cgi");
+    EXPECT_EQ(UserSettings::value("V1.0/CameraSnapshotUrl").toString(), "http://%1/snap.cgi");
+    url->clear();
+    EXPECT_EQ(UserSettings::value("V1.0/CameraSnapshotUrl").toString(), "");
 
     timeout->setValue(4500);
     interval->setValue(250);

@@ -142,8 +142,6 @@ TEST_F(SettingsPages, TextFieldsStoreTheirKeysAndShowThemAfterARestart)
         { "legwjysbbh", "V1.0/Gwjysbbh", false, "320100000101" },
         { "lejkxlh", "V1.0/Jkxlh", false, "7C1E0F0B02" },
         { "leWebNamespace", "V1.0/WebNamespace", false, "http://jcpt.example/outService" },
-        { "edit_CameraSnapshotUrl", "V1.0/CameraSnapshotUrl", false,
-            "http://%1/cgi-bin/snapshot.cgi" },
     };
     open();
     for (const Case &c : cases) {

@@ -5,7 +5,9 @@
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
+#include "engine/PassageResults.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
@@ -123,7 +125,9 @@ QByteArray jsonString(const QString &s)
 
 // The result of one passage, as `measure` prints it plus the record prefix.
 struct PassageResult {
-    QByteArray result = "ok";
+    QByteArray result = PassageResults::Ok;
+    // The device whose loss ended the passage (its key), for device_lost.
+    QString device;
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
         cargoboxlength = 0;
     QString imagename;
@@ -135,8 +139,10 @@ struct PassageResult {
             return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
         };
         auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
-        return "{\"result\":\"" + result + "\"" + field("length", length) + field("width", width)
-            + field("height", height) + field("leftfender", leftfender)
+        const QByteArray lost
+            = device.isEmpty() ? QByteArray() : ",\"device\":" + jsonString(device);
+        return "{\"result\":\"" + result + "\"" + lost + field("length", length)
+            + field("width", width) + field("height", height) + field("leftfender", leftfender)
             + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
             + field("cargoboxlength", cargoboxlength) + ",\"imagename\":" + jsonString(imagename)
             + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
@@ -146,9 +152,11 @@ struct PassageResult {
     }
 };
 
-// Names the devices that did not connect, in one line.
+// Names the devices that did not connect and why, in one line.
 QString missingDevices(const Gantrix &engine)
 {
+    if (!engine.StartUpFailures().isEmpty())
+        return engine.StartUpFailures().join("; ");
     QStringList missing;
     if (!engine.FrontConnected() && !engine.DistanceSensorOpened()) {
         const QString why = engine.FrontScanner()->lastError();
@@ -245,10 +253,32 @@ public:
         // report them on this thread.
         QObject::connect(
             &m_engine, &Gantrix::FileReadFailed, this,
-            [this] { finishPassage("file_read_failed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::FileReadFailed); }, Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
-            [this] { finishPassage("over_speed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::OverSpeed); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLostInPassage, this,
+            [this](int device) {
+                finishPassage(PassageResults::DeviceLost, DeviceSupervisor::deviceKey(device));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLost, this,
+            [](int device, const QString &reason) {
+                say(QStringLiteral("gantrix-cli live: %1 (%2: %3)")
+                        .arg(DeviceSupervisor::lostText(device),
+                            DeviceSupervisor::deviceKey(device), reason));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceRestored, this,
+            [](int device) {
+                say(QStringLiteral("gantrix-cli live: %1 (%2)")
+                        .arg(DeviceSupervisor::restoredText(device),
+                            DeviceSupervisor::deviceKey(device)));
+            },
+            Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::ScanComplete, this,
             [this](int length, int width, int height, int leftfender, int rightfender,
@@ -261,7 +291,7 @@ public:
                 m_current.cargoboxwidth = cargoboxwidth;
                 m_current.cargoboxlength = cargoboxlength;
                 m_current.imagename = QString::fromStdString(imagename);
-                finishPassage("ok");
+                finishPassage(PassageResults::Ok);
             },
             Qt::DirectConnection);
 
@@ -274,9 +304,15 @@ public:
             return ExitNoBackground;
 
         QTimer::singleShot(m_options.timeout * 1000, this, [this] {
-            say(QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
+            QString lost;
+            for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+                if (m_engine.Supervisor().isLost(device))
+                    lost += QStringLiteral("; %1 is lost").arg(DeviceSupervisor::deviceKey(device));
+            }
+            say(QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured%3")
                     .arg(m_options.timeout)
-                    .arg(m_options.passages));
+                    .arg(m_options.passages)
+                    .arg(lost));
             QCoreApplication::exit(ExitTimeout);
         });
         arm();
@@ -316,19 +352,19 @@ private:
     }
 
     // On the scanner thread, inside the pipeline.
-    void finishPassage(const QByteArray &result)
+    void finishPassage(const QByteArray &result, const QString &device = {})
     {
         PassageResult r = m_current;
         m_current = {};
-        if (result != "ok")
+        if (result != PassageResults::Ok)
             r = {};
         r.result = result;
+        r.device = device;
         const QByteArray line = r.json(m_engine);
         const QString prefix = m_engine.RecordPrefix();
         const int kingpin = m_engine.KingpinPosition();
         QMetaObject::invokeMethod(
-            this,
-            [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
+            this, [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
             Qt::QueuedConnection);
     }
 
@@ -396,9 +432,9 @@ private:
 
     void report(const PassageResult &r, const QByteArray &line)
     {
-        if (r.result == "ok")
+        if (r.result == PassageResults::Ok)
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
-        else if (r.result == "over_speed")
+        else if (r.result == PassageResults::OverSpeed)
             m_outputs.overSpeed();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);

@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,7 +33,7 @@ class DroppedLane : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
+        const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
         const QJsonObject expected = readJson(sample + "/expected.json");
         if (expected.isEmpty())
             GTEST_SKIP() << "no sample passages";

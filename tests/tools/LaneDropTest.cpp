@@ -35,8 +35,7 @@ protected:
     {
         const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
         const QJsonObject expected = readJson(sample + "/expected.json");
-        if (expected.isEmpty())
-            GTEST_SKIP() << "no sample passages";
+        ASSERT_FALSE(expected.isEmpty()) << "the sample passage is missing";
         record = sample + "/" + expected["record"].toString();
         ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
         QFile station(work.filePath("VUD4odorOreruv.ini"));

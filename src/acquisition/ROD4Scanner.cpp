@@ -254,6 +254,8 @@ void ROD4Scanner::acquisitionLoop()
         if (!m_protocol->receiveTelegram(&text, &length)) {
             // Nothing complete yet: sleep until bytes arrive instead of spinning
             // (a poll that returns as soon as they do).
+            if (!m_running.load())
+                break; // shutting down: the owner closes the link
             if (!m_connection->isOpen())
                 linkDown(QStringLiteral("connection closed"));
             else if (m_watch.isSilent())

@@ -266,7 +266,14 @@ void ROD4Scanner::acquisitionLoop()
         }
         const bool frame = handleTelegram(text, length);
         delete[] text;
-        if (frame && m_watch.frameArrived()) {
+        if (!frame) {
+            // Answers and cut-off or foreign telegrams are no frames: a link
+            // that brings nothing else is as good as silent.
+            if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
+            continue;
+        }
+        if (m_watch.frameArrived()) {
             m_linkLost.store(false);
             qCInfo(lcAcquisition).noquote() << (isLeft() ? "left" : "right") << "side scanner at"
                                             << m_linkName << "streams again";

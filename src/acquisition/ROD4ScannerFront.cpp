@@ -293,7 +293,14 @@ void ROD4ScannerFront::acquisitionLoop()
         }
         const bool frame = handleTelegram(text, length);
         delete[] text;
-        if (frame && m_watch.frameArrived()) {
+        if (!frame) {
+            // Answers and cut-off or foreign telegrams are no frames: a link
+            // that brings nothing else is as good as silent.
+            if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
+            continue;
+        }
+        if (m_watch.frameArrived()) {
             m_linkLost.store(false);
             m_exitCode.store(0);
             qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";

@@ -398,13 +398,17 @@ bool Gantrix::ShutdownSystem()
 bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 {
     // While a device is lost no passage starts, and one under way has ended.
+    // Both flags end up false, so that the ProcessPassage() that follows does
+    // not take the last passage for one that has just ended.
     if (const int lost = m_supervisor.firstLost(); lost >= 0) {
         cutPassage(lost);
+        m_presentNow = m_presentBefore = false;
         m_awaitEmptyLane = true;
         m_emptyLeftFrames = m_emptyRightFrames = 0;
         return false;
     }
     if (m_awaitEmptyLane) {
+        m_presentNow = m_presentBefore = false;
         int &empty = scanner == m_devices.left.get() ? m_emptyLeftFrames : m_emptyRightFrames;
         empty = scanner->presence() ? 0 : empty + 1;
         if (m_emptyLeftFrames < n - 1 || m_emptyRightFrames < n - 1)

@@ -180,7 +180,9 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
         EXPECT_TRUE(eventually([&] { return log.lost[c.device] == lostBefore + 1; })) << phase;
         EXPECT_TRUE(engine.Supervisor().isLost(c.device)) << phase;
         EXPECT_TRUE(eventually([&] { return log.restored[c.device] == lostBefore + 1; })) << phase;
-        EXPECT_GT(streamStarts(peer), starts) << phase << ": start-up commands replayed";
+        // The peer takes the commands on a thread of its own.
+        EXPECT_TRUE(eventually([&] { return streamStarts(peer) > starts; }, 10s))
+            << phase << ": start-up commands replayed";
         EXPECT_FALSE(engine.Supervisor().anyLost()) << phase;
         EXPECT_EQ(log.lost[c.device], lostBefore + 1) << phase << ": told once per fault";
     };

@@ -77,11 +77,13 @@ TEST_F(DeviceFaultsTest, LostDeviceTurnsItsLampRedAndNamesItUntilItIsBack)
             loseLink(c.device);
             ASSERT_TRUE(waitFor([&] { return lamp(c.lamp) == LampRed; }));
             EXPECT_EQ(info(), QString::fromUtf8(c.text) + "连接中断，正在重新连接…");
-            if (remote)
+            if (remote) {
                 EXPECT_EQ(w.statusCode(), NoFramMain::DeviceFaultStatus);
+            }
             for (const char *other : { "tb_LeftScaner", "tb_RightScaner", "tb_FrontScaner" }) {
-                if (QString(other) != c.lamp)
+                if (QString(other) != c.lamp) {
                     EXPECT_EQ(lamp(other), LampGreen) << other;
+                }
             }
             // The same fault reported again changes nothing.
             loseLink(c.device);
@@ -89,8 +91,9 @@ TEST_F(DeviceFaultsTest, LostDeviceTurnsItsLampRedAndNamesItUntilItIsBack)
             restoreLink(c.device);
             ASSERT_TRUE(waitFor([&] { return lamp(c.lamp) == LampGreen; }));
             EXPECT_EQ(info(), QString::fromUtf8(c.text) + "已重新连接");
-            if (remote)
+            if (remote) {
                 EXPECT_EQ(w.statusCode(), NoFramMain::DeviceBackStatus);
+            }
             EXPECT_TRUE(w.isSystemStarted());
             EXPECT_TRUE(w.isBackgroundReady());
             EXPECT_TRUE(boxes.boxes().isEmpty());

@@ -157,7 +157,8 @@ TEST_F(DroppedLane, SimulatorDropScheduleCutsThePassageAndTheStationRecovers)
     EXPECT_TRUE(stderrText.contains(QStringLiteral("左侧雷达连接中断，正在重新连接…")))
         << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QStringLiteral("左侧雷达已重新连接")));
-    EXPECT_EQ(stderrText.count(QStringLiteral("左侧雷达连接中断")), 1) << "once per fault";
+    EXPECT_EQ(stderrText.count(QStringLiteral("gantrix-cli live: 左侧雷达连接中断")), 1)
+        << "once per fault";
 }
 
 // The whole lane is killed while a vehicle passes and started again 3 s later

@@ -26,6 +26,7 @@ class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
+class QLineEdit;
 class QSystemTrayIcon;
 class QToolButton;
 class QUdpSocket;
@@ -371,6 +372,9 @@ private:
     void wireSettings();
     template <class Editor> Editor *settingsEditor(const char *name) const;
     void storeCalibration(const char *key, int value);
+    void connectSettingField(
+        QLineEdit *field, const char *key, void (NoFramMain::*slot)(const QString &));
+    void reportRepairedSettings(const QStringList &repaired);
     GLWidgetCalibration *calibrationView() const;
 
     std::unique_ptr<Ui::NoFramMain> ui;
@@ -451,6 +455,6 @@ private:
     bool m_measureFender = false;
     bool m_measureCargobox = false;
     int m_measureMethod = 1;
-    unsigned m_cmlPort = 8;
+    unsigned m_cmlPort = 7;
     QString m_commandFilePath;
 };

@@ -204,7 +204,14 @@ void NoFramMain::construct()
     m_autoCheckBusy = false;
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
     setUpSettingsPages();
-    reportRepairedSettings(repairedSettings);
+    if (!repairedSettings.isEmpty()) {
+        m_engine.SetLimitVelocity(
+            StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
+        QTimer::singleShot(0, this, [this, repairedSettings] {
+            info(NumericSettings::repairedInfo(repairedSettings));
+            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+        });
+    }
 
     // 18.
     ui->cb_StartAxis->hide();
@@ -1803,40 +1810,6 @@ template <class Editor> Editor *NoFramMain::settingsEditor(const char *name) con
     return nullptr;
 }
 
-// A numeric field takes only numbers in its range, and only those are stored.
-void NoFramMain::connectSettingField(
-    QLineEdit *field, const char *key, void (NoFramMain::*slot)(const QString &))
-{
-    if (!field)
-        return;
-    const NumericSettings::Setting *numeric = NumericSettings::find(QString::fromLatin1(key));
-    if (!numeric) {
-        connect(field, &QLineEdit::textChanged, this, slot);
-        return;
-    }
-    NumericSettings::restrict(field, *numeric);
-    connect(field, &QLineEdit::textChanged, this, [this, field, numeric, slot](const QString &text) {
-        const bool acceptable = NumericSettings::accepts(*numeric, text);
-        NumericSettings::markAcceptable(field, acceptable);
-        if (acceptable)
-            (this->*slot)(text);
-    });
-}
-
-// Stored settings that are not numbers were put back to their defaults.
-void NoFramMain::reportRepairedSettings(const QStringList &repaired)
-{
-    if (repaired.isEmpty())
-        return;
-    m_engine.SetLimitVelocity(
-        StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
-    QTimer::singleShot(0, this, [this, repaired] {
-        info(QStringLiteral("设置值不是数字，已恢复为默认值：") + repaired.join(u'；'));
-        informLocal(QStringLiteral("提示"),
-            QStringLiteral("以下设置的值不是数字，已恢复为默认值：\n") + repaired.join(u'\n'));
-    });
-}
-
 GLWidgetCalibration *NoFramMain::calibrationView() const
 {
     return m_calibration->view();
@@ -1905,8 +1878,10 @@ void NoFramMain::showSettings()
 
 void NoFramMain::wireSettings()
 {
-    for (const TextEditor &e : textEditors)
-        connectSettingField(settingsEditor<QLineEdit>(e.editor), e.key, e.slot);
+    for (const TextEditor &e : textEditors) {
+        NumericSettings::connectField(settingsEditor<QLineEdit>(e.editor), e.key, this,
+            [this, slot = e.slot](const QString &text) { (this->*slot)(text); });
+    }
     for (const CalibrationEditor &e : calibrationEditors)
         connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
     connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
@@ -2402,7 +2377,8 @@ void NoFramMain::wireDeviceEditors()
         if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
             edit->setText(userOption(t.key));
             edit->setCursorPosition(0);
-            connectSettingField(edit, t.key, t.slot);
+            NumericSettings::connectField(edit, t.key, this,
+                [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
         }
     }
     const struct {

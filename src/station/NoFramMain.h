@@ -26,7 +26,6 @@ class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
-class QLineEdit;
 class QSystemTrayIcon;
 class QToolButton;
 class QUdpSocket;
@@ -372,9 +371,6 @@ private:
     void wireSettings();
     template <class Editor> Editor *settingsEditor(const char *name) const;
     void storeCalibration(const char *key, int value);
-    void connectSettingField(
-        QLineEdit *field, const char *key, void (NoFramMain::*slot)(const QString &));
-    void reportRepairedSettings(const QStringList &repaired);
     GLWidgetCalibration *calibrationView() const;
 
     std::unique_ptr<Ui::NoFramMain> ui;
@@ -455,6 +451,6 @@ private:
     bool m_measureFender = false;
     bool m_measureCargobox = false;
     int m_measureMethod = 1;
-    unsigned m_cmlPort = 7;
+    unsigned m_cmlPort = 8;
     QString m_commandFilePath;
 };

@@ -122,3 +122,33 @@ QStringList NumericSettings::repairStored()
     }
     return replaced;
 }
+
+void NumericSettings::connectField(QLineEdit *field, const char *key, QObject *receiver,
+    const std::function<void(const QString &)> &store)
+{
+    if (!field)
+        return;
+    const Setting *numeric = find(QString::fromLatin1(key));
+    if (!numeric) {
+        QObject::connect(field, &QLineEdit::textChanged, receiver, store);
+        return;
+    }
+    restrict(field, *numeric);
+    QObject::connect(
+        field, &QLineEdit::textChanged, receiver, [field, numeric, store](const QString &text) {
+            const bool acceptable = accepts(*numeric, text);
+            markAcceptable(field, acceptable);
+            if (acceptable)
+                store(text);
+        });
+}
+
+QString NumericSettings::repairedInfo(const QStringList &repaired)
+{
+    return QStringLiteral("设置值不是数字，已恢复为默认值：") + repaired.join(u'；');
+}
+
+QString NumericSettings::repairedNotice(const QStringList &repaired)
+{
+    return QStringLiteral("以下设置的值不是数字，已恢复为默认值：\n") + repaired.join(u'\n');
+}

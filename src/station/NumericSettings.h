@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLineEdit;
+class QObject;
 class QLocale;
 
 // The settings that are numbers although their editors are text fields:
@@ -35,9 +38,17 @@ public:
     // Shows whether the field's text is stored (a number in range) or not.
     static void markAcceptable(QLineEdit *field, bool acceptable);
 
+    // Wires field's edits to store (in receiver's lifetime): a numeric
+    // setting's field takes only numbers, and only those in range are stored.
+    static void connectField(QLineEdit *field, const char *key, QObject *receiver,
+        const std::function<void(const QString &)> &store);
+
     // Puts every stored value that is not a number back to its default and
     // returns one line per value replaced ("key: "old" -> default").
     static QStringList repairStored();
+    // What the status label and the message box say about repaired values.
+    static QString repairedInfo(const QStringList &repaired);
+    static QString repairedNotice(const QStringList &repaired);
 
 private:
     // The C locale without group separators: "1,5" is no number.

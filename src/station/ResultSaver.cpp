@@ -95,9 +95,16 @@ void ResultSaver::readStationIdentity(QSqlDatabase db, Outcome &outcome)
     outcome.lineCode = query.value(1).toString();
 }
 
-ResultSaver::EarlierRow ResultSaver::earlierRow(QSqlDatabase db, const QString &serialNumber)
+// The row a repeated serial number replaces: its passage and pictures.
+struct ResultSaverEarlierRow {
+    bool exists = false;
+    QString recordPaths;
+    std::array<QString, 4> pictures;
+};
+
+static ResultSaverEarlierRow resultSaverEarlierRow(QSqlDatabase db, const QString &serialNumber)
 {
-    EarlierRow row;
+    ResultSaverEarlierRow row;
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "select id, path, CapImg1, CapImg2, CapImg3, CapImg4 from MEASURE where id = ?"));
@@ -115,8 +122,10 @@ ResultSaver::EarlierRow ResultSaver::earlierRow(QSqlDatabase db, const QString &
     return row;
 }
 
-void ResultSaver::removeUnusedPictures(const Context &context, const std::array<QString, 4> &from,
-    const std::array<QString, 4> &keep)
+// Removes the stored pictures of from that keep does not use; only files in
+// the picture store are touched.
+static void resultSaverRemoveUnusedPictures(const ResultSaver::Context &context,
+    const std::array<QString, 4> &from, const std::array<QString, 4> &keep)
 {
     const QString store = QFileInfo(context.dataImagesDir).canonicalFilePath();
     for (const QString &path : from) {
@@ -130,18 +139,21 @@ void ResultSaver::removeUnusedPictures(const Context &context, const std::array<
     }
 }
 
-QStringList ResultSaver::filePictures(
-    const Context &context, const EarlierRow &earlier, Outcome &outcome)
+// Copies the temporary pictures into the store; a picture of the same passage
+// saved again whose temporary file is gone stays with the row. Returns the
+// temporary profile pictures, which go once the row is stored.
+static QStringList resultSaverFilePictures(const ResultSaver::Context &context,
+    const ResultSaverEarlierRow &earlier, ResultSaver::Outcome &outcome)
 {
     QStringList moved;
     outcome.picturePaths = {};
     const bool samePassage
-        = earlier.exists && earlier.recordPaths == recordPaths(context.recordPrefix);
+        = earlier.exists && earlier.recordPaths == ResultSaver::recordPaths(context.recordPrefix);
     const QDir temp(context.imageTempDir);
     const QDir store(context.dataImagesDir);
     if (!store.exists() && !QDir().mkpath(context.dataImagesDir))
         qCWarning(lcStation) << "cannot create picture folder" << context.dataImagesDir;
-    const QString stamp = pictureStamp(context.now);
+    const QString stamp = ResultSaver::pictureStamp(context.now);
     const struct {
         QString temporary;
         const char *suffix;
@@ -279,7 +291,7 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
 
     readStationIdentity(db, outcome);
 
-    const EarlierRow earlier = earlierRow(db, job.serialNumber);
+    const ResultSaverEarlierRow earlier = resultSaverEarlierRow(db, job.serialNumber);
     const bool replaceOld = earlier.exists;
     if (replaceOld) {
         outcome.statusCode = RepeatedSerialStatus;
@@ -296,7 +308,7 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
     if (context.beforePictures)
         context.beforePictures();
 
-    const QStringList moved = filePictures(context, earlier, outcome);
+    const QStringList moved = resultSaverFilePictures(context, earlier, outcome);
     outcome.storedRecord = true;
     outcome.storedTime = context.now.toString(QStringLiteral("yyyy年MM月dd日hh:mm"));
 
@@ -306,11 +318,11 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
         outcome.infoText = QStringLiteral("测量记录保存成功");
         for (const QString &temporary : moved)
             QFile::remove(temporary);
-        removeUnusedPictures(context, earlier.pictures, outcome.picturePaths);
+        resultSaverRemoveUnusedPictures(context, earlier.pictures, outcome.picturePaths);
     } else {
         // Nothing was stored: the earlier row (if any) keeps its pictures, the
         // new copies go and the temporary pictures stay for another try.
-        removeUnusedPictures(context, outcome.picturePaths, earlier.pictures);
+        resultSaverRemoveUnusedPictures(context, outcome.picturePaths, earlier.pictures);
         outcome.picturePaths = {};
         outcome.storedRecord = false;
         outcome.storedTime.clear();

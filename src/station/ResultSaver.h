@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -15,10 +14,7 @@
 //
 // Replacing the row of a repeated serial number is one transaction: the old
 // row goes only when the new one is stored. A failed save keeps the old row
-// and says so in the returned info text. The replacement takes over the old
-// row's pictures where the same passage is saved again and its temporary
-// picture is gone (the profile pictures move into the store on saving);
-// stored pictures that no row refers to any more are removed.
+// and says so in the returned info text.
 class ResultSaver
 {
 public:
@@ -88,24 +84,10 @@ public:
     static QString recordPaths(const QString &recordPrefix);
     static QString summaryLine(const Job &job, const Outcome &outcome);
 
-    // The row a repeated serial number replaces: its passage and pictures.
-    struct EarlierRow {
-        bool exists = false;
-        QString recordPaths;
-        std::array<QString, 4> pictures;
-    };
-
 private:
     static void readStationIdentity(QSqlDatabase db, Outcome &outcome);
-    static EarlierRow earlierRow(QSqlDatabase db, const QString &serialNumber);
-    // Copies the temporary pictures into the store; returns the temporary
-    // profile pictures, which are removed once the row is stored.
-    static QStringList filePictures(
-        const Context &context, const EarlierRow &earlier, Outcome &outcome);
-    // Removes the stored pictures of from that keep are not using; only
-    // files in the picture store are touched.
-    static void removeUnusedPictures(const Context &context, const std::array<QString, 4> &from,
-        const std::array<QString, 4> &keep);
+    static bool serialNumberStored(QSqlDatabase db, const QString &serialNumber);
+    static void filePictures(const Context &context, Outcome &outcome);
     static bool insertRow(QSqlDatabase db, const Job &job, const Context &context,
         const Outcome &outcome, bool replaceOld);
     static bool appendSummaryLine(const QString &frontRecord, const QString &line);

@@ -333,7 +333,6 @@ TEST_F(SettingsPages, SpeedLimitReachesTheEngineAtOnce)
     struct Case {
         const char *text;
         float limit;
-    } cases[] = {
         const char *stored;
     } cases[] = {
         { "2778", 2778.0f, "2778" },

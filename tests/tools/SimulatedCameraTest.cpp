@@ -35,7 +35,8 @@ TEST(SimulatedCamera, DrawsTheFrontOrTheRearOfAVehicleAndOtherwiseTheEmptyLane)
 {
     for (int camera : { 1, 2 }) {
         SCOPED_TRACE(camera);
-        EXPECT_EQ(vehicleShare(SimulatedCamera::render(camera, false)), 0.0);
+        // Only the smoothed edges of the road lines are neither road nor verge.
+        EXPECT_LT(vehicleShare(SimulatedCamera::render(camera, false)), 0.05);
         EXPECT_GT(vehicleShare(SimulatedCamera::render(camera, true)), 0.8);
     }
     // Front and rear differ: windscreen and headlights, or cargo box and tail lights.

@@ -236,7 +236,8 @@ UserAccounts::Outcome UserAccounts::modify(const QString &idText, const QString 
     QSqlQuery query(db);
     query.prepare(keepPassword
             ? QStringLiteral("update USERS set name = ?, permission = ? where id = ?")
-            : QStringLiteral("update USERS set name = ?, password = ?, permission = ? where id = ?"));
+            : QStringLiteral(
+                "update USERS set name = ?, password = ?, permission = ? where id = ?"));
     query.addBindValue(name);
     if (!keepPassword)
         query.addBindValue(PasswordDigest::of(password));

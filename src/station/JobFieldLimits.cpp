@@ -47,7 +47,7 @@ void JobFieldLimits::apply(QWidget *window)
     }
     // The inspection count is stored in an integer column.
     if (auto *count = window->findChild<QLineEdit *>(QStringLiteral("le_CheckNo"))) {
-        count->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), count));
+        count->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,9}")), count));
     }
 }

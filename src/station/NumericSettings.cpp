@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QDoubleValidator>
-#include <QPalette>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 
 #include <cmath>
 #include <iterator>

@@ -3,12 +3,12 @@
 #include "foundation/LoggingCategories.h"
 
 #include <QDir>
-#include <QStringList>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>

@@ -142,7 +142,8 @@ TEST_F(ReportPagesTest, PreviewStepsShowTheReportOfTheRecordTheyLoad)
     attach();
     click("tb_back"); // the newest, WW2014071200002
     click("tb_Preview");
-    ASSERT_TRUE(stationtest::waitFor([&] { return window->isPanelOpen(NoFramMain::PrintPreview); }));
+    ASSERT_TRUE(
+        stationtest::waitFor([&] { return window->isPanelOpen(NoFramMain::PrintPreview); }));
     auto *view = child<QTextBrowser>("webView4Print");
     ASSERT_TRUE(view->toPlainText().contains("WW2014071200002"));
 

@@ -1,7 +1,7 @@
 // The lane's simulated cameras show the vehicle while it is in the lane, so the
 // pictures the station takes when the vehicle has passed the gantry show it.
-#include "LaneFrame.h"
 #include "SimulatedCamera.h"
+#include "LaneFrame.h"
 
 #include <QColor>
 #include <QImage>

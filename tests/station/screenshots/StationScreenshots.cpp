@@ -20,11 +20,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -162,8 +162,8 @@ int main(int argc, char *argv[])
     QTimer::singleShot(800, &window, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             const QRect area = box->frameGeometry().united(window.frameGeometry());
-            const QPixmap picture = window.screen()->grabWindow(0, area.x(), area.y(),
-                area.width(), area.height());
+            const QPixmap picture
+                = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
             ok &= picture.save(output + "/dialog-delete-user.png");
             std::printf("wrote %s\n", qPrintable(output + "/dialog-delete-user.png"));
             box->button(QMessageBox::No)->click();

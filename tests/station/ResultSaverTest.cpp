@@ -17,13 +17,13 @@ namespace {
 
 const QString connectionName = QStringLiteral("result_saver_test");
 
-QByteArray readAll(const QString &path)
+QByteArray readSaved(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeSaved(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(dir.mkpath(QStringLiteral("GxTemp")));
         ASSERT_TRUE(dir.mkpath(QStringLiteral("Datas/0")));
         prefix = root.filePath(QStringLiteral("Datas/0/R20160508_092901$"));
-        ASSERT_TRUE(writeFile(prefix + "F.rec", "front record\n"));
+        ASSERT_TRUE(writeSaved(prefix + "F.rec", "front record\n"));
 
         context.recordPrefix = prefix;
         context.imageName = QStringLiteral("R20160508_092901");
@@ -103,10 +103,10 @@ protected:
     void makePictures(const QByteArray &tag = "a")
     {
         const QDir temp(context.imageTempDir);
-        ASSERT_TRUE(writeFile(temp.filePath("1.jpg"), "camera 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath("2.jpg"), "camera 2 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("1.jpg"), "camera 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("2.jpg"), "camera 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
     }
 
     QString stored(const char *suffix) const
@@ -135,7 +135,7 @@ protected:
 
     QString frontRecord() const
     {
-        return QStringDecoder("GB18030").decode(readAll(prefix + "F.rec"));
+        return QStringDecoder("GB18030").decode(readSaved(prefix + "F.rec"));
     }
 
     ResultSaver::Outcome save() { return ResultSaver::savedata(job, context, db()); }
@@ -171,10 +171,10 @@ TEST_F(ResultSaverTest, StoresTheRowColumnByColumnWithPicturesAndSummaryLine)
     const QString picture1 = stored("_1.jpg"), picture2 = stored("_2.jpg"),
                   picture3 = stored("_111.jpg"), picture4 = stored("_222.jpg");
     EXPECT_TRUE(picture1.endsWith(QStringLiteral("DataImages/20160508_093015$_1.jpg")));
-    EXPECT_EQ(readAll(picture1), "camera 1 a");
-    EXPECT_EQ(readAll(picture2), "camera 2 a");
-    EXPECT_EQ(readAll(picture3), "profile 1 a");
-    EXPECT_EQ(readAll(picture4), "profile 2 a");
+    EXPECT_EQ(readSaved(picture1), "camera 1 a");
+    EXPECT_EQ(readSaved(picture2), "camera 2 a");
+    EXPECT_EQ(readSaved(picture3), "profile 1 a");
+    EXPECT_EQ(readSaved(picture4), "profile 2 a");
     const QDir temp(context.imageTempDir);
     EXPECT_TRUE(temp.exists("1.jpg"));
     EXPECT_TRUE(temp.exists("2.jpg"));
@@ -315,7 +315,7 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
         }
     }
     EXPECT_EQ(rowCount(), before);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
     EXPECT_FALSE(QDir(context.dataImagesDir).exists());
     EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_1.jpg")));
     // The serial number, the plate type and the inspection count may be empty.
@@ -340,7 +340,7 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(out.statusCode, 8);
     EXPECT_EQ(questions, QStringList { QStringLiteral("请确认|流水号已经存在，是否移除该记录？") });
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12110"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 first");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 first");
 
     // Yes: exactly one row with the new values; pictures of the same second replaced.
     answer = true;
@@ -349,8 +349,8 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(out.statusCode, 9);
     EXPECT_EQ(rowCount(), rows);
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12111"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 second");
-    EXPECT_EQ(readAll(stored("_222.jpg")), "profile 2 second");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 second");
+    EXPECT_EQ(readSaved(stored("_222.jpg")), "profile 2 second");
 
     // Remote control: replaced without a question.
     questions.clear();
@@ -435,5 +435,5 @@ TEST_F(ResultSaverTest, ResultWithoutARecordedPassageMakesNoFrontRecord)
     EXPECT_TRUE(out.saved);
     EXPECT_EQ(row(job.serialNumber).value("path").toString(), QStringLiteral("0.rec;1.rec;F.rec;"));
     EXPECT_FALSE(strayFrontRecord);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
 }

@@ -494,7 +494,7 @@ TEST_F(ResultSaverTest, SavingThePassageAgainKeepsItsPicturesAndLeavesNoOrphans)
             "20160508_093015$_111.jpg", "20160508_093015$_222.jpg" }));
     for (const QString &path : pictures)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
-    EXPECT_EQ(readAll(pictures[2]), "profile 1 first");
+    EXPECT_EQ(readSaved(pictures[2]), "profile 1 first");
     // Nothing in the store that no row refers to.
     QStringList expected = fileNames(pictures);
     expected.sort();
@@ -515,7 +515,7 @@ TEST_F(ResultSaverTest, SavingThePassageAgainKeepsItsPicturesAndLeavesNoOrphans)
     expected = fileNames(other.picturePaths);
     expected.sort();
     EXPECT_EQ(storedFiles(context.dataImagesDir), expected);
-    EXPECT_EQ(readAll(other.picturePaths[3]), "profile 2 other");
+    EXPECT_EQ(readSaved(other.picturePaths[3]), "profile 2 other");
 }
 
 TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
@@ -523,7 +523,7 @@ TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
     // A row written elsewhere names a file outside the picture store.
     QTemporaryDir elsewhere;
     const QString foreign = QDir(elsewhere.path()).filePath("20160508_093015$_1.jpg");
-    ASSERT_TRUE(writeFile(foreign, "keep me"));
+    ASSERT_TRUE(writeSaved(foreign, "keep me"));
     makePictures("first");
     ASSERT_TRUE(save().saved);
     QSqlQuery q(db());
@@ -534,7 +534,7 @@ TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
 
     context.now = context.now.addSecs(60);
     ASSERT_TRUE(save().saved);
-    EXPECT_EQ(readAll(foreign), "keep me");
+    EXPECT_EQ(readSaved(foreign), "keep me");
 }
 
 TEST_F(ResultSaverTest, FailedSaveKeepsTheTemporaryPicturesForAnotherTry)

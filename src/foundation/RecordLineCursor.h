@@ -13,8 +13,7 @@ public:
     explicit RecordLineCursor(QByteArrayView line)
         : m_next(line.data())
         , m_end(line.data() + line.size())
-    {
-    }
+    { }
 
     // False once the token after the last tab has been taken.
     bool hasNext() const { return !m_done; }

@@ -59,7 +59,7 @@ public:
                 s_lines << text;
             });
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~CameraLogCapture() { qInstallMessageHandler(m_previous); }
     QString all() const
     {
         QMutexLocker lock(&s_mutex);

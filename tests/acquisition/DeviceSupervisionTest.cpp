@@ -21,7 +21,8 @@ namespace supervisiontest {
 
 using namespace std::chrono_literals;
 
-template <typename Predicate> bool eventually(Predicate done, std::chrono::milliseconds limit = 30s)
+template <typename Predicate>
+bool supervisedWithin(Predicate done, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -177,11 +178,13 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
         const int starts = streamStarts(peer);
         const int lostBefore = log.lost[c.device];
         peer.closeClient();
-        EXPECT_TRUE(eventually([&] { return log.lost[c.device] == lostBefore + 1; })) << phase;
+        EXPECT_TRUE(supervisedWithin([&] { return log.lost[c.device] == lostBefore + 1; }))
+            << phase;
         EXPECT_TRUE(engine.Supervisor().isLost(c.device)) << phase;
-        EXPECT_TRUE(eventually([&] { return log.restored[c.device] == lostBefore + 1; })) << phase;
+        EXPECT_TRUE(supervisedWithin([&] { return log.restored[c.device] == lostBefore + 1; }))
+            << phase;
         // The peer takes the commands on a thread of its own.
-        EXPECT_TRUE(eventually([&] { return streamStarts(peer) > starts; }, 10s))
+        EXPECT_TRUE(supervisedWithin([&] { return streamStarts(peer) > starts; }, 10s))
             << phase << ": start-up commands replayed";
         EXPECT_FALSE(engine.Supervisor().anyLost()) << phase;
         EXPECT_EQ(log.lost[c.device], lostBefore + 1) << phase << ": told once per fault";
@@ -212,7 +215,7 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
     // seen empty for a whole presence window.
     std::this_thread::sleep_for(1500ms);
     lane.vehicle = true;
-    ASSERT_TRUE(eventually([&] { return log.vehicleIn == 1; }));
+    ASSERT_TRUE(supervisedWithin([&] { return log.vehicleIn == 1; }));
     const QString prefix = engine.RecordPrefix();
     std::this_thread::sleep_for(200ms);
     dropAndRejoin("mid-passage");
@@ -231,10 +234,10 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
     lane.vehicle = false;
     std::this_thread::sleep_for(1500ms);
     lane.vehicle = true;
-    ASSERT_TRUE(eventually([&] { return log.vehicleIn == 2; }));
+    ASSERT_TRUE(supervisedWithin([&] { return log.vehicleIn == 2; }));
     std::this_thread::sleep_for(300ms);
     lane.vehicle = false;
-    EXPECT_TRUE(eventually([&] { return log.completed + log.failed > 0; }, 60s));
+    EXPECT_TRUE(supervisedWithin([&] { return log.completed + log.failed > 0; }, 60s));
     EXPECT_EQ(log.completed, 1);
     EXPECT_NE(engine.RecordPrefix(), prefix);
     int cuts = 0;
@@ -315,7 +318,7 @@ TEST_P(BadPeers, IsLostOnceAndTriedAgain)
 
     ASSERT_TRUE(scanner.initialize(true));
     ASSERT_TRUE(scanner.startAcquisition());
-    EXPECT_TRUE(eventually([&] { return streamStarts(peer) >= 2; }, 60s)) << "tried again";
+    EXPECT_TRUE(supervisedWithin([&] { return streamStarts(peer) >= 2; }, 60s)) << "tried again";
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(restored, 0);
     EXPECT_TRUE(scanner.isLinkLost());
@@ -379,10 +382,10 @@ TEST(DeviceSupervision, FiftyDropsLeaveThreadsAndDescriptorsBounded)
         Qt::DirectConnection);
     ASSERT_TRUE(scanner.initialize(true));
     ASSERT_TRUE(scanner.startAcquisition());
-    ASSERT_TRUE(eventually([&] { return accepted >= 3; }, 60s));
+    ASSERT_TRUE(supervisedWithin([&] { return accepted >= 3; }, 60s));
     const int threads = entriesOf("/proc/self/task");
     const int descriptors = entriesOf("/proc/self/fd");
-    ASSERT_TRUE(eventually([&] { return accepted >= 53; }, 120s)) << accepted;
+    ASSERT_TRUE(supervisedWithin([&] { return accepted >= 53; }, 120s)) << accepted;
     EXPECT_LE(entriesOf("/proc/self/task"), threads);
     EXPECT_LE(entriesOf("/proc/self/fd"), descriptors + 1) << "one socket at most";
     EXPECT_EQ(lost, 1) << "one fault, however often it is tried again";

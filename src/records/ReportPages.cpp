@@ -150,6 +150,9 @@ void ReportPages::load(int step, const QString &key)
     m_window->showLoadedRecord(stored->timeText, stored->images);
     setJobFieldsEnabled(false);
     fill(*stored);
+    // The preview shows the report of the record the window now shows.
+    if (m_window->isPanelOpen(NoFramMain::PrintPreview))
+        buildReport();
 }
 
 void ReportPages::fill(const StoredMeasurement &m)

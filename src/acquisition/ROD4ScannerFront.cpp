@@ -174,6 +174,7 @@ bool ROD4ScannerFront::initializeSick()
 bool ROD4ScannerFront::initializeRsl430()
 {
     m_rsl = std::make_unique<RSL430Socket>(m_port);
+    m_rsl->setScannerAddress(m_host);
     m_rsl->connectToServer(m_localAddress, m_port);
     connect(m_rsl.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
     connect(m_rsl.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);

@@ -11,11 +11,14 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
 #include "platform/PlatformModes.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
 #include "records/ReportPages.h"
+#include "records/SeedPasswordReminder.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
@@ -182,6 +185,8 @@ void NoFramMain::construct()
     // 13.-15. Links to the line.
     m_platformLink = new PlatformLink(ui.get(), m_operatorName, this);
     connect(m_platformLink, &PlatformLink::message, this, &NoFramMain::showPlatformMessage);
+    connect(m_platformLink, &PlatformLink::callEnded, this, &NoFramMain::readPendingDatagrams,
+        Qt::QueuedConnection);
     setUpPlatformModes();
     m_serverIP = userOption("V1.0/ServerIP");
     m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
@@ -213,6 +218,17 @@ void NoFramMain::construct()
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
     resize(1280, 720);
+    remindOfSeedPasswords();
+}
+
+// An administrator is told which accounts still have the seed password.
+void NoFramMain::remindOfSeedPasswords()
+{
+    if (!LoginSession::isAdministrator())
+        return;
+    const QString reminder = SeedPasswordReminder::reminderText();
+    if (!reminder.isEmpty())
+        info(reminder);
 }
 
 void NoFramMain::buildPanels()
@@ -226,9 +242,13 @@ void NoFramMain::buildPanels()
     m_changeUser = new ChangeUserPanel(this);
     const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
         m_printPreview };
-    for (QWidget *panel : pages)
+    // A closed panel is hidden: out of sight and out of the focus chain.
+    for (QWidget *panel : pages) {
         panel->setGeometry(PanelHidden);
+        panel->hide();
+    }
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->hide();
     // The panels cover the window: an opaque page colour of their own.
     for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
         QPalette palette = panel->palette();
@@ -363,7 +383,7 @@ bool NoFramMain::askYesNo(const QString &title, const QString &text)
 {
     if (m_remoteControl)
         return true;
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
+    return PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -375,7 +395,7 @@ void NoFramMain::informLocal(const QString &title, const QString &text)
 
 void NoFramMain::inform(const QString &title, const QString &text)
 {
-    QMessageBox::information(this, title, text);
+    PlainMessageBox::information(this, title, text);
 }
 
 void NoFramMain::info(const QString &text)
@@ -842,11 +862,9 @@ void NoFramMain::TimerListen()
 
 void NoFramMain::AutoCheckTimer()
 {
-    if (m_autoCheckBusy || !commandFileMode())
+    if (m_autoCheckBusy || !commandFileMode() || m_platformLink->isBusy())
         return;
-    const QString flag = QDir(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath")))
-                             .filePath(QStringLiteral("TestCmd.flag"));
-    if (!QFile::exists(flag))
+    if (!CommandFile::exists(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath"))))
         return;
     NewMeasurement();
     if (QueryVehicleInfo()) {
@@ -950,12 +968,12 @@ void NoFramMain::keyPressEvent(QKeyEvent *event)
     for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
         QWidget *widget = panelWidget(panel);
         if (m_panelOpen[panel] || widget->geometry().top() < 200) {
-            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden);
+            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden, panel != View3D);
             m_panelOpen[panel] = false;
         }
     }
     if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
-        m_slider->slide(m_changeUser, ChangeUserHidden);
+        m_slider->slide(m_changeUser, ChangeUserHidden, true);
         m_panelOpen[ChangeUser] = false;
         m_pendingPanel = NoPage;
     }
@@ -985,10 +1003,13 @@ QWidget *NoFramMain::panelWidget(Panel panel) const
 
 void NoFramMain::togglePanel(Panel panel, QWidget *widget)
 {
-    if (!m_panelOpen[panel])
+    const bool opening = !m_panelOpen[panel];
+    if (opening) {
+        widget->show();
         widget->raise();
-    m_slider->slide(widget, m_panelOpen[panel] ? PanelHidden : PanelShown);
-    m_panelOpen[panel] = !m_panelOpen[panel];
+    }
+    m_slider->slide(widget, opening ? PanelShown : PanelHidden, !opening);
+    m_panelOpen[panel] = opening;
 }
 
 void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
@@ -999,10 +1020,22 @@ void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
         openChangeUser(page);
 }
 
+// After a change to an account without the administrator role its pages close.
+void NoFramMain::closeAdminPanels()
+{
+    const std::pair<Panel, QWidget *> pages[] = { { Users, m_users },
+        { SystemSetting, m_systemSetting }, { Calibration, m_calibration } };
+    for (const auto &[panel, widget] : pages) {
+        if (m_panelOpen[panel])
+            togglePanel(panel, widget);
+    }
+}
+
 void NoFramMain::openChangeUser(PendingPage page)
 {
     m_changeUser->hideErrors();
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->show();
     m_changeUser->raise();
     m_slider->slide(m_changeUser, ChangeUserShown);
     m_panelOpen[ChangeUser] = true;
@@ -1012,7 +1045,7 @@ void NoFramMain::openChangeUser(PendingPage page)
 void NoFramMain::closeChangeUser()
 {
     m_panelOpen[ChangeUser] = false;
-    m_slider->slide(m_changeUser, ChangeUserHidden);
+    m_slider->slide(m_changeUser, ChangeUserHidden, true);
 }
 
 void NoFramMain::widgetUsersInOut()
@@ -1059,6 +1092,9 @@ void NoFramMain::ChangeUserLogin()
         return;
     ui->le_surveyor->setText(LoginSession::userName());
     closeChangeUser();
+    if (!LoginSession::isAdministrator())
+        closeAdminPanels();
+    remindOfSeedPasswords();
     const int page = m_pendingPanel;
     m_pendingPanel = NoPage;
     openPendingPage(page);
@@ -1291,7 +1327,7 @@ void NoFramMain::savedata()
         = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
     context.warn = [this](const QString &title, const QString &text) {
         if (!m_remoteControl)
-            QMessageBox::warning(this, title, text);
+            PlainMessageBox::warning(this, title, text);
     };
     context.beforePictures = [this] {
         if (platformMode())
@@ -1400,6 +1436,8 @@ bool NoFramMain::QueryVehicleInfo()
 // checked from the settings.
 void NoFramMain::ConnectNetChecked(bool b)
 {
+    if (!LoginSession::allowsAdministration("ConnectNetChecked"))
+        return;
     PlatformModes::ConnectNetChecked(b);
     if (b) {
         if (auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode"))
@@ -1409,6 +1447,8 @@ void NoFramMain::ConnectNetChecked(bool b)
 
 void NoFramMain::CommandNetChecked(bool b)
 {
+    if (!LoginSession::allowsAdministration("CommandNetChecked"))
+        return;
     PlatformModes::CommandNetChecked(b);
     if (b) {
         if (auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet"))
@@ -1453,13 +1493,13 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
     QWidget *parent = message.onMainWindow ? this : nullptr;
     switch (message.icon) {
     case PlatformMessage::Icon::Information:
-        QMessageBox::information(parent, message.title, message.text);
+        PlainMessageBox::information(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Warning:
-        QMessageBox::warning(parent, message.title, message.text);
+        PlainMessageBox::warning(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Critical:
-        QMessageBox::critical(parent, message.title, message.text);
+        PlainMessageBox::critical(parent, message.title, message.text);
         break;
     }
 }
@@ -1468,7 +1508,8 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
 // unknown command are logged and ignored.
 void NoFramMain::readPendingDatagrams()
 {
-    if (!m_commandSocket)
+    // Commands wait while a platform call runs; they are read when it ends.
+    if (!m_commandSocket || m_platformLink->isBusy())
         return;
     while (m_commandSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_commandSocket->receiveDatagram();
@@ -1861,85 +1902,117 @@ void NoFramMain::wireSettings()
 
 void NoFramMain::setServerIP(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setServerIP"))
+        return;
     storeUser("V1.0/ServerIP", text);
 }
 
 void NoFramMain::setServerPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setServerPort"))
+        return;
     storeUser("V1.0/ServerPort", text);
 }
 
 void NoFramMain::setLocalIP(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLocalIP"))
+        return;
     storeUser("V1.0/LocalIP", text);
 }
 
 void NoFramMain::setLocalPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLocalPort"))
+        return;
     storeUser("V1.0/LocalPort", text);
 }
 
 void NoFramMain::setScannerIPLeft(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setScannerIPLeft"))
+        return;
     storeStation("TCP/IPLeft", text);
 }
 
 void NoFramMain::setScannerIPRight(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setScannerIPRight"))
+        return;
     storeStation("TCP/IPRight", text);
 }
 
 void NoFramMain::setScannerIPFront(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setScannerIPFront"))
+        return;
     storeStation("TCP/IPFront", text);
 }
 
 void NoFramMain::setScannerPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setScannerPort"))
+        return;
     storeStation("TCP/Port", text);
 }
 
 void NoFramMain::setPinDistanceComPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setPinDistanceComPort"))
+        return;
     storeStation("CML/ComPort", text);
     m_cmlPort = text.toUInt();
 }
 
 void NoFramMain::setLEDType(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLEDType"))
+        return;
     storeStation("LED/LEDType", text);
 }
 
 void NoFramMain::setLEDPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLEDPort"))
+        return;
     storeStation("LED/LEDPort", text);
 }
 
 void NoFramMain::setLEDBaudrate(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLEDBaudrate"))
+        return;
     storeStation("LED/LEDBaudrate", text);
 }
 
 void NoFramMain::setLimitVelocity(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setLimitVelocity"))
+        return;
     storeStation("LED/LimitVelocity", text);
     m_engine.SetLimitVelocity(text.toFloat());
 }
 
 void NoFramMain::setMeasureFender(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasureFender"))
+        return;
     storeUser("V1.0/MeasureFender", flagText(on));
     m_measureFender = on;
 }
 
 void NoFramMain::setMeasureCargobox(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasureCargobox"))
+        return;
     storeUser("V1.0/MeasureCargobox", flagText(on));
     m_measureCargobox = on;
 }
 
 void NoFramMain::setMeasureMethod(bool)
 {
+    if (!LoginSession::allowsAdministration("setMeasureMethod"))
+        return;
     if (settingsEditor<QRadioButton>("rb_MeasureMethod1")->isChecked())
         m_measureMethod = 1;
     else if (settingsEditor<QRadioButton>("rb_MeasureMethod2")->isChecked())
@@ -1949,18 +2022,24 @@ void NoFramMain::setMeasureMethod(bool)
 
 void NoFramMain::setAutoCheck(bool on)
 {
+    if (!LoginSession::allowsAdministration("setAutoCheck"))
+        return;
     storeUser("V1.0/AutoCheck", flagText(on));
     m_autoCheck = on;
 }
 
 void NoFramMain::SetCommandFilePath(const QString &path)
 {
+    if (!LoginSession::allowsAdministration("SetCommandFilePath"))
+        return;
     storeUser("V1.0/CommandNetFilePath", path);
     m_commandFilePath = path;
 }
 
 void NoFramMain::GetCommandFilePath()
 {
+    if (!LoginSession::allowsAdministration("GetCommandFilePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("edit_CommandFile");
     const QString folder = QFileDialog::getExistingDirectory(this,
         QStringLiteral("指定指令缓存路径"), StationPaths::fromWindowsPath(field->text()),
@@ -1971,11 +2050,15 @@ void NoFramMain::GetCommandFilePath()
 
 void NoFramMain::SetImagePath(const QString &path)
 {
+    if (!LoginSession::allowsAdministration("SetImagePath"))
+        return;
     storeUser("V1.0/ImagePath", path);
 }
 
 void NoFramMain::GetImagePath()
 {
+    if (!LoginSession::allowsAdministration("GetImagePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
         StationPaths::fromWindowsPath(field->text()), QFileDialog::ShowDirsOnly);
@@ -1985,31 +2068,43 @@ void NoFramMain::GetImagePath()
 
 void NoFramMain::setEndpoint(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setEndpoint"))
+        return;
     storeUser("V1.0/Endpoint", text);
 }
 
 void NoFramMain::setSoap_action(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setSoap_action"))
+        return;
     storeUser("V1.0/Soap_action", text);
 }
 
 void NoFramMain::setSoap_action_w(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setSoap_action_w"))
+        return;
     storeUser("V1.0/Soap_action_w", text);
 }
 
 void NoFramMain::setJyjgbh(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setJyjgbh"))
+        return;
     storeUser("V1.0/Jyjgbh", text);
 }
 
 void NoFramMain::setJkid(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setJkid"))
+        return;
     storeUser("V1.0/WebJkid", text);
 }
 
 void NoFramMain::setWebKey(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setWebKey"))
+        return;
     storeUser("V1.0/WebKey", text);
     // The store now holds the platform's key: only its owner may read it.
     QFile::setPermissions(
@@ -2018,11 +2113,15 @@ void NoFramMain::setWebKey(const QString &text)
 
 void NoFramMain::setGwjysbbh(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setGwjysbbh"))
+        return;
     storeUser("V1.0/Gwjysbbh", text);
 }
 
 void NoFramMain::setJkxlh(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setJkxlh"))
+        return;
     storeUser("V1.0/Jkxlh", text);
 }
 
@@ -2033,6 +2132,8 @@ void NoFramMain::storeCalibration(const char *key, int value)
 
 void NoFramMain::setHeightLeft(int value)
 {
+    if (!LoginSession::allowsAdministration("setHeightLeft"))
+        return;
     storeCalibration("HeightLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftHeight(value);
@@ -2040,6 +2141,8 @@ void NoFramMain::setHeightLeft(int value)
 
 void NoFramMain::setHeightRight(int value)
 {
+    if (!LoginSession::allowsAdministration("setHeightRight"))
+        return;
     storeCalibration("HeightRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightHeight(value);
@@ -2047,6 +2150,8 @@ void NoFramMain::setHeightRight(int value)
 
 void NoFramMain::setOffsetLeft(int value)
 {
+    if (!LoginSession::allowsAdministration("setOffsetLeft"))
+        return;
     storeCalibration("OffsetLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftOffsetX(value);
@@ -2054,6 +2159,8 @@ void NoFramMain::setOffsetLeft(int value)
 
 void NoFramMain::setOffsetRight(int value)
 {
+    if (!LoginSession::allowsAdministration("setOffsetRight"))
+        return;
     storeCalibration("OffsetRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightOffsetX(value);
@@ -2061,36 +2168,50 @@ void NoFramMain::setOffsetRight(int value)
 
 void NoFramMain::setLeftStart(int value)
 {
+    if (!LoginSession::allowsAdministration("setLeftStart"))
+        return;
     storeCalibration("LeftStart", value);
 }
 
 void NoFramMain::setLeftEnd(int value)
 {
+    if (!LoginSession::allowsAdministration("setLeftEnd"))
+        return;
     storeCalibration("LeftEnd", value);
 }
 
 void NoFramMain::setLeftRotate(int value)
 {
+    if (!LoginSession::allowsAdministration("setLeftRotate"))
+        return;
     storeCalibration("LeftRotate", value);
 }
 
 void NoFramMain::setRightStart(int value)
 {
+    if (!LoginSession::allowsAdministration("setRightStart"))
+        return;
     storeCalibration("RightStart", value);
 }
 
 void NoFramMain::setRightEnd(int value)
 {
+    if (!LoginSession::allowsAdministration("setRightEnd"))
+        return;
     storeCalibration("RightEnd", value);
 }
 
 void NoFramMain::setRightRotate(int value)
 {
+    if (!LoginSession::allowsAdministration("setRightRotate"))
+        return;
     storeCalibration("RightRotate", value);
 }
 
 void NoFramMain::setHeightFront(int value)
 {
+    if (!LoginSession::allowsAdministration("setHeightFront"))
+        return;
     storeCalibration("HeightFront", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontHeight(value);
@@ -2098,51 +2219,71 @@ void NoFramMain::setHeightFront(int value)
 
 void NoFramMain::setFrontStart(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontStart"))
+        return;
     storeCalibration("FrontStart", value);
 }
 
 void NoFramMain::setFrontEnd(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontEnd"))
+        return;
     storeCalibration("FrontEnd", value);
 }
 
 void NoFramMain::setFrontRotate(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontRotate"))
+        return;
     storeCalibration("FrontRotate", value);
 }
 
 void NoFramMain::setLeftX(int value)
 {
+    if (!LoginSession::allowsAdministration("setLeftX"))
+        return;
     storeCalibration("LeftX", value);
 }
 
 void NoFramMain::setLeftY(int value)
 {
+    if (!LoginSession::allowsAdministration("setLeftY"))
+        return;
     storeCalibration("LeftY", value);
 }
 
 void NoFramMain::setRightX(int value)
 {
+    if (!LoginSession::allowsAdministration("setRightX"))
+        return;
     storeCalibration("RightX", value);
 }
 
 void NoFramMain::setRightY(int value)
 {
+    if (!LoginSession::allowsAdministration("setRightY"))
+        return;
     storeCalibration("RightY", value);
 }
 
 void NoFramMain::setFrontX(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontX"))
+        return;
     storeCalibration("FrontX", value);
 }
 
 void NoFramMain::setFrontY(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontY"))
+        return;
     storeCalibration("FrontY", value);
 }
 
 void NoFramMain::setFront2Start(int value)
 {
+    if (!LoginSession::allowsAdministration("setFront2Start"))
+        return;
     storeCalibration("Front2Start", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontStart(value);
@@ -2150,6 +2291,8 @@ void NoFramMain::setFront2Start(int value)
 
 void NoFramMain::setFrontFilterNum(int value)
 {
+    if (!LoginSession::allowsAdministration("setFrontFilterNum"))
+        return;
     storeCalibration("FrontFilterNum", value);
 }
 
@@ -2158,6 +2301,8 @@ void NoFramMain::setFrontFilterNum(int value)
 // has set its own).
 void NoFramMain::setSideSetting(bool)
 {
+    if (!LoginSession::allowsAdministration("setSideSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2168,6 +2313,8 @@ void NoFramMain::setSideSetting(bool)
 
 void NoFramMain::setFrontSetting(bool)
 {
+    if (!LoginSession::allowsAdministration("setFrontSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2184,6 +2331,8 @@ void NoFramMain::setFrontSetting(bool)
 
 void NoFramMain::SetDepartment()
 {
+    if (!LoginSession::allowsAdministration("SetDepartment"))
+        return;
     const QString department = settingsEditor<QLineEdit>("edit_department")->text();
     const QString lineCode = settingsEditor<QLineEdit>("edit_linecode")->text();
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -2235,6 +2384,8 @@ QString NoFramMain::getParameterDB(QString paraname, QString dv)
 
 bool NoFramMain::setParameterDB(QString paraname, QString v)
 {
+    if (!LoginSession::allowsAdministration("setParameterDB"))
+        return false;
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     QSqlQuery lookup(db);
     lookup.prepare(QStringLiteral("SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;"));
@@ -2516,6 +2667,8 @@ void NoFramMain::showAxleRows(bool visible)
 // Check boxes are stored as "1"/"0", which every reader of these options takes.
 void NoFramMain::setMeasureAxisDistance(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasureAxisDistance"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckAxisDisatnce"), on ? "1" : "0");
     m_measureAxisDistance = on;
     showAxleRows(on);
@@ -2523,6 +2676,8 @@ void NoFramMain::setMeasureAxisDistance(bool on)
 
 void NoFramMain::setMeasurePinPos(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasurePinPos"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisMeasurePinPos"), on ? "1" : "0");
     m_measurePinPos = on;
     m_engine.SetLightCurtainEnabled(on);
@@ -2530,12 +2685,16 @@ void NoFramMain::setMeasurePinPos(bool on)
 
 void NoFramMain::setOffsetWheelPin(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setOffsetWheelPin"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
     m_offsetWheelPin = text.toInt();
 }
 
 void NoFramMain::setMeasureWeight(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasureWeight"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeight"), on ? "1" : "0");
     m_measureWeight = on;
     showWeightRows(on);
@@ -2552,6 +2711,8 @@ void NoFramMain::setMeasureWeight(bool on)
 // off stops the poll.
 void NoFramMain::setMeasureWeightAuto(bool on)
 {
+    if (!LoginSession::allowsAdministration("setMeasureWeightAuto"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckWeight"), on ? "1" : "0");
     m_measureWeightAuto = on;
     if (on)
@@ -2562,12 +2723,16 @@ void NoFramMain::setMeasureWeightAuto(bool on)
 
 void NoFramMain::SetWeigthDataFile(const QString &path)
 {
+    if (!LoginSession::allowsAdministration("SetWeigthDataFile"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeightFile"), path);
     m_weightDataFile = path;
 }
 
 void NoFramMain::GetWeigthDataFile()
 {
+    if (!LoginSession::allowsAdministration("GetWeigthDataFile"))
+        return;
     auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
         field ? field->text() : QString(), QStringLiteral("File (*.*)"));
@@ -2577,40 +2742,56 @@ void NoFramMain::GetWeigthDataFile()
 
 void NoFramMain::setCameraIP1(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setCameraIP1"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/FrontCameraIP"), text);
 }
 
 void NoFramMain::setCameraIP2(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setCameraIP2"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/RearCameraIP"), text);
 }
 
 void NoFramMain::setCameraUser(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setCameraUser"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
 }
 
 void NoFramMain::setCameraPassword(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setCameraPassword"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraPassword"), text);
 }
 
 void NoFramMain::setAxisDistanceComPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setAxisDistanceComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistancePort"), text);
 }
 
 void NoFramMain::setAxisDistanceBaud(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setAxisDistanceBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistanceBaud"), text);
 }
 
 void NoFramMain::setWeightComPort(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setWeightComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightComPort"), text);
 }
 
 void NoFramMain::setWeigthBaud(const QString &text)
 {
+    if (!LoginSession::allowsAdministration("setWeigthBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightBaud"), text);
 }

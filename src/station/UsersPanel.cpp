@@ -2,6 +2,7 @@
 
 #include "foundation/LoggingCategories.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
 #include "records/UserAccounts.h"
 #include "records/UserListModel.h"
 #include "ui_UsersPanel.h"
@@ -105,11 +106,13 @@ void UsersPanel::userinfosubmit()
 
 void UsersPanel::notify(const QString &text)
 {
-    QMessageBox::information(nullptr, QStringLiteral("提示"), text);
+    PlainMessageBox::information(nullptr, QStringLiteral("提示"), text);
 }
 
 void UsersPanel::addUser()
 {
+    if (!LoginSession::allowsAdministration("addUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::add(ui->edit_id->text(), ui->edit_name->text(),
@@ -129,6 +132,8 @@ void UsersPanel::addUser()
 
 void UsersPanel::deleteUser()
 {
+    if (!LoginSession::allowsAdministration("deleteUser"))
+        return;
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::remove(ui->edit_id->text());
     switch (outcome) {
@@ -149,6 +154,8 @@ void UsersPanel::deleteUser()
 
 void UsersPanel::modifyUser()
 {
+    if (!LoginSession::allowsAdministration("modifyUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::modify(ui->edit_id->text(), ui->edit_name->text(),
@@ -186,7 +193,7 @@ void UsersPanel::submitUserList()
         return;
     const bool committed = model->submitInTransaction();
     if (!committed && !LoginSession::isRemoteControl()) {
-        QMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
+        PlainMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
     }
     emit userTableSubmitted(committed);
 }

@@ -91,12 +91,13 @@ TEST_F(ChromeTest, NonAdministratorsMustChangeUserForTheAdministratorPages)
     EXPECT_FALSE(w.isPanelOpen(NoFramMain::SystemSetting));
     EXPECT_TRUE(settlesAt("widget_ChangeUser", NoFramMain::ChangeUserShown));
 
-    // Wrong name, wrong password: only the labels.
-    changeUserTo("nobody", "x");
-    EXPECT_TRUE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
-    changeUserTo("admin", "wrong");
-    EXPECT_FALSE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
-    EXPECT_TRUE(child<QLabel>("wrongpwd")->isVisibleTo(window.get()));
+    // Wrong name, wrong password: the same words in the same label.
+    for (const char *name : { "nobody", "admin" }) {
+        changeUserTo(name, "wrong");
+        EXPECT_FALSE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
+        EXPECT_TRUE(child<QLabel>("wrongpwd")->isVisibleTo(window.get()));
+        EXPECT_EQ(child<QLabel>("wrongpwd")->text(), "用户名或密码错误");
+    }
     EXPECT_EQ(LoginSession::userName(), "testg");
 
     changeUserTo("admin", QString::fromLatin1(LocalDatabase::SeedPassword));

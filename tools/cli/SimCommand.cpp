@@ -161,6 +161,8 @@ std::unique_ptr<SimulatedDevice> rslScanner()
     const int port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
     auto device = std::make_unique<SimulatedRsl430Scanner>(QHostAddress(station), quint16(port),
         calibration("FrontX", 5500), calibration("FrontY", 1900));
+    device->setSourceAddress(
+        QHostAddress(PrivateProfile::readString("TCP", "IPFront", "192.168.60.5")));
     device->setWarning(warnFrontGeometry);
     return device;
 }

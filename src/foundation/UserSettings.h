@@ -17,7 +17,4 @@ public:
     // Values of the separate updater application of the same organisation.
     static QVariant updaterValue(const QString &key, const QVariant &defaultValue = {});
     static QString filePath();
-    // Creates the file at path readable and writable by its owner only, or
-    // restricts an existing one so.
-    static void keepOwnerOnly(const QString &path);
 };

@@ -126,7 +126,7 @@ bool openResultDatabase(QSqlDatabase &db, ResultDatabase::Exchange &x)
 }
 
 // The job of a row; false when the row is larger than an answer may be.
-bool readCarOutsideJob(const QSqlQuery &query, VehicleJob &job)
+bool readCarOutsideJob(const QSqlQuery &query, VehicleJob &job, qint64 limitBytes)
 {
     qint64 size = 0;
     const auto text = [&](const char *column) {
@@ -153,7 +153,7 @@ bool readCarOutsideJob(const QSqlQuery &query, VehicleJob &job)
     job.axleDistances[1] = text("TWOTHREE");
     job.axleDistances[2] = text("TJREEFOUR");
     job.axleDistances[3] = text("FOURFIVE");
-    return size <= BoundedCall::AnswerLimitBytes;
+    return size <= limitBytes;
 }
 
 void queryCarOutsideJob(QSqlDatabase &db, ResultDatabase::Exchange &x)
@@ -164,7 +164,7 @@ void queryCarOutsideJob(QSqlDatabase &db, ResultDatabase::Exchange &x)
     x.outcome = ResultDatabase::QueryOutcome::NotFound;
     if (query.exec() && query.next()) {
         VehicleJob job;
-        if (readCarOutsideJob(query, job)) {
+        if (readCarOutsideJob(query, job, x.settings.answerLimitBytes)) {
             x.job = job;
             x.outcome = ResultDatabase::QueryOutcome::Found;
         } else {

@@ -33,6 +33,8 @@ public:
         // Milliseconds one query or update may take in all
         // ("V1.0/PlatformTimeout"); 0: the configured limit.
         int limitMs = 0;
+        // The largest row taken, in bytes of its texts (1 MiB).
+        qint64 answerLimitBytes = 1024 * 1024;
 
         static Settings load();
         // The host has at least 7 characters and the database a name.

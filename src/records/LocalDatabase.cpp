@@ -1,7 +1,7 @@
 #include "records/LocalDatabase.h"
 
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserSettings.h"
+#include "foundation/OwnerOnlyFile.h"
 #include "records/ExitAfterLoginShown.h"
 #include "records/PasswordDigest.h"
 
@@ -142,7 +142,7 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
         qCWarning(lcDatabase) << "cannot create the database folder" << file.absolutePath();
     // A new database (accounts and their digests) is readable by its owner only.
     if (!existing)
-        UserSettings::keepOwnerOnly(path);
+        OwnerOnlyFile::protect(path);
     db.setDatabaseName(path);
     // The driver opens the file lazily: a file that is no SQLite database opens
     // fine and fails only at the first statement. A read of the schema finds it

@@ -1,7 +1,5 @@
 #include "records/LoginSession.h"
 
-#include "foundation/LoggingCategories.h"
-
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -50,15 +48,6 @@ QString LoginSession::role()
 bool LoginSession::isAdministrator()
 {
     return role() == administratorRole();
-}
-
-bool LoginSession::allowsAdministration(const char *action)
-{
-    if (isAdministrator())
-        return true;
-    qCWarning(lcStation).noquote()
-        << "refused for" << userName() << "(role" << role() << "), administrators only:" << action;
-    return false;
 }
 
 bool LoginSession::isRemoteControl()

@@ -15,9 +15,6 @@ public:
     static QString userName();
     static QString role();
     static bool isAdministrator();
-    // The check every administrator action makes before it changes anything:
-    // true for an administrator; otherwise false, and the refusal is logged.
-    static bool allowsAdministration(const char *action);
     static bool isRemoteControl();
 
     static void signIn(int id, const QString &name, const QString &role);

@@ -1,6 +1,7 @@
 #include "records/SeedPasswordReminder.h"
 
 #include "records/LocalDatabase.h"
+#include "records/LoginSession.h"
 #include "records/PasswordDigest.h"
 
 #include <QSqlQuery>
@@ -25,4 +26,9 @@ QString SeedPasswordReminder::reminderText(QSqlDatabase db)
         return {};
     return QStringLiteral("提醒：账户 %1 仍使用初始密码，请在“用户管理”中修改")
         .arg(names.join(u'、'));
+}
+
+QString SeedPasswordReminder::forCurrentUser()
+{
+    return LoginSession::isAdministrator() ? reminderText() : QString();
 }

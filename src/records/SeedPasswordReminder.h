@@ -12,4 +12,6 @@ public:
     static QStringList accountsWithSeedPassword(QSqlDatabase db = QSqlDatabase::database());
     // The reminder for an administrator; empty when there is nothing to change.
     static QString reminderText(QSqlDatabase db = QSqlDatabase::database());
+    // The reminder when the logged-in user is an administrator; empty otherwise.
+    static QString forCurrentUser();
 };

@@ -14,6 +14,7 @@
 #include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
 #include "platform/PlatformModes.h"
+#include "records/AdminRights.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
@@ -218,16 +219,8 @@ void NoFramMain::construct()
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
     resize(1280, 720);
-    remindOfSeedPasswords();
-}
-
-// An administrator is told which accounts still have the seed password.
-void NoFramMain::remindOfSeedPasswords()
-{
-    if (!LoginSession::isAdministrator())
-        return;
-    const QString reminder = SeedPasswordReminder::reminderText();
-    if (!reminder.isEmpty())
+    // An administrator is told which accounts still have the seed password.
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
         info(reminder);
 }
 
@@ -1020,17 +1013,6 @@ void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
         openChangeUser(page);
 }
 
-// After a change to an account without the administrator role its pages close.
-void NoFramMain::closeAdminPanels()
-{
-    const std::pair<Panel, QWidget *> pages[] = { { Users, m_users },
-        { SystemSetting, m_systemSetting }, { Calibration, m_calibration } };
-    for (const auto &[panel, widget] : pages) {
-        if (m_panelOpen[panel])
-            togglePanel(panel, widget);
-    }
-}
-
 void NoFramMain::openChangeUser(PendingPage page)
 {
     m_changeUser->hideErrors();
@@ -1092,9 +1074,15 @@ void NoFramMain::ChangeUserLogin()
         return;
     ui->le_surveyor->setText(LoginSession::userName());
     closeChangeUser();
-    if (!LoginSession::isAdministrator())
-        closeAdminPanels();
-    remindOfSeedPasswords();
+    if (!LoginSession::isAdministrator()) {
+        // The administrator pages close for an account without the role.
+        for (Panel panel : { Users, SystemSetting, Calibration }) {
+            if (m_panelOpen[panel])
+                togglePanel(panel, panelWidget(panel));
+        }
+    }
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
+        info(reminder);
     const int page = m_pendingPanel;
     m_pendingPanel = NoPage;
     openPendingPage(page);
@@ -1436,7 +1424,7 @@ bool NoFramMain::QueryVehicleInfo()
 // checked from the settings.
 void NoFramMain::ConnectNetChecked(bool b)
 {
-    if (!LoginSession::allowsAdministration("ConnectNetChecked"))
+    if (!AdminRights::allows("ConnectNetChecked"))
         return;
     PlatformModes::ConnectNetChecked(b);
     if (b) {
@@ -1447,7 +1435,7 @@ void NoFramMain::ConnectNetChecked(bool b)
 
 void NoFramMain::CommandNetChecked(bool b)
 {
-    if (!LoginSession::allowsAdministration("CommandNetChecked"))
+    if (!AdminRights::allows("CommandNetChecked"))
         return;
     PlatformModes::CommandNetChecked(b);
     if (b) {
@@ -1902,63 +1890,63 @@ void NoFramMain::wireSettings()
 
 void NoFramMain::setServerIP(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setServerIP"))
+    if (!AdminRights::allows("setServerIP"))
         return;
     storeUser("V1.0/ServerIP", text);
 }
 
 void NoFramMain::setServerPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setServerPort"))
+    if (!AdminRights::allows("setServerPort"))
         return;
     storeUser("V1.0/ServerPort", text);
 }
 
 void NoFramMain::setLocalIP(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLocalIP"))
+    if (!AdminRights::allows("setLocalIP"))
         return;
     storeUser("V1.0/LocalIP", text);
 }
 
 void NoFramMain::setLocalPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLocalPort"))
+    if (!AdminRights::allows("setLocalPort"))
         return;
     storeUser("V1.0/LocalPort", text);
 }
 
 void NoFramMain::setScannerIPLeft(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setScannerIPLeft"))
+    if (!AdminRights::allows("setScannerIPLeft"))
         return;
     storeStation("TCP/IPLeft", text);
 }
 
 void NoFramMain::setScannerIPRight(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setScannerIPRight"))
+    if (!AdminRights::allows("setScannerIPRight"))
         return;
     storeStation("TCP/IPRight", text);
 }
 
 void NoFramMain::setScannerIPFront(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setScannerIPFront"))
+    if (!AdminRights::allows("setScannerIPFront"))
         return;
     storeStation("TCP/IPFront", text);
 }
 
 void NoFramMain::setScannerPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setScannerPort"))
+    if (!AdminRights::allows("setScannerPort"))
         return;
     storeStation("TCP/Port", text);
 }
 
 void NoFramMain::setPinDistanceComPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setPinDistanceComPort"))
+    if (!AdminRights::allows("setPinDistanceComPort"))
         return;
     storeStation("CML/ComPort", text);
     m_cmlPort = text.toUInt();
@@ -1966,28 +1954,28 @@ void NoFramMain::setPinDistanceComPort(const QString &text)
 
 void NoFramMain::setLEDType(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLEDType"))
+    if (!AdminRights::allows("setLEDType"))
         return;
     storeStation("LED/LEDType", text);
 }
 
 void NoFramMain::setLEDPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLEDPort"))
+    if (!AdminRights::allows("setLEDPort"))
         return;
     storeStation("LED/LEDPort", text);
 }
 
 void NoFramMain::setLEDBaudrate(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLEDBaudrate"))
+    if (!AdminRights::allows("setLEDBaudrate"))
         return;
     storeStation("LED/LEDBaudrate", text);
 }
 
 void NoFramMain::setLimitVelocity(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setLimitVelocity"))
+    if (!AdminRights::allows("setLimitVelocity"))
         return;
     storeStation("LED/LimitVelocity", text);
     m_engine.SetLimitVelocity(text.toFloat());
@@ -1995,7 +1983,7 @@ void NoFramMain::setLimitVelocity(const QString &text)
 
 void NoFramMain::setMeasureFender(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasureFender"))
+    if (!AdminRights::allows("setMeasureFender"))
         return;
     storeUser("V1.0/MeasureFender", flagText(on));
     m_measureFender = on;
@@ -2003,7 +1991,7 @@ void NoFramMain::setMeasureFender(bool on)
 
 void NoFramMain::setMeasureCargobox(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasureCargobox"))
+    if (!AdminRights::allows("setMeasureCargobox"))
         return;
     storeUser("V1.0/MeasureCargobox", flagText(on));
     m_measureCargobox = on;
@@ -2011,7 +1999,7 @@ void NoFramMain::setMeasureCargobox(bool on)
 
 void NoFramMain::setMeasureMethod(bool)
 {
-    if (!LoginSession::allowsAdministration("setMeasureMethod"))
+    if (!AdminRights::allows("setMeasureMethod"))
         return;
     if (settingsEditor<QRadioButton>("rb_MeasureMethod1")->isChecked())
         m_measureMethod = 1;
@@ -2022,7 +2010,7 @@ void NoFramMain::setMeasureMethod(bool)
 
 void NoFramMain::setAutoCheck(bool on)
 {
-    if (!LoginSession::allowsAdministration("setAutoCheck"))
+    if (!AdminRights::allows("setAutoCheck"))
         return;
     storeUser("V1.0/AutoCheck", flagText(on));
     m_autoCheck = on;
@@ -2030,7 +2018,7 @@ void NoFramMain::setAutoCheck(bool on)
 
 void NoFramMain::SetCommandFilePath(const QString &path)
 {
-    if (!LoginSession::allowsAdministration("SetCommandFilePath"))
+    if (!AdminRights::allows("SetCommandFilePath"))
         return;
     storeUser("V1.0/CommandNetFilePath", path);
     m_commandFilePath = path;
@@ -2038,7 +2026,7 @@ void NoFramMain::SetCommandFilePath(const QString &path)
 
 void NoFramMain::GetCommandFilePath()
 {
-    if (!LoginSession::allowsAdministration("GetCommandFilePath"))
+    if (!AdminRights::allows("GetCommandFilePath"))
         return;
     QLineEdit *field = settingsEditor<QLineEdit>("edit_CommandFile");
     const QString folder = QFileDialog::getExistingDirectory(this,
@@ -2050,14 +2038,14 @@ void NoFramMain::GetCommandFilePath()
 
 void NoFramMain::SetImagePath(const QString &path)
 {
-    if (!LoginSession::allowsAdministration("SetImagePath"))
+    if (!AdminRights::allows("SetImagePath"))
         return;
     storeUser("V1.0/ImagePath", path);
 }
 
 void NoFramMain::GetImagePath()
 {
-    if (!LoginSession::allowsAdministration("GetImagePath"))
+    if (!AdminRights::allows("GetImagePath"))
         return;
     QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
@@ -2068,42 +2056,42 @@ void NoFramMain::GetImagePath()
 
 void NoFramMain::setEndpoint(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setEndpoint"))
+    if (!AdminRights::allows("setEndpoint"))
         return;
     storeUser("V1.0/Endpoint", text);
 }
 
 void NoFramMain::setSoap_action(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setSoap_action"))
+    if (!AdminRights::allows("setSoap_action"))
         return;
     storeUser("V1.0/Soap_action", text);
 }
 
 void NoFramMain::setSoap_action_w(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setSoap_action_w"))
+    if (!AdminRights::allows("setSoap_action_w"))
         return;
     storeUser("V1.0/Soap_action_w", text);
 }
 
 void NoFramMain::setJyjgbh(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setJyjgbh"))
+    if (!AdminRights::allows("setJyjgbh"))
         return;
     storeUser("V1.0/Jyjgbh", text);
 }
 
 void NoFramMain::setJkid(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setJkid"))
+    if (!AdminRights::allows("setJkid"))
         return;
     storeUser("V1.0/WebJkid", text);
 }
 
 void NoFramMain::setWebKey(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setWebKey"))
+    if (!AdminRights::allows("setWebKey"))
         return;
     storeUser("V1.0/WebKey", text);
     // The store now holds the platform's key: only its owner may read it.
@@ -2113,14 +2101,14 @@ void NoFramMain::setWebKey(const QString &text)
 
 void NoFramMain::setGwjysbbh(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setGwjysbbh"))
+    if (!AdminRights::allows("setGwjysbbh"))
         return;
     storeUser("V1.0/Gwjysbbh", text);
 }
 
 void NoFramMain::setJkxlh(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setJkxlh"))
+    if (!AdminRights::allows("setJkxlh"))
         return;
     storeUser("V1.0/Jkxlh", text);
 }
@@ -2132,7 +2120,7 @@ void NoFramMain::storeCalibration(const char *key, int value)
 
 void NoFramMain::setHeightLeft(int value)
 {
-    if (!LoginSession::allowsAdministration("setHeightLeft"))
+    if (!AdminRights::allows("setHeightLeft"))
         return;
     storeCalibration("HeightLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2141,7 +2129,7 @@ void NoFramMain::setHeightLeft(int value)
 
 void NoFramMain::setHeightRight(int value)
 {
-    if (!LoginSession::allowsAdministration("setHeightRight"))
+    if (!AdminRights::allows("setHeightRight"))
         return;
     storeCalibration("HeightRight", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2150,7 +2138,7 @@ void NoFramMain::setHeightRight(int value)
 
 void NoFramMain::setOffsetLeft(int value)
 {
-    if (!LoginSession::allowsAdministration("setOffsetLeft"))
+    if (!AdminRights::allows("setOffsetLeft"))
         return;
     storeCalibration("OffsetLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2159,7 +2147,7 @@ void NoFramMain::setOffsetLeft(int value)
 
 void NoFramMain::setOffsetRight(int value)
 {
-    if (!LoginSession::allowsAdministration("setOffsetRight"))
+    if (!AdminRights::allows("setOffsetRight"))
         return;
     storeCalibration("OffsetRight", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2168,49 +2156,49 @@ void NoFramMain::setOffsetRight(int value)
 
 void NoFramMain::setLeftStart(int value)
 {
-    if (!LoginSession::allowsAdministration("setLeftStart"))
+    if (!AdminRights::allows("setLeftStart"))
         return;
     storeCalibration("LeftStart", value);
 }
 
 void NoFramMain::setLeftEnd(int value)
 {
-    if (!LoginSession::allowsAdministration("setLeftEnd"))
+    if (!AdminRights::allows("setLeftEnd"))
         return;
     storeCalibration("LeftEnd", value);
 }
 
 void NoFramMain::setLeftRotate(int value)
 {
-    if (!LoginSession::allowsAdministration("setLeftRotate"))
+    if (!AdminRights::allows("setLeftRotate"))
         return;
     storeCalibration("LeftRotate", value);
 }
 
 void NoFramMain::setRightStart(int value)
 {
-    if (!LoginSession::allowsAdministration("setRightStart"))
+    if (!AdminRights::allows("setRightStart"))
         return;
     storeCalibration("RightStart", value);
 }
 
 void NoFramMain::setRightEnd(int value)
 {
-    if (!LoginSession::allowsAdministration("setRightEnd"))
+    if (!AdminRights::allows("setRightEnd"))
         return;
     storeCalibration("RightEnd", value);
 }
 
 void NoFramMain::setRightRotate(int value)
 {
-    if (!LoginSession::allowsAdministration("setRightRotate"))
+    if (!AdminRights::allows("setRightRotate"))
         return;
     storeCalibration("RightRotate", value);
 }
 
 void NoFramMain::setHeightFront(int value)
 {
-    if (!LoginSession::allowsAdministration("setHeightFront"))
+    if (!AdminRights::allows("setHeightFront"))
         return;
     storeCalibration("HeightFront", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2219,70 +2207,70 @@ void NoFramMain::setHeightFront(int value)
 
 void NoFramMain::setFrontStart(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontStart"))
+    if (!AdminRights::allows("setFrontStart"))
         return;
     storeCalibration("FrontStart", value);
 }
 
 void NoFramMain::setFrontEnd(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontEnd"))
+    if (!AdminRights::allows("setFrontEnd"))
         return;
     storeCalibration("FrontEnd", value);
 }
 
 void NoFramMain::setFrontRotate(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontRotate"))
+    if (!AdminRights::allows("setFrontRotate"))
         return;
     storeCalibration("FrontRotate", value);
 }
 
 void NoFramMain::setLeftX(int value)
 {
-    if (!LoginSession::allowsAdministration("setLeftX"))
+    if (!AdminRights::allows("setLeftX"))
         return;
     storeCalibration("LeftX", value);
 }
 
 void NoFramMain::setLeftY(int value)
 {
-    if (!LoginSession::allowsAdministration("setLeftY"))
+    if (!AdminRights::allows("setLeftY"))
         return;
     storeCalibration("LeftY", value);
 }
 
 void NoFramMain::setRightX(int value)
 {
-    if (!LoginSession::allowsAdministration("setRightX"))
+    if (!AdminRights::allows("setRightX"))
         return;
     storeCalibration("RightX", value);
 }
 
 void NoFramMain::setRightY(int value)
 {
-    if (!LoginSession::allowsAdministration("setRightY"))
+    if (!AdminRights::allows("setRightY"))
         return;
     storeCalibration("RightY", value);
 }
 
 void NoFramMain::setFrontX(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontX"))
+    if (!AdminRights::allows("setFrontX"))
         return;
     storeCalibration("FrontX", value);
 }
 
 void NoFramMain::setFrontY(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontY"))
+    if (!AdminRights::allows("setFrontY"))
         return;
     storeCalibration("FrontY", value);
 }
 
 void NoFramMain::setFront2Start(int value)
 {
-    if (!LoginSession::allowsAdministration("setFront2Start"))
+    if (!AdminRights::allows("setFront2Start"))
         return;
     storeCalibration("Front2Start", value);
     if (GLWidgetCalibration *view = calibrationView())
@@ -2291,7 +2279,7 @@ void NoFramMain::setFront2Start(int value)
 
 void NoFramMain::setFrontFilterNum(int value)
 {
-    if (!LoginSession::allowsAdministration("setFrontFilterNum"))
+    if (!AdminRights::allows("setFrontFilterNum"))
         return;
     storeCalibration("FrontFilterNum", value);
 }
@@ -2301,7 +2289,7 @@ void NoFramMain::setFrontFilterNum(int value)
 // has set its own).
 void NoFramMain::setSideSetting(bool)
 {
-    if (!LoginSession::allowsAdministration("setSideSetting"))
+    if (!AdminRights::allows("setSideSetting"))
         return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
@@ -2313,7 +2301,7 @@ void NoFramMain::setSideSetting(bool)
 
 void NoFramMain::setFrontSetting(bool)
 {
-    if (!LoginSession::allowsAdministration("setFrontSetting"))
+    if (!AdminRights::allows("setFrontSetting"))
         return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
@@ -2331,7 +2319,7 @@ void NoFramMain::setFrontSetting(bool)
 
 void NoFramMain::SetDepartment()
 {
-    if (!LoginSession::allowsAdministration("SetDepartment"))
+    if (!AdminRights::allows("SetDepartment"))
         return;
     const QString department = settingsEditor<QLineEdit>("edit_department")->text();
     const QString lineCode = settingsEditor<QLineEdit>("edit_linecode")->text();
@@ -2384,7 +2372,7 @@ QString NoFramMain::getParameterDB(QString paraname, QString dv)
 
 bool NoFramMain::setParameterDB(QString paraname, QString v)
 {
-    if (!LoginSession::allowsAdministration("setParameterDB"))
+    if (!AdminRights::allows("setParameterDB"))
         return false;
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     QSqlQuery lookup(db);
@@ -2667,7 +2655,7 @@ void NoFramMain::showAxleRows(bool visible)
 // Check boxes are stored as "1"/"0", which every reader of these options takes.
 void NoFramMain::setMeasureAxisDistance(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasureAxisDistance"))
+    if (!AdminRights::allows("setMeasureAxisDistance"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckAxisDisatnce"), on ? "1" : "0");
     m_measureAxisDistance = on;
@@ -2676,7 +2664,7 @@ void NoFramMain::setMeasureAxisDistance(bool on)
 
 void NoFramMain::setMeasurePinPos(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasurePinPos"))
+    if (!AdminRights::allows("setMeasurePinPos"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisMeasurePinPos"), on ? "1" : "0");
     m_measurePinPos = on;
@@ -2685,7 +2673,7 @@ void NoFramMain::setMeasurePinPos(bool on)
 
 void NoFramMain::setOffsetWheelPin(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setOffsetWheelPin"))
+    if (!AdminRights::allows("setOffsetWheelPin"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
     m_offsetWheelPin = text.toInt();
@@ -2693,7 +2681,7 @@ void NoFramMain::setOffsetWheelPin(const QString &text)
 
 void NoFramMain::setMeasureWeight(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasureWeight"))
+    if (!AdminRights::allows("setMeasureWeight"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeight"), on ? "1" : "0");
     m_measureWeight = on;
@@ -2711,7 +2699,7 @@ void NoFramMain::setMeasureWeight(bool on)
 // off stops the poll.
 void NoFramMain::setMeasureWeightAuto(bool on)
 {
-    if (!LoginSession::allowsAdministration("setMeasureWeightAuto"))
+    if (!AdminRights::allows("setMeasureWeightAuto"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckWeight"), on ? "1" : "0");
     m_measureWeightAuto = on;
@@ -2723,7 +2711,7 @@ void NoFramMain::setMeasureWeightAuto(bool on)
 
 void NoFramMain::SetWeigthDataFile(const QString &path)
 {
-    if (!LoginSession::allowsAdministration("SetWeigthDataFile"))
+    if (!AdminRights::allows("SetWeigthDataFile"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeightFile"), path);
     m_weightDataFile = path;
@@ -2731,7 +2719,7 @@ void NoFramMain::SetWeigthDataFile(const QString &path)
 
 void NoFramMain::GetWeigthDataFile()
 {
-    if (!LoginSession::allowsAdministration("GetWeigthDataFile"))
+    if (!AdminRights::allows("GetWeigthDataFile"))
         return;
     auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
@@ -2742,56 +2730,56 @@ void NoFramMain::GetWeigthDataFile()
 
 void NoFramMain::setCameraIP1(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setCameraIP1"))
+    if (!AdminRights::allows("setCameraIP1"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/FrontCameraIP"), text);
 }
 
 void NoFramMain::setCameraIP2(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setCameraIP2"))
+    if (!AdminRights::allows("setCameraIP2"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/RearCameraIP"), text);
 }
 
 void NoFramMain::setCameraUser(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setCameraUser"))
+    if (!AdminRights::allows("setCameraUser"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
 }
 
 void NoFramMain::setCameraPassword(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setCameraPassword"))
+    if (!AdminRights::allows("setCameraPassword"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraPassword"), text);
 }
 
 void NoFramMain::setAxisDistanceComPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setAxisDistanceComPort"))
+    if (!AdminRights::allows("setAxisDistanceComPort"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistancePort"), text);
 }
 
 void NoFramMain::setAxisDistanceBaud(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setAxisDistanceBaud"))
+    if (!AdminRights::allows("setAxisDistanceBaud"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistanceBaud"), text);
 }
 
 void NoFramMain::setWeightComPort(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setWeightComPort"))
+    if (!AdminRights::allows("setWeightComPort"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightComPort"), text);
 }
 
 void NoFramMain::setWeigthBaud(const QString &text)
 {
-    if (!LoginSession::allowsAdministration("setWeigthBaud"))
+    if (!AdminRights::allows("setWeigthBaud"))
         return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightBaud"), text);
 }

@@ -359,8 +359,6 @@ private:
     // Chrome.
     void togglePanel(Panel panel, QWidget *widget);
     void adminPanel(Panel panel, QWidget *widget, PendingPage page);
-    void closeAdminPanels();
-    void remindOfSeedPasswords();
     void openChangeUser(PendingPage page);
     void closeChangeUser();
     void openPendingPage(int page);

@@ -1,6 +1,7 @@
 #include "station/UsersPanel.h"
 
 #include "foundation/LoggingCategories.h"
+#include "records/AdminRights.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/UserAccounts.h"
@@ -111,7 +112,7 @@ void UsersPanel::notify(const QString &text)
 
 void UsersPanel::addUser()
 {
-    if (!LoginSession::allowsAdministration("addUser"))
+    if (!AdminRights::allows("addUser"))
         return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
@@ -132,7 +133,7 @@ void UsersPanel::addUser()
 
 void UsersPanel::deleteUser()
 {
-    if (!LoginSession::allowsAdministration("deleteUser"))
+    if (!AdminRights::allows("deleteUser"))
         return;
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::remove(ui->edit_id->text());
@@ -154,7 +155,7 @@ void UsersPanel::deleteUser()
 
 void UsersPanel::modifyUser()
 {
-    if (!LoginSession::allowsAdministration("modifyUser"))
+    if (!AdminRights::allows("modifyUser"))
         return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();

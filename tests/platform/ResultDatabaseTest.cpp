@@ -295,10 +295,12 @@ TEST_F(ResultDatabaseTest, AHugeRowIsRefused)
     withDirect([](QSqlDatabase &db) {
         QSqlQuery q(db);
         q.prepare("update CarOutside set CZDW = ? where jclsh = '20260512001'");
-        q.addBindValue(QString(700 * 1024, u'Z'));
+        q.addBindValue(QString(5000, u'Z'));
         ASSERT_TRUE(q.exec());
     });
-    ResultDatabase database(settings());
+    ResultDatabase::Settings small = settings();
+    small.answerLimitBytes = 4096;
+    ResultDatabase database(small);
     Messages messages(&database);
     VehicleJob job;
     EXPECT_NE(database.queryVehicleInfo("20260512001", job), ResultDatabase::QueryOutcome::Found);

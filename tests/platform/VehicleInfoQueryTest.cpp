@@ -125,7 +125,7 @@ TEST_F(VehicleInfoQueryTest, JobsWithControlCharactersAreRefused)
             QStringLiteral("车牌号码") },
         { "escaped tab", QStringLiteral("检验流水号=2026\\t0512"), QStringLiteral("检验流水号") },
         { "raw tab", QStringLiteral("车主单位=北京\t运输"), QStringLiteral("车主单位") },
-        { "escape character", QStringLiteral("出厂长=89\\x1b95"), QStringLiteral("出厂长") },
+        { "escape character", QStringLiteral("出厂长=89\\x1bZ"), QStringLiteral("出厂长") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,42 @@ using namespace stationtest;
 
 namespace {
 
+// Answers every message box with its first button and remembers whether it
+// showed its text as plain text.
+class PlainTextWatcher
+{
+public:
+    struct Box {
+        QString title;
+        QString text;
+        bool plainText = false;
+    };
+
+    PlainTextWatcher()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { answerOpenBox(); });
+        timer.start();
+    }
+    const QList<Box> &boxes() const { return seen; }
+
+private:
+    void answerOpenBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            seen.append({ box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText });
+            box->buttons().value(0)->click();
+        }
+    }
+
+    QTimer timer;
+    QList<Box> seen;
+};
+
 // The window against peers that misbehave on purpose: a platform that drips
 // its answer, a line database with a hostile error text, a FIFO in the
 // command folder.
@@ -35,9 +71,9 @@ protected:
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     }
 
-    static void expectAllPlain(const BoxWatcher &boxes)
+    static void expectAllPlain(const PlainTextWatcher &boxes)
     {
-        for (const BoxWatcher::Box &b : boxes.boxes())
+        for (const PlainTextWatcher::Box &b : boxes.boxes())
             EXPECT_TRUE(b.plainText) << b.title.toStdString();
     }
 
@@ -54,7 +90,7 @@ TEST_F(HostilePeersTest, ADrippingPlatformDoesNotFreezeTheWindow)
     UserSettings::setValue("V1.0/ConnectNetmode", "1");
     UserSettings::setValue("V1.0/Endpoint", platform.endpoint());
     UserSettings::setValue("V1.0/PlatformTimeout", "1");
-    BoxWatcher boxes(QMessageBox::Ok);
+    PlainTextWatcher boxes;
     open();
     child<QLineEdit>("le_Serialnumber")->setText("20260512001");
     QLabel *label = child<QLabel>("lb_InfoLabel");
@@ -111,7 +147,7 @@ TEST_F(HostilePeersTest, AHostileDatabaseErrorTextIsShownAsPlainText)
         QStringLiteral("[ResultDB]\nIP=127.0.0.1\nDBName=%1\nDriver=SQLite3\n")
             .arg(path)
             .toLocal8Bit()));
-    BoxWatcher boxes(QMessageBox::Ok);
+    PlainTextWatcher boxes;
     open();
     startAndLearnBackground();
     click("tb_next");
@@ -128,7 +164,7 @@ TEST_F(HostilePeersTest, AHostileDatabaseErrorTextIsShownAsPlainText)
     click("tb_save");
     ASSERT_TRUE(waitFor([&] { return !boxes.boxes().isEmpty(); }, 10000));
     bool saw = false;
-    for (const BoxWatcher::Box &b : boxes.boxes()) {
+    for (const PlainTextWatcher::Box &b : boxes.boxes()) {
         if (b.title != QStringLiteral("保存数据"))
             continue;
         saw = true;
@@ -145,7 +181,7 @@ TEST_F(HostilePeersTest, AFifoInTheCommandFolderFreezesNothing)
     UserSettings::setValue("V1.0/CommandNetmode", "1");
     UserSettings::setValue("V1.0/AutoCheck", "1");
     ASSERT_EQ(::mkfifo(QFile::encodeName(commandFolder + "/TestCmd.flag").constData(), 0600), 0);
-    BoxWatcher boxes(QMessageBox::Ok);
+    PlainTextWatcher boxes;
     NoFramMain &w = open();
     QElapsedTimer clock;
     clock.start();

@@ -10,7 +10,6 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
-#include "records/LoginThrottle.h"
 #include "station/NoFramMain.h"
 
 #include <QAbstractButton>
@@ -75,7 +74,6 @@ public:
     struct Box {
         QString title;
         QString text;
-        bool plainText = false; // the text is shown as it is, never as markup
     };
 
     explicit BoxWatcher(QMessageBox::StandardButton answer = QMessageBox::Yes)
@@ -98,7 +96,7 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool())
                 continue;
             box->setProperty("answered", true);
-            seen.append({ box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText });
+            seen.append({ box->windowTitle(), box->text() });
             QAbstractButton *button = box->button(answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -134,7 +132,6 @@ public:
             [](const QString &title, const QString &) { ADD_FAILURE() << title.toStdString(); }));
         DailySerialCounter::restore(QDate::currentDate());
         LoginSession::reset();
-        LoginThrottle::shared().reset();
         LoginSession::signIn(1001, "admin", LoginSession::administratorRole());
     }
 

@@ -244,7 +244,7 @@ TEST_F(ChromeTest, UserPageCommitsWithCodeOneAndListsAccountsOnlyForAdministrato
     child<QLineEdit>("edit_id")->setText("2002");
     child<QLineEdit>("edit_pwdconfirm")->setText("other");
     click("btn_submit");
-    EXPECT_TRUE(child<QLabel>("lb_PasswordMismatch")->isVisibleTo(&w));
+    EXPECT_TRUE(child<QLabel>("lb_PasswordMismatch")->isVisibleTo(child<QWidget>("widget_Users")));
     EXPECT_FALSE(QSqlQuery("SELECT * FROM USERS WHERE id = 2002").next());
 
     LoginSession::signIn(1005, "testg", LoginSession::userRole());

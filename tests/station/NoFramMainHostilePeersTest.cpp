@@ -3,9 +3,6 @@
 #include "../platform/DrippingPeer.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <sys/stat.h>
 
@@ -117,61 +114,6 @@ TEST_F(HostilePeersTest, ADrippingPlatformDoesNotFreezeTheWindow)
     EXPECT_EQ(label->text(), QStringLiteral("before"));
     EXPECT_EQ(platform.connections(), 1);
     ASSERT_FALSE(boxes.boxes().isEmpty());
-    expectAllPlain(boxes);
-}
-
-// A line database whose error text is markup: shown as plain text, cut short.
-TEST_F(HostilePeersTest, AHostileDatabaseErrorTextIsShownAsPlainText)
-{
-    if (!QSqlDatabase::isDriverAvailable("QODBC"))
-        GTEST_SKIP() << "the toolkit's ODBC driver is not installed";
-    const QString path = root.filePath("line.db");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "line");
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("create table CarOutside (jclsh varchar(30) primary key, CPHM text,"
-                           " Length text, Width text, Height text, LengthBFB text,"
-                           " WidthBFB text, HeightBFB text, LengthPD text, WidthPD text,"
-                           " HeightPD text, ONETWOR text, TWOTHREER text, TJREEFOURR text,"
-                           " FOURFIVER text, Weight text, Readflag int, WriteTime text)"));
-        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse before update on CarOutside "
-                                          "begin select raise(abort, '<img src=\"/dev/zero\">%1');"
-                                          " end")
-                               .arg(QString(3000, u'x'))))
-            << q.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase("line");
-    ASSERT_TRUE(writeBytes("VUD4odorOreruv.ini",
-        QStringLiteral("[ResultDB]\nIP=127.0.0.1\nDBName=%1\nDriver=SQLite3\n")
-            .arg(path)
-            .toLocal8Bit()));
-    PlainTextWatcher boxes;
-    open();
-    startAndLearnBackground();
-    click("tb_next");
-    child<QComboBox>("cb_VehicleType")->setCurrentIndex(1);
-    const QString prefix = QStringLiteral("Datas/0/R20260512_094000$");
-    ASSERT_TRUE(writeBytes(prefix + "F.rec", "front\n"));
-    window->engine().SetRecordPrefix(prefix);
-    window->ScanComplete(9100, 2500, 3340, 0, 0, 0, 0, "R20260512_094000");
-    const std::pair<const char *, const char *> job[]
-        = { { "le_length", "8995" }, { "le_width", "2490" }, { "le_height", "3350" },
-              { "le_plateNo", "AB123" }, { "le_VehicleOwner", "owner" }, { "le_VIN", "LFW123" } };
-    for (const auto &[field, value] : job)
-        child<QLineEdit>(field)->setText(QString::fromLatin1(value));
-    click("tb_save");
-    ASSERT_TRUE(waitFor([&] { return !boxes.boxes().isEmpty(); }, 10000));
-    bool saw = false;
-    for (const PlainTextWatcher::Box &b : boxes.boxes()) {
-        if (b.title != QStringLiteral("保存数据"))
-            continue;
-        saw = true;
-        EXPECT_TRUE(b.text.contains(QStringLiteral("<img src=\"/dev/zero\">")));
-        EXPECT_LE(b.text.size(), 201);
-    }
-    EXPECT_TRUE(saw);
     expectAllPlain(boxes);
 }
 

@@ -72,6 +72,7 @@ struct PlatformWebService::Exchange {
     QByteArray endpoint;
     int status = SOAP_OK;
     std::optional<std::string> answer;
+    std::string fault;
 
     explicit Exchange(const QString &serviceNamespace)
         : call(serviceNamespace)
@@ -92,8 +93,13 @@ struct PlatformWebService::Exchange {
         auto &proxy = call.proxy;
         status = proxy.outService(
             endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
-        if (status == SOAP_OK)
+        if (status == SOAP_OK) {
             answer = response.outServiceResult ? *response.outServiceResult : std::string();
+        } else {
+            const char **faultText = soap_faultstring(proxy.soap);
+            if (faultText && *faultText)
+                fault = *faultText;
+        }
         proxy.destroy();
     }
 };
@@ -150,6 +156,7 @@ std::optional<QString> PlatformWebService::callOutService(const QString &interfa
     exchange->xmlDoc = document.toUtf8().toStdString();
     exchange->endpoint = m_settings.endpoint.toUtf8();
 
+    m_lastFault.clear();
     if (!BoundedCall::run([exchange] { exchange->run(); }, m_settings.limitMs)) {
         qCWarning(lcPlatform) << "the platform did not answer within" << m_settings.limitMs
                               << "ms; the call is abandoned";
@@ -157,6 +164,7 @@ std::optional<QString> PlatformWebService::callOutService(const QString &interfa
         return std::nullopt;
     }
     m_lastStatus = exchange->status;
+    m_lastFault = BoundedCall::excerpt(QString::fromUtf8(exchange->fault.c_str()));
     if (!exchange->answer)
         return std::nullopt;
     if (qint64(exchange->answer->size()) > BoundedCall::AnswerLimitBytes) {
@@ -175,22 +183,22 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
     const QString payload = PlatformPayloads::queryPayload(serialNumber);
     const auto text
         = callOutService(PlatformPayloads::queryInterfaceId(), payload, operatorName, stationIp);
+    const QString title = QStringLiteral("检索车辆");
     if (!text) {
-        qCWarning(lcPlatform) << "Error code:" << m_lastStatus;
-        inform(QStringLiteral("error"),
-            QStringLiteral("无法连接服务器")
-                + QStringLiteral("Error code: %1\n").arg(m_lastStatus));
+        qCWarning(lcPlatform) << "vehicle query failed, SOAP status" << m_lastStatus << m_lastFault;
+        inform(title, callFailureText());
         return false;
     }
     const PlatformAnswer answer = PlatformAnswer::parse(*text);
     if (answer.status == PlatformAnswer::Status::ParseError) {
-        inform(QStringLiteral("error"),
-            QStringLiteral("parse file failed at line row and column")
-                + QString::number(answer.errorLine) + u',' + QString::number(answer.errorColumn));
+        inform(title,
+            QStringLiteral("检索车辆失败：平台服务的应答不是可读的XML文档（第%1行第%2列有误）。")
+                .arg(answer.errorLine)
+                .arg(answer.errorColumn));
         return false;
     }
     if (answer.status == PlatformAnswer::Status::NullDocument) {
-        inform(QStringLiteral("title"), QStringLiteral("document is null!"));
+        inform(title, QStringLiteral("检索车辆失败：平台服务没有返回数据。"));
         return false;
     }
     qCInfo(lcPlatform) << "query answer" << answer.rootName << "code" << answer.code;
@@ -200,13 +208,45 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
         return true;
     }
     if (answer.code == QLatin1String("-1")) {
-        inform(QStringLiteral("提示"),
-            QStringLiteral("eCode: %1\n%2\n%3\n")
-                .arg(QString::number(m_lastStatus), BoundedCall::excerpt(payload),
-                    BoundedCall::excerpt(PlatformPayloads::percentDecode(*text))));
+        qCWarning(lcPlatform).noquote()
+            << "vehicle query refused; request:" << BoundedCall::excerpt(payload);
+        inform(title,
+            QStringLiteral("检索车辆失败：平台拒绝了流水号%1的查询（应答代码-1）。\n平台的应答：%2")
+                .arg(serialNumber, BoundedCall::excerpt(PlatformPayloads::percentDecode(*text))));
         return false;
     }
     return true;
+}
+
+QString PlatformWebService::callFailureText() const
+{
+    const QString service = m_settings.endpoint.isEmpty()
+        ? QStringLiteral("平台服务")
+        : QStringLiteral("平台服务 %1 ").arg(m_settings.endpoint);
+    QString cause;
+    switch (m_lastStatus) {
+    case SOAP_TCP_ERROR:
+    case SOAP_SSL_ERROR:
+        cause = QStringLiteral("网络连接失败，请检查平台地址、网络和平台服务是否运行");
+        break;
+    case SOAP_EOF:
+        cause = QStringLiteral("连接在应答之前被关闭");
+        break;
+    case SOAP_FAULT:
+    case SOAP_CLI_FAULT:
+    case SOAP_SVR_FAULT:
+        cause = QStringLiteral("平台服务报告了错误");
+        break;
+    default:
+        cause = m_lastStatus >= 100 && m_lastStatus < 600
+            ? QStringLiteral("平台服务应答了HTTP状态%1").arg(m_lastStatus)
+            : QStringLiteral("平台服务的应答不符合接口（gSOAP状态%1）").arg(m_lastStatus);
+        break;
+    }
+    QString text = QStringLiteral("检索车辆失败：无法从%1取得车辆信息，%2。").arg(service, cause);
+    if (!m_lastFault.isEmpty())
+        text += QStringLiteral("\n详细信息：%1").arg(m_lastFault);
+    return text;
 }
 
 QString PlatformWebService::uploadResultByWebService(const PlatformPayloads::WriteValues &values,

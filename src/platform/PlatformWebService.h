@@ -66,8 +66,11 @@ private:
     std::optional<QString> callOutService(const QString &interfaceId, const QString &document,
         const QString &operatorName, const QString &stationIp);
     void inform(const QString &title, const QString &text);
+    // Why the last call failed, in a sentence naming the platform service.
+    QString callFailureText() const;
 
     Settings m_settings;
     int m_lastStatus = 0;
+    QString m_lastFault; // the fault text of the last failed call
     QString m_lastAnswerCode;
 };

@@ -2,10 +2,12 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -23,7 +25,9 @@
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
+#include "station/JobFieldLimits.h"
 #include "station/LedSign.h"
+#include "station/NumericSettings.h"
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
@@ -142,6 +146,10 @@ void NoFramMain::construct()
     qRegisterMetaType<std::string>("std::string");
     m_remoteControl = LoginSession::isRemoteControl();
 
+    // Numbers stored as text that is no number are put back to their defaults
+    // before anything reads them.
+    const QStringList repairedSettings = NumericSettings::repairStored();
+
     // 1. The form, the panels and the chrome.
     ui->setupUi(this);
     // The 3D view needs an OpenGL context; without one its placeholder stays.
@@ -204,6 +212,14 @@ void NoFramMain::construct()
     m_autoCheckBusy = false;
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
     setUpSettingsPages();
+    if (!repairedSettings.isEmpty()) {
+        m_engine.SetLimitVelocity(
+            StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
+        QTimer::singleShot(0, this, [this, repairedSettings] {
+            info(NumericSettings::repairedInfo(repairedSettings));
+            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+        });
+    }
 
     // 18.
     ui->cb_StartAxis->hide();
@@ -258,6 +274,7 @@ void NoFramMain::installValidators()
              ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
              ui->le_width_m, ui->le_height_m })
         field->setValidator(digits);
+    JobFieldLimits::apply(this);
 }
 
 void NoFramMain::wireButtons()
@@ -329,6 +346,11 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
+    connect(&m_engine, &Gantrix::DeviceLost, this, &NoFramMain::DeviceLost);
+    connect(&m_engine, &Gantrix::DeviceRestored, this, &NoFramMain::DeviceRestored);
+    connect(&m_engine, &Gantrix::DeviceLostInPassage, this, &NoFramMain::DeviceLostInPassage);
+    connect(Leuze::LinkNotifier::instance(), &Leuze::LinkNotifier::message, this,
+        &NoFramMain::LinkMessage, Qt::QueuedConnection);
 
     connectDeviceSignal(m_front, "Scanning(int)", "FrontScanning(int)");
     connectDeviceSignal(m_left, "Scanning(int)", "LeftScanning(int)");
@@ -473,6 +495,8 @@ void NoFramMain::stopSystem()
         info(QStringLiteral("系统已关闭！"));
         showStartedButtons(false);
         m_systemStarted = false;
+        if (m_sign)
+            m_sign->idle();
     } else {
         info(QStringLiteral("系统关闭时遇到问题！"));
     }
@@ -481,11 +505,21 @@ void NoFramMain::stopSystem()
 void NoFramMain::CvSystemInit()
 {
     if (m_systemStarted) {
+        // A passage being measured is only broken off when the operator says so.
+        if (m_engine.Status() == 9
+            && !askYesNo(QStringLiteral("请确认"),
+                QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
+            ui->tb_SystemInit->setChecked(true);
+            return;
+        }
         stopSystem();
         return;
     }
     info(QStringLiteral("系统启动中..."));
     m_engine.ShutdownSystem();
+    // The engine starts again without a background; so does the window.
+    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
+    setBackgroundIcon(false);
     m_systemStarted = m_engine.InitSystem();
     if (m_engine.Status() == 3) {
         setAllLamps(Green);
@@ -493,13 +527,73 @@ void NoFramMain::CvSystemInit()
         showStartedButtons(true);
         return;
     }
-    // The lamps show which devices answered.
+    // The lamps show which devices answered; the text names the others and why.
     setLamp(ui->tb_FrontScaner,
         m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
     setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
     setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
     showStartedButtons(false);
-    info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+    const QStringList failures = m_engine.StartUpFailures();
+    if (failures.isEmpty()) {
+        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+        return;
+    }
+    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
+             .arg(failures.join(QStringLiteral("；"))));
+    informLocal(QStringLiteral("系统启动"),
+        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
+}
+
+QToolButton *NoFramMain::deviceLamp(int device) const
+{
+    switch (device) {
+    case DeviceSupervisor::LeftScanner:
+        return ui->tb_LeftScaner;
+    case DeviceSupervisor::RightScanner:
+        return ui->tb_RightScaner;
+    case DeviceSupervisor::FrontScanner:
+    case DeviceSupervisor::DistanceSensor:
+        return ui->tb_FrontScaner;
+    default:
+        return nullptr;
+    }
+}
+
+void NoFramMain::DeviceLost(int device, QString reason)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Red);
+    qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
+    info(DeviceSupervisor::lostText(device));
+    m_statusCode = DeviceFaultStatus;
+}
+
+void NoFramMain::DeviceRestored(int device)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Green);
+    info(DeviceSupervisor::restoredText(device));
+    if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
+        m_statusCode = DeviceBackStatus;
+}
+
+void NoFramMain::DeviceLostInPassage(int device)
+{
+    ui->tb_save->setEnabled(false);
+    setGauge(0);
+    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
+                           .arg(DeviceSupervisor::deviceName(device)));
+    m_statusCode = DeviceFaultStatus;
+}
+
+// What the link layer tells the operator, once per fault: a box in local
+// control mode, the status label in remote-control mode.
+void NoFramMain::LinkMessage(QString caption, QString text)
+{
+    if (m_remoteControl)
+        info(caption + QStringLiteral("：") + text);
+    else
+        inform(caption, text);
 }
 
 void NoFramMain::CvSystemSystemShutdown()
@@ -711,14 +805,20 @@ void NoFramMain::StartMeasure()
 
 // ---------------------------------------------------------------- passage
 
+// Feedback of the scanner threads still queued when the system stopped is
+// dropped: the lamps keep saying stopped.
 void NoFramMain::FrontScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
     info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     const int length = referenceLength();
     if (length > 0 && m_engine.Status() == 9) {
         const int travelled = m_engine.FrontTravelStart() - distance;
@@ -729,21 +829,29 @@ void NoFramMain::LeftScanning(int distance)
 
 void NoFramMain::RightScanning(int)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_RightScaner, m_rightPhase);
 }
 
 void NoFramMain::FrontWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_FrontScaner, Green);
 }
 
 void NoFramMain::LeftWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_LeftScaner, Green);
 }
 
 void NoFramMain::RightWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_RightScaner, Green);
 }
 
@@ -1326,15 +1434,17 @@ void NoFramMain::savedata()
         = ResultSaver::savedata(jobFromFields(), context, QSqlDatabase::database());
     if (outcome.statusCode)
         m_statusCode = outcome.statusCode;
-    if (outcome.stopped)
-        return;
-    m_storedPictures = outcome.picturePaths;
-    m_storedTime = outcome.storedTime;
-    m_storedRecord = outcome.storedRecord;
     if (!outcome.infoText.isEmpty())
         info(outcome.infoText);
-    if (outcome.storedRecord)
+    if (outcome.stopped)
+        return;
+    // A failed save leaves the last stored state (and its pictures) as it was.
+    if (outcome.storedRecord) {
+        m_storedPictures = outcome.picturePaths;
+        m_storedTime = outcome.storedTime;
+        m_storedRecord = true;
         emit resultStored(m_storedPictures, m_storedTime);
+    }
 
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
         sendResultDatagram();
@@ -1709,7 +1819,8 @@ const TextEditor textEditors[] = {
     { "edit_ScannerIPFront", "TCP/IPFront", Store::Station, "192.168.60.5",
         &NoFramMain::setScannerIPFront },
     { "edit_ScannerPort", "TCP/Port", Store::Station, "9008", &NoFramMain::setScannerPort },
-    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "8",
+    // The light-curtain reader's default: the page shows the port the station uses.
+    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "7",
         &NoFramMain::setPinDistanceComPort },
     { "edit_LedType", "LED/LEDType", Store::Station, "1", &NoFramMain::setLEDType },
     { "edit_LedComPort", "LED/LEDPort", Store::Station, "1", &NoFramMain::setLEDPort },
@@ -1863,8 +1974,10 @@ void NoFramMain::showSettings()
 
 void NoFramMain::wireSettings()
 {
-    for (const TextEditor &e : textEditors)
-        connect(settingsEditor<QLineEdit>(e.editor), &QLineEdit::textChanged, this, e.slot);
+    for (const TextEditor &e : textEditors) {
+        NumericSettings::connectField(settingsEditor<QLineEdit>(e.editor), e.key, this,
+            [this, slot = e.slot](const QString &text) { (this->*slot)(text); });
+    }
     for (const CalibrationEditor &e : calibrationEditors)
         connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
     connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
@@ -2469,7 +2582,9 @@ void NoFramMain::wireDeviceEditors()
     for (const auto &t : texts) {
         if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
             edit->setText(userOption(t.key));
-            connect(edit, &QLineEdit::textChanged, this, t.slot);
+            edit->setCursorPosition(0);
+            NumericSettings::connectField(edit, t.key, this,
+                [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
         }
     }
     const struct {

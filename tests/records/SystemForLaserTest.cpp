@@ -60,7 +60,7 @@ protected:
     int windowsCreated = 0;
 };
 
-const QString seedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
+const QString laserSeedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
 
 } // namespace
 
@@ -108,7 +108,7 @@ TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
         QString password;
     };
     const Case cases[] = {
-        { "nobody", seedPassword },
+        { "nobody", laserSeedPassword },
         { "admin", "wrong" },
         { "", "" },
         { QString(100000, QChar(u'名')), QString(100000, QChar('p')) },
@@ -147,7 +147,7 @@ TEST_F(SystemForLaserTest, FiveFailuresInARowMakeTheNextAttemptWait)
     EXPECT_TRUE(error->text().endsWith(" 秒后再试"));
 
     // Even the right password waits.
-    typeLogin(dialog, "admin", seedPassword);
+    typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_login")->click();
     EXPECT_EQ(LoginSession::userId(), 0);
     EXPECT_TRUE(error->text().startsWith("登录失败次数过多"));
@@ -192,7 +192,7 @@ TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)
         // An earlier failure's label goes away with the successful login.
         typeLogin(dialog, "test", "wrong");
         child<QPushButton>(dialog, "btn_login")->click();
-        typeLogin(dialog, "test", seedPassword);
+        typeLogin(dialog, "test", laserSeedPassword);
         child<QPushButton>(dialog, "btn_login")->click();
 
         EXPECT_FALSE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
@@ -219,7 +219,7 @@ TEST_F(SystemForLaserTest, CancelRejectsWithoutLoggingIn)
     SystemForLaser dialog;
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
-    typeLogin(dialog, "admin", seedPassword);
+    typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_cancel")->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(QDialog::Rejected));

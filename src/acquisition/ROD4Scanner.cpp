@@ -251,25 +251,33 @@ void ROD4Scanner::acquisitionLoop()
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        handleTelegram(text, length);
+        handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
     }
     if (!m_protocol->sendMeasure(false))
         m_exitCode.store(-1);
 }
 
-void ROD4Scanner::tagDistance()
+// The frame takes the newest front distance received before the frame itself,
+// never a later one, however late the frame is handled; with none that old it
+// keeps the previous distance.
+void ROD4Scanner::tagDistance(double receiptTime)
 {
     if (m_distanceSource && m_distanceSource->providesDistance()) {
         m_previousDistance.store(m_distance.load());
-        m_distance.store(m_distanceSource->currentDistance());
-        m_time.store(StationClock::now());
+        m_distance.store(m_distanceSource->distanceAt(receiptTime).value_or(m_distance.load()));
+        m_time.store(receiptTime);
     }
 }
 
 void ROD4Scanner::handleTelegram(const char *text, int length)
 {
-    tagDistance();
+    handleTelegram(text, length, StationClock::now());
+}
+
+void ROD4Scanner::handleTelegram(const char *text, int length, double receiptTime)
+{
+    tagDistance(receiptTime);
     const int state = m_state.load();
     {
         QMutexLocker lock(&m_geometryLock);

@@ -106,6 +106,9 @@ public:
     // Frame steps of the acquisition thread, public for tools and benchmarks.
     // Handles one received telegram exactly as the thread does.
     void handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time: the frame
+    // takes that time and the front distance current when it was received.
+    void handleTelegram(const char *text, int length, double receiptTime);
     bool accumulateBackground(Leuze::ROD4::ScanData &scan, int multiplier);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
     void fillScanFrame(const Leuze::ROD4::ScanData &scan);
@@ -120,7 +123,7 @@ private:
     void acquisitionLoop();
     bool startUpSequence();
     bool pause(int milliseconds) const;
-    void tagDistance();
+    void tagDistance(double receiptTime);
     void measureFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void releaseRecord();

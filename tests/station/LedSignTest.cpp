@@ -64,6 +64,7 @@ TEST(LedSign, SdkSignShowsOneTextPerMomentAndClosesTheScreenWhenLeft)
         { [&] { sign.controlSpeed("A1"); }, "\n请控制车速!",
             ", 16, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
         { [&] { sign.overSpeed(); }, "超过限定车速", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
+        { [&] { sign.noVehicle(); }, "未测到完整车辆", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
         { [&] { sign.result(u("  测量结果:  "), u("整车长:1mm,宽:2mm,高:3mm.")); },
             "整车长:1mm,宽:2mm,高:3mm.", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
     };
@@ -120,6 +121,7 @@ TEST(LedSign, SerialSignShowsTwoLinesPerMoment)
     sign.stopBeforeLine(u("苏A12345"));
     sign.controlSpeed(u("苏A12345"));
     sign.overSpeed();
+    sign.noVehicle();
     sign.result(u("  测量结果:  "), u("整车长:1mm,宽:2mm,高:3mm."));
     sign.goodbye(false);
     sign.goodbye(true);
@@ -128,6 +130,7 @@ TEST(LedSign, SerialSignShowsTwoLinesPerMoment)
         + QStringList { u("0:号牌苏A12345"), u("32:测量即将开始,请等待测量指令") } + clearedSign()
         + QStringList { u("0:号牌苏A12345"), u("32:请注意控制车速!") } + clearedSign()
         + QStringList { u("0:  测量不成功:  "), u("32:超过限定车速") } + clearedSign()
+        + QStringList { u("0:  测量不成功:  "), u("32:未测到完整车辆") } + clearedSign()
         + QStringList { u("0:  测量结果:  "), u("32:整车长:1mm,宽:2mm,高:3mm.") } + clearedSign()
         + QStringList { u("0:车辆尺寸测量系统"), u("32:   欢迎您！  ") } + clearedSign()
         + QStringList { u("0:车辆轮廓测量仪"), u("32:   欢迎您！  ") };

@@ -122,7 +122,7 @@ QByteArray jsonString(const QString &s)
 }
 
 // The result of one passage, as `measure` prints it plus the record prefix.
-struct PassageResult {
+struct LivePassageLine {
     QByteArray result = "ok";
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
         cargoboxlength = 0;
@@ -187,6 +187,7 @@ public:
 
     void measuring() { m_sign.controlSpeed(QString()); }
     void overSpeed() { m_sign.overSpeed(); }
+    void noVehicle() { m_sign.noVehicle(); }
     void result(int length, int width, int height, int leftfender)
     {
         // Without a job there is no reference to judge against: the plain header.
@@ -245,10 +246,21 @@ public:
         // report them on this thread.
         QObject::connect(
             &m_engine, &Gantrix::FileReadFailed, this,
-            [this] { finishPassage("file_read_failed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResult::name(PassageResult::FileReadFailed)); },
+            Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
-            [this] { finishPassage("over_speed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResult::name(PassageResult::OverSpeed)); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::NoVehicle, this,
+            [this] { finishPassage(PassageResult::name(PassageResult::NoVehicle)); },
+            Qt::DirectConnection);
+        // The lane and the axle events, on this thread.
+        QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
+            [] { say(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
+        QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
+        QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { m_inLane = false; });
         QObject::connect(
             &m_engine, &Gantrix::ScanComplete, this,
             [this](int length, int width, int height, int leftfender, int rightfender,
@@ -261,7 +273,7 @@ public:
                 m_current.cargoboxwidth = cargoboxwidth;
                 m_current.cargoboxlength = cargoboxlength;
                 m_current.imagename = QString::fromStdString(imagename);
-                finishPassage("ok");
+                finishPassage(PassageResult::name(PassageResult::Ok));
             },
             Qt::DirectConnection);
 
@@ -306,6 +318,7 @@ private:
         if (m_engine.StartMeasure()) {
             if (m_axles) {
                 m_axleEvents.clear();
+                m_inLane = false;
                 m_axles->startPolling();
             }
             say(QStringLiteral("gantrix-cli live: measuring"));
@@ -318,7 +331,7 @@ private:
     // On the scanner thread, inside the pipeline.
     void finishPassage(const QByteArray &result)
     {
-        PassageResult r = m_current;
+        LivePassageLine r = m_current;
         m_current = {};
         if (result != "ok")
             r = {};
@@ -327,8 +340,7 @@ private:
         const QString prefix = m_engine.RecordPrefix();
         const int kingpin = m_engine.KingpinPosition();
         QMetaObject::invokeMethod(
-            this,
-            [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
+            this, [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
             Qt::QueuedConnection);
     }
 
@@ -359,9 +371,23 @@ private:
             if (!m_axles->open(
                     userNumber("V1.0/AxisDistancePort"), userNumber("V1.0/AxisDistanceBaud")))
                 say(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
-            QObject::connect(
-                &m_axles->timer(), &QTimer::timeout, this, [this] { m_axles->poll(m_axleEvents); });
+            QObject::connect(&m_axles->timer(), &QTimer::timeout, this, [this] { pollAxles(); });
         }
+    }
+
+    // Only the axle events between the vehicle entering and leaving belong to
+    // its passage: those from before (or from waiting for an empty lane) go.
+    void vehicleIn()
+    {
+        m_axleEvents.clear();
+        m_inLane = true;
+    }
+    void pollAxles()
+    {
+        std::vector<AxleEvent> events;
+        m_axles->poll(events);
+        if (m_inLane)
+            m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
     }
 
     // Adds the weight and the axle distances to a passage's line; the axle
@@ -394,12 +420,14 @@ private:
         return line;
     }
 
-    void report(const PassageResult &r, const QByteArray &line)
+    void report(const LivePassageLine &r, const QByteArray &line)
     {
-        if (r.result == "ok")
+        if (r.result == PassageResult::name(PassageResult::Ok))
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
-        else if (r.result == "over_speed")
+        else if (r.result == PassageResult::name(PassageResult::OverSpeed))
             m_outputs.overSpeed();
+        else if (r.result == PassageResult::name(PassageResult::NoVehicle))
+            m_outputs.noVehicle();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -413,11 +441,12 @@ private:
     Gantrix &m_engine;
     LiveOptions m_options;
     LiveOutputs &m_outputs;
-    PassageResult m_current;
+    LivePassageLine m_current;
     int m_measured = 0;
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_inLane = false;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "StationWindowFixture.h"
 
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -481,10 +481,9 @@ TEST_F(WorkflowTest, OfflineTestMeasuresARecordedPassage)
 {
     for (const char *passage : { "car_sedan", "heavy_truck_open_box", "bus_coach" }) {
         SCOPED_TRACE(passage);
-        const QString folder = SharedTestData::path(QString("passages/") + passage);
+        const QString folder = TestData::path(QString("passages/") + passage);
         QFile expectedFile(folder + "/expected.json");
-        if (!expectedFile.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "no shared passages";
+        ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
         const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
         const QString record = folder + "/" + expected["record"].toString();
         const QJsonObject measure = expected["measure"].toObject();

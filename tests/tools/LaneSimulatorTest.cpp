@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(SamplePassages, LaneSimulator,
 // begins in the middle of a vehicle.
 TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
 {
-    const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
     const QJsonObject expected = readJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();

@@ -416,8 +416,8 @@ TEST_F(GantrixPipeline, APassageWithoutAVehicleIsNoVehicle)
         int range; // of every beam: 6000 the empty lane, 2500 a body
     } cases[] = {
         { "no frames", 0, 0, 2500 },
-        { "one side only", 40, 0, 2500 },
         { "single frame", 1, 1, 2500 },
+        { "frames of the empty lane", 40, 40, 6000 },
     };
     for (const Case &c : cases) {
         for (bool left : { true, false }) {

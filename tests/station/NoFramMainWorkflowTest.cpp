@@ -418,6 +418,8 @@ TEST_F(WorkflowTest, AVehicleWaitedOutThenAPassageWithoutAVehicle)
     EXPECT_TRUE(child<QToolButton>("tb_next")->isEnabled());
     EXPECT_EQ(w.statusCode(), statusBefore);
     EXPECT_TRUE(boxes.boxes().empty());
+    if (const QByteArray dir = qgetenv("GANTRIX_SCREENSHOT_DIR"); !dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + "/window-no-vehicle.png");
 }
 
 TEST_F(WorkflowTest, GaugeStaysWhereItIsWithoutAUsableReferenceLength)

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(SamplePassages, LaneSimulator,
     ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box", "tractor_box_semitrailer",
         "tractor_flatbed_semitrailer"));
 
-// Sedans queued with short gaps: the first is in the lane before the station
+// Sedans one after the other with short gaps: the first is in the lane before the station
 // has seen it empty and is waited out; the second (after a gap the station can
 // arm in) is measured whole; the third enters while the second is still being
 // processed and is waited out; the fourth is measured whole. No passage ever
@@ -199,7 +199,7 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
 
     QProcess sim;
     sim.start(Cli,
-        { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--queue", "4",
+        { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--loop",
             "--gap-frames", "60" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
@@ -211,8 +211,9 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
             "--passages", "2", "--timeout", "150" });
     ASSERT_TRUE(live.waitForFinished(170000));
     const QByteArray liveErr = live.readAllStandardError();
+    sim.kill();
+    sim.waitForFinished(30000);
     ASSERT_EQ(live.exitCode(), 0) << liveErr.data();
-    ASSERT_TRUE(sim.waitForFinished(60000));
     EXPECT_TRUE(liveErr.contains("车道内有车辆，请等待车辆驶离")) << liveErr.data();
 
     const QList<QByteArray> lines = live.readAllStandardOutput().trimmed().split('\n');

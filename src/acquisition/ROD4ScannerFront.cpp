@@ -30,7 +30,7 @@ using Leuze::ROD4::ScanData;
 namespace {
 
 // 0.36 degrees in radians: the angle between two beams.
-constexpr double BeamStep = 0.006283185;
+constexpr double FrontBeamStep = 0.006283185;
 
 // Exit codes of the acquisition thread.
 constexpr int ExitMeasureOff = -1;
@@ -337,7 +337,7 @@ bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
         const double d = range(i);
         if (m_background[size_t(i)] - d <= 50)
             continue;
-        const double reach = d * BeamStep;
+        const double reach = d * FrontBeamStep;
         bool ok = false;
         if (n < 2)
             ok = false;

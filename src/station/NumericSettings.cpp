@@ -128,6 +128,12 @@ void NumericSettings::connectField(QLineEdit *field, const char *key, QObject *r
 {
     if (!field)
         return;
+    // A value longer than its field is shown whole when the pointer rests on
+    // it (never a password).
+    if (field->echoMode() == QLineEdit::Normal) {
+        field->setToolTip(field->text());
+        QObject::connect(field, &QLineEdit::textChanged, field, &QLineEdit::setToolTip);
+    }
     const Setting *numeric = find(QString::fromLatin1(key));
     if (!numeric) {
         QObject::connect(field, &QLineEdit::textChanged, receiver, store);

@@ -39,7 +39,7 @@ AxleEvaluation::Input input(const char *category, const char *startAxle = "", bo
 
 const std::optional<int> none;
 
-struct Case {
+struct AxleCase {
     const char *name;
     Events events;
     AxleEvaluation::Input in;
@@ -54,7 +54,7 @@ const std::vector<int> fiveAxles { 20000, 16500, 9000, 7700, 6400 };
 // Six axles: gaps 4000, 7000, 1300, 1300, 1300.
 const std::vector<int> sixAxles { 30000, 26000, 19000, 17700, 16400, 15100 };
 
-std::vector<Case> cases()
+std::vector<AxleCase> cases()
 {
     return {
         // Plain mode, signed gaps, four at most.
@@ -137,7 +137,7 @@ std::vector<Case> cases()
 
 TEST(AxleEvaluationTest, AxleDistancesOfEveryModeAsATable)
 {
-    for (const Case &c : cases()) {
+    for (const AxleCase &c : cases()) {
         SCOPED_TRACE(c.name);
         const AxleEvaluation::Result r = AxleEvaluation::evaluate(c.events, c.in);
         EXPECT_EQ(r.distances, c.expected);

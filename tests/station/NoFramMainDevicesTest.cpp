@@ -61,7 +61,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // The events of axles at these positions ('A' distances): B 300 mm and C
 // 150 mm before each.
-std::vector<AxleEvent> axlesAt(const std::vector<int> &positions)
+std::vector<AxleEvent> axleEventsAt(const std::vector<int> &positions)
 {
     std::vector<AxleEvent> e;
     for (int p : positions) {
@@ -164,7 +164,7 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
     QCoreApplication::processEvents();
 
-    const std::vector<AxleEvent> events = axlesAt({ 20000, 16500, 9000, 7700, 6400 });
+    const std::vector<AxleEvent> events = axleEventsAt({ 20000, 16500, 9000, 7700, 6400 });
     for (size_t i = 0; i < events.size(); ++i) {
         distance->distance = events[i].distance;
         axle.send(QByteArray(1, events[i].code) + (i == 4 ? "\r\n" : ""));
@@ -224,7 +224,7 @@ TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
     }
     // Axles 3, 4 and 5 (the start axle is 3) behind the kingpin.
     const std::vector<int> positions { 28700, 25100, 23800, 16100, 14800 };
-    ASSERT_TRUE(AxleBlock::append("Datas/3/" + name + "F.rec", axlesAt(positions)));
+    ASSERT_TRUE(AxleBlock::append("Datas/3/" + name + "F.rec", axleEventsAt(positions)));
     const QByteArray frontRecord = readAll("Datas/3/" + name + "F.rec");
     UserSettings::setValue("V1.0/AxisMeasurePinPos", "1");
 

@@ -210,6 +210,15 @@ TEST_F(SettingsPages, PagesOpenWithTheStoredValuesOrTheWindowsDefaults)
     // Showing the values wrote nothing.
     EXPECT_EQ(stationFileBytes(), installedStationFile());
     EXPECT_EQ(child<QLineEdit>("lekey")->echoMode(), QLineEdit::Password);
+    // A long value is shown whole on the field's tool tip; a password never.
+    auto *endpoint = child<QLineEdit>("leendpoint");
+    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
+    endpoint->setText("http://10.0.0.1/a-long-service-address-that-does-not-fit-its-field");
+    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
+    child<QLineEdit>("lekey")->setText("secret");
+    child<QLineEdit>("edit_CameraPassword")->setText("secret");
+    EXPECT_TRUE(child<QLineEdit>("lekey")->toolTip().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>("edit_CameraPassword")->toolTip().isEmpty());
 }
 
 TEST_F(SettingsPages, TypingAnAddressWritesEveryIntermediateTextAndKeepsTheComments)

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString LaneCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
-QJsonObject readJson(const QString &path)
+QJsonObject readLaneJson(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -79,7 +79,7 @@ class LaneSimulator : public ::testing::TestWithParam<const char *>
 TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 {
     const QString sample = TestData::path(QStringLiteral("passages/") + GetParam());
-    const QJsonObject expected = readJson(sample + "/expected.json");
+    const QJsonObject expected = readLaneJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();
     const QString samplePrefix = record.left(record.size() - 5);
@@ -94,7 +94,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
     station.close();
 
     QProcess sim;
-    sim.start(Cli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(LaneCli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
@@ -104,7 +104,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
         << listening.data();
 
     QProcess live;
-    live.start(Cli,
+    live.start(LaneCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type",
             QString::number(bodyType), "--timeout", "100" });
     ASSERT_TRUE(live.waitForFinished(115000));
@@ -136,7 +136,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 
     // The JSON line is what the offline measurement of the written records gives.
     QProcess measure;
-    measure.start(Cli,
+    measure.start(LaneCli,
         { "measure", work.filePath(prefix + "0.rec"), "--no-wait", "--workdir", work.path(),
             "--body-type", QString::number(bodyType) });
     ASSERT_TRUE(measure.waitForFinished(60000));
@@ -249,7 +249,7 @@ TEST(LaneSimulatorLive, MissingScannerEndsWithFourAndNamesIt)
     station.write(stationFile(sidePort, frontPort));
     station.close();
     QProcess live;
-    live.start(Cli, { "live", "--workdir", work.path(), "--timeout", "30" });
+    live.start(LaneCli, { "live", "--workdir", work.path(), "--timeout", "30" });
     ASSERT_TRUE(live.waitForFinished(60000));
     EXPECT_EQ(live.exitCode(), 4);
     const QByteArray err = live.readAllStandardError();
@@ -273,7 +273,7 @@ TEST(LaneSimulatorLive, BadOptionsAndAMissingRecordAreRefused)
     };
     for (const Case &c : cases) {
         QProcess p;
-        p.start(Cli, c.args);
+        p.start(LaneCli, c.args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
     }

@@ -45,7 +45,7 @@ constexpr int ExitNoDevice = 4;
 constexpr int ExitTimeout = 5;
 constexpr int ExitNoBackground = 6;
 
-int usage(const QString &message)
+int liveUsage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
@@ -102,12 +102,12 @@ QString parse(const QStringList &args, LiveOptions &o)
     return {};
 }
 
-void say(const QString &line)
+void liveSay(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
-QByteArray jsonString(const QString &s)
+QByteArray liveJsonString(const QString &s)
 {
     QByteArray out = "\"";
     for (QChar c : s) {
@@ -138,11 +138,11 @@ struct LivePassageLine {
         return "{\"result\":\"" + result + "\"" + field("length", length) + field("width", width)
             + field("height", height) + field("leftfender", leftfender)
             + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
-            + field("cargoboxlength", cargoboxlength) + ",\"imagename\":" + jsonString(imagename)
-            + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
-            + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
-            + ",\"rightspeed\":" + number(p.rightSpeed)
-            + ",\"recordprefix\":" + jsonString(engine.RecordPrefix()) + "}";
+            + field("cargoboxlength", cargoboxlength)
+            + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
+            + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
+            + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+            + ",\"recordprefix\":" + liveJsonString(engine.RecordPrefix()) + "}";
     }
 };
 
@@ -204,7 +204,7 @@ public:
             r.leftFender = ResultDisplay::measuredText(leftfender);
         if (m_orvel->writeDatagram(RemoteControlProtocol::orvelDatagram(r), m_server, m_serverPort)
             < 0)
-            say("gantrix-cli live: result datagram not sent: " + m_orvel->errorString());
+            liveSay("gantrix-cli live: result datagram not sent: " + m_orvel->errorString());
     }
 
 private:
@@ -235,11 +235,11 @@ public:
     {
         // Printed where they are emitted, so that none is lost when the last passage ends the run.
         QObject::connect(
-            &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); },
+            &m_engine, &Gantrix::Processing, this, [](const QString &info) { liveSay(info); },
             Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::NoticeRequested, this,
-            [](const QString &title, const QString &text) { say(title + ": " + text); },
+            [](const QString &title, const QString &text) { liveSay(title + ": " + text); },
             Qt::DirectConnection);
         // The pipeline runs on a scanner thread inside the station lock: take its
         // results there, while the passage's values are still the engine's, and
@@ -258,7 +258,7 @@ public:
             Qt::DirectConnection);
         // The lane and the axle events, on this thread.
         QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
-            [] { say(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
+            [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
         QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
         QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { m_inLane = false; });
         QObject::connect(
@@ -279,14 +279,15 @@ public:
 
         setUpAuxiliaryDevices();
         if (!m_engine.InitSystem()) {
-            say("gantrix-cli live: " + missingDevices(m_engine));
+            liveSay("gantrix-cli live: " + missingDevices(m_engine));
             return ExitNoDevice;
         }
         if (!takeBackground())
             return ExitNoBackground;
 
         QTimer::singleShot(m_options.timeout * 1000, this, [this] {
-            say(QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
+            liveSay(
+                QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
                     .arg(m_options.timeout)
                     .arg(m_options.passages));
             QCoreApplication::exit(ExitTimeout);
@@ -300,7 +301,8 @@ private:
     {
         if (m_options.background == "load") {
             if (!m_engine.LoadBackground()) {
-                say("gantrix-cli live: cannot load Background/Left.bkg and Background/Right.bkg");
+                liveSay(
+                    "gantrix-cli live: cannot load Background/Left.bkg and Background/Right.bkg");
                 return false;
             }
         } else if (m_options.background == "synthetic") {
@@ -321,7 +323,7 @@ private:
                 m_inLane = false;
                 m_axles->startPolling();
             }
-            say(QStringLiteral("gantrix-cli live: measuring"));
+            liveSay(QStringLiteral("gantrix-cli live: measuring"));
             m_outputs.measuring();
             return;
         }
@@ -361,7 +363,7 @@ private:
         if (userFlag("V1.0/MeasureWeight") && userFlag("V1.0/CheckWeight")) {
             m_scale = std::make_unique<WeighingUnit>();
             if (!m_scale->open(userNumber("V1.0/WeightComPort"), userNumber("V1.0/WeightBaud")))
-                say(QStringLiteral("gantrix-cli live: the scale's line does not open"));
+                liveSay(QStringLiteral("gantrix-cli live: the scale's line does not open"));
             QObject::connect(
                 &m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
             m_scale->timer().start();
@@ -370,7 +372,7 @@ private:
             m_axles = std::make_unique<AxleSensor>(m_engine.FrontScanner());
             if (!m_axles->open(
                     userNumber("V1.0/AxisDistancePort"), userNumber("V1.0/AxisDistanceBaud")))
-                say(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
+                liveSay(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
             QObject::connect(&m_axles->timer(), &QTimer::timeout, this, [this] { pollAxles(); });
         }
     }
@@ -455,9 +457,9 @@ int LiveCommand::run(const QStringList &arguments)
 {
     LiveOptions o;
     if (const QString error = parse(arguments, o); !error.isEmpty())
-        return usage(error);
+        return liveUsage(error);
     if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
-        return usage("cannot enter " + o.workdir);
+        return liveUsage("cannot enter " + o.workdir);
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int readCapacity = 1024 + 1;
+constexpr int odsReadCapacity = 1024 + 1;
 constexpr int readTimeoutMs = 20;
 
 // The leading decimal integer of a text, as atoi reads it, kept in int range.
@@ -120,12 +120,12 @@ void OdsReader::run()
 {
     // From here on the station's time stamps count from this thread's start.
     StationClock clock;
-    std::vector<char> buffer(readCapacity);
+    std::vector<char> buffer(odsReadCapacity);
     while (m_running.load()) {
         // Sleeps until the sensor sends instead of spinning on empty reads.
         if (!m_comm->waitForInput(readTimeoutMs))
             continue;
-        const int n = m_comm->read(buffer.data(), readCapacity, readTimeoutMs);
+        const int n = m_comm->read(buffer.data(), odsReadCapacity, readTimeoutMs);
         int distance = 0;
         if (!nextDistance(buffer.data(), n, m_previous, m_beforePrevious, distance))
             continue;

@@ -59,7 +59,7 @@ std::unique_ptr<Gantrix> engineWithFakes(Fakes &fakes)
 }
 
 // One frame of each side, as the two scanner threads vote.
-void frame(Gantrix &engine, Fakes &f, bool left, bool right)
+void voteFrame(Gantrix &engine, Fakes &f, bool left, bool right)
 {
     f.left->setPresence(left);
     engine.UpdatePresence(f.left);
@@ -67,19 +67,19 @@ void frame(Gantrix &engine, Fakes &f, bool left, bool right)
     engine.UpdatePresence(f.right);
 }
 
-void frames(Gantrix &engine, Fakes &f, int count, bool left, bool right)
+void voteFrames(Gantrix &engine, Fakes &f, int count, bool left, bool right)
 {
     for (int i = 0; i < count; ++i)
-        frame(engine, f, left, right);
+        voteFrame(engine, f, left, right);
 }
 
 // StartMeasure() from the ready state, then the empty lane that arms the vote.
-void armOnEmptyLane(Gantrix &engine, Fakes &f)
+void armGantrixOnEmptyLane(Gantrix &engine, Fakes &f)
 {
     f.left->setState(6);
     f.right->setState(6);
     ASSERT_TRUE(engine.StartMeasure());
-    frames(engine, f, 29, false, false);
+    voteFrames(engine, f, 29, false, false);
     ASSERT_FALSE(engine.WaitingForEmptyLane());
 }
 
@@ -90,7 +90,7 @@ TEST(GantrixPresence, RecordsFromTheFirstVoteUntil29EmptyFramesOnBothSides)
     auto engine = engineWithFakes(f);
     engine->SetBodyType(3);
     QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
-    armOnEmptyLane(*engine, f);
+    armGantrixOnEmptyLane(*engine, f);
 
     EXPECT_FALSE(engine->UpdatePresence(f.left));
     f.left->setPresence(true);
@@ -133,30 +133,30 @@ TEST(GantrixPresence, AVehicleInTheLaneAtArmingIsWaitedOutTheNextIsMeasured)
     f.right->setState(6);
     ASSERT_TRUE(engine->StartMeasure());
 
-    frames(*engine, f, 100, true, true);
-    frames(*engine, f, 10, false, true);
+    voteFrames(*engine, f, 100, true, true);
+    voteFrames(*engine, f, 10, false, true);
     EXPECT_EQ(occupied.count(), 1);
     EXPECT_TRUE(engine->WaitingForEmptyLane());
     // The rear of the vehicle, with a gap shorter than the lane's empty time.
-    frames(*engine, f, 20, false, false);
-    frames(*engine, f, 5, true, false);
-    frames(*engine, f, 28, false, false);
+    voteFrames(*engine, f, 20, false, false);
+    voteFrames(*engine, f, 5, true, false);
+    voteFrames(*engine, f, 28, false, false);
     EXPECT_EQ(empty.count(), 0);
     EXPECT_EQ(in.count(), 0);
     EXPECT_TRUE(f.left->prefixes.isEmpty());
     EXPECT_EQ(f.left->state(), 9) << "the engine stays armed";
-    frame(*engine, f, false, false);
+    voteFrame(*engine, f, false, false);
     EXPECT_EQ(empty.count(), 1);
     EXPECT_FALSE(engine->WaitingForEmptyLane());
 
-    frames(*engine, f, 200, false, false);
+    voteFrames(*engine, f, 200, false, false);
     EXPECT_EQ(in.count(), 0);
-    frame(*engine, f, false, true);
+    voteFrame(*engine, f, false, true);
     EXPECT_EQ(in.count(), 1);
     EXPECT_EQ(f.left->prefixes.size(), 1);
     EXPECT_TRUE(engine->PresentNow());
-    frames(*engine, f, 40, true, true);
-    frames(*engine, f, 29, false, false);
+    voteFrames(*engine, f, 40, true, true);
+    voteFrames(*engine, f, 29, false, false);
     EXPECT_FALSE(engine->PresentNow());
     EXPECT_EQ(f.left->stops, 1);
     EXPECT_EQ(f.right->state(), 8);
@@ -173,12 +173,12 @@ TEST(GantrixPresence, ALaneThatClearsThenAVehicle)
     QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
     QSignalSpy occupied(engine.get(), &Gantrix::LaneOccupied);
     QSignalSpy empty(engine.get(), &Gantrix::LaneEmpty);
-    armOnEmptyLane(*engine, f);
+    armGantrixOnEmptyLane(*engine, f);
     EXPECT_EQ(empty.count(), 1);
     EXPECT_EQ(occupied.count(), 0);
 
-    frames(*engine, f, 30, true, true);
-    frames(*engine, f, 29, false, false);
+    voteFrames(*engine, f, 30, true, true);
+    voteFrames(*engine, f, 29, false, false);
     EXPECT_EQ(in.count(), 1);
     EXPECT_TRUE(engine->PresentBefore());
     EXPECT_FALSE(engine->PresentNow());
@@ -194,8 +194,8 @@ TEST(GantrixPresence, ALaneThatClearsThenAVehicle)
     f.left->setState(8);
     f.right->setState(8);
     ASSERT_TRUE(engine->StartMeasure());
-    frames(*engine, f, 10, false, false);
-    frame(*engine, f, true, true);
+    voteFrames(*engine, f, 10, false, false);
+    voteFrame(*engine, f, true, true);
     EXPECT_EQ(in.count(), 1);
     EXPECT_EQ(occupied.count(), 1);
 }
@@ -207,12 +207,12 @@ TEST(GantrixPresence, ArmingAgainDuringAPassageKeepsThePassage)
     Fakes f;
     auto engine = engineWithFakes(f);
     QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
-    armOnEmptyLane(*engine, f);
-    frames(*engine, f, 10, true, true);
+    armGantrixOnEmptyLane(*engine, f);
+    voteFrames(*engine, f, 10, true, true);
     ASSERT_TRUE(engine->StartMeasure());
-    frames(*engine, f, 10, true, true);
+    voteFrames(*engine, f, 10, true, true);
     EXPECT_TRUE(engine->PresentNow());
-    frames(*engine, f, 29, false, false);
+    voteFrames(*engine, f, 29, false, false);
     EXPECT_EQ(in.count(), 1);
     EXPECT_EQ(f.left->prefixes.size(), 1);
     EXPECT_EQ(f.left->stops, 1);
@@ -224,7 +224,7 @@ TEST(GantrixPresence, LiveFramesAreCopiedAndClearedAtTheRisingEdge)
     auto engine = engineWithFakes(f);
     f.left->liveFrame().points = { { 100, 200 }, { 300, 400 } };
     f.left->liveFrame().distance = 25000;
-    armOnEmptyLane(*engine, f);
+    armGantrixOnEmptyLane(*engine, f);
     f.left->setPresence(true);
     // Each scanner thread votes, then collects its frame.
     engine->UpdatePresence(f.left);

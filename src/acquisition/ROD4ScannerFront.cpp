@@ -150,10 +150,12 @@ bool ROD4ScannerFront::initializeRod4()
         m_connected.store(true);
         setLastError({});
     } else {
+        const QString why = socket->errorString();
         m_connection.reset();
         m_protocol.reset();
         m_connected.store(false);
-        setLastError(QStringLiteral("front scanner at %1 does not connect").arg(linkName()));
+        setLastError(QStringLiteral("front scanner at %1 does not connect: %2")
+                         .arg(linkName(), why.isEmpty() ? QStringLiteral("no answer") : why));
     }
     m_state.store(2);
     return m_connected.load();
@@ -253,43 +255,106 @@ int ROD4ScannerFront::startUpSequence()
     return 0;
 }
 
+void ROD4ScannerFront::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_watch.setTimes(silenceMs, retryMs);
+}
+
 void ROD4ScannerFront::acquisitionLoop()
 {
+    m_watch.reset();
+    m_linkLost.store(false);
     if (const int code = startUpSequence()) {
-        qCWarning(lcAcquisition) << "front scanner: start-up command failed, thread ends with"
-                                 << code;
         m_exitCode.store(code);
-        return;
+        if (m_running.load())
+            linkDown(QStringLiteral("start-up commands not taken (code %1)").arg(code));
+    } else {
+        m_watch.expectStream();
     }
     while (m_running.load()) {
+        if (m_watch.isLost()) {
+            rejoin();
+            continue;
+        }
         char *text = nullptr;
         int length = 0;
         if (!m_protocol->receiveTelegram(&text, &length)) {
             // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do). A link the peer closed
-            // stays closed: wait for the shutdown.
+            // (a poll that returns as soon as they do).
+            if (!m_running.load())
+                break; // shutting down: the owner closes the link
             if (!m_connection->isOpen())
-                pause(20);
+                linkDown(QStringLiteral("connection closed"));
+            else if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
             else
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        handleTelegram(text, length, m_protocol->telegramTime());
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
+        if (!frame) {
+            // Answers and cut-off or foreign telegrams are no frames: a link
+            // that brings nothing else is as good as silent.
+            if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
+            continue;
+        }
+        if (m_watch.frameArrived()) {
+            m_linkLost.store(false);
+            m_exitCode.store(0);
+            qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";
+            emit LinkRestored();
+        }
     }
-    m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
+    if (m_connection->isOpen())
+        m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
 }
 
-void ROD4ScannerFront::handleTelegram(const char *text, int length)
+void ROD4ScannerFront::linkDown(const QString &reason)
 {
-    handleTelegram(text, length, StationClock::now());
+    m_connection->close();
+    if (!m_watch.linkDown())
+        return; // a retry that failed: the same fault
+    m_linkLost.store(true);
+    qCWarning(lcAcquisition).noquote() << "front scanner at" << linkName() << "lost:" << reason;
+    emit LinkLost(reason);
 }
 
-void ROD4ScannerFront::handleTelegram(const char *text, int length, double receiptTime)
+bool ROD4ScannerFront::rejoin()
+{
+    using namespace std::chrono;
+    const auto wait = duration_cast<milliseconds>(m_watch.nextRetry() - LinkWatch::Clock::now());
+    if (wait.count() > 0 && !pause(int(wait.count())))
+        return false;
+    m_watch.retrying();
+    m_connection->open();
+    if (!m_connection->isOpen()) {
+        m_watch.linkDown();
+        return false;
+    }
+    // A fresh protocol: no byte of the lost link is kept.
+    m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
+    m_protocol->setConnection(m_connection.get());
+    if (startUpSequence() != 0) {
+        m_connection->close();
+        m_watch.linkDown();
+        return false;
+    }
+    m_watch.expectStream();
+    return true;
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length)
+{
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length, double receiptTime)
 {
     // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
     if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
-        return;
+        return false;
     switch (m_state.load()) {
     case 8:
         releaseRecord();
@@ -305,6 +370,7 @@ void ROD4ScannerFront::handleTelegram(const char *text, int length, double recei
     default:
         break;
     }
+    return true;
 }
 
 void ROD4ScannerFront::measureFrame(ScanData &scan, double receiptTime)

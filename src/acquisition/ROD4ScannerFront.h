@@ -2,6 +2,7 @@
 
 #include "acquisition/DistanceHistory.h"
 #include "acquisition/DistanceSource.h"
+#include "acquisition/LinkWatch.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
 
@@ -73,6 +74,13 @@ public:
     QString lastError() const;
     QString linkName() const;
 
+    // Supervision of the running ROD4 link, as for the side scanners: lost when
+    // the link closes or no frame arrives for silenceMs, reconnected every
+    // retryMs with the start-up commands replayed. Set before startAcquisition().
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_linkLost.load(); }
+
     // Geometry and settings given by the engine.
     void setBeamWindow(int firstBeam, int lastBeam, int rotation);
     int firstBeam() const { return m_start; }
@@ -97,9 +105,10 @@ public:
     virtual void disconnect();
 
     // Frame steps of the acquisition thread, public for tools and benchmarks.
-    void handleTelegram(const char *text, int length);
+    // True when the telegram was a frame of the configured window.
+    bool handleTelegram(const char *text, int length);
     // The same for a telegram received at this station-clock time.
-    void handleTelegram(const char *text, int length, double receiptTime);
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
 
 public slots:
@@ -111,8 +120,14 @@ signals:
     void Scanning(int distance);
     void Waiting();
     void SettingError(int code);
+    // The running link was lost (reason in a few words), once per fault; and
+    // the scanner streams again.
+    void LinkLost(QString reason);
+    void LinkRestored();
 
 private:
+    bool rejoin();
+    void linkDown(const QString &reason);
     bool initializeRod4();
     bool initializeSick();
     bool initializeRsl430();
@@ -132,6 +147,8 @@ private:
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
+    std::atomic<bool> m_linkLost { false };
+    LinkWatch m_watch;
 
     int m_lidarType = 0;
     QString m_host;

@@ -2,6 +2,7 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "engine/ScanRecordReader.h"
@@ -65,6 +66,73 @@ Gantrix::Gantrix(Devices devices, QObject *parent)
     if (!m_devices.lightCurtain)
         m_devices.lightCurtain = std::make_unique<LightCurtainReader>();
     construct();
+    watchDevices();
+}
+
+void Gantrix::watchDevices()
+{
+    m_supervisor.watch(DeviceSupervisor::LeftScanner, m_devices.left.get());
+    m_supervisor.watch(DeviceSupervisor::RightScanner, m_devices.right.get());
+    m_supervisor.watch(DeviceSupervisor::FrontScanner, m_devices.front.get());
+    connect(
+        &m_supervisor, &DeviceSupervisor::DeviceLost, this,
+        [this](int device, const QString &reason) { deviceLost(device, reason); },
+        Qt::DirectConnection);
+    connect(
+        &m_supervisor, &DeviceSupervisor::DeviceRestored, this,
+        [this](int device) {
+            Leuze::LinkNotifier::instance()->forgetShown();
+            emit DeviceRestored(device);
+        },
+        Qt::DirectConnection);
+}
+
+void Gantrix::SetSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_silenceMs = silenceMs;
+    m_retryMs = retryMs;
+}
+
+// On the thread of the driver that noticed: the passage under way ends here,
+// so that no frame of it is measured.
+void Gantrix::deviceLost(int device, const QString &reason)
+{
+    emit DeviceLost(device, reason);
+    QMutexLocker lock(m_stationLock);
+    cutPassage(device);
+    m_awaitEmptyLane = true;
+    m_emptyLeftFrames = m_emptyRightFrames = 0;
+}
+
+// With the station lock held.
+bool Gantrix::cutPassage(int device)
+{
+    if (!m_presentNow)
+        return false;
+    m_devices.left->closeRecord();
+    m_devices.right->closeRecord();
+    m_devices.front->closeRecord();
+    if (m_lightCurtainEnabled) {
+        m_devices.lightCurtain->closeRecord();
+        m_devices.lightCurtain->setRunning(false);
+    }
+    m_devices.left->setState(8);
+    m_devices.right->setState(8);
+    m_devices.front->setState(8);
+    m_leftWindow.clear();
+    m_rightWindow.clear();
+    m_presentNow = false;
+    m_presentBefore = false;
+    qCWarning(lcEngine).noquote() << "passage" << m_recordPrefix
+                                  << "ends:" << DeviceSupervisor::deviceName(device) << "lost";
+    emit DeviceLostInPassage(device);
+    return true;
+}
+
+void Gantrix::noteStartUpFailure(int device, const QString &reason)
+{
+    m_startUpFailures << DeviceSupervisor::deviceName(device) + QStringLiteral("：")
+            + (reason.isEmpty() ? QStringLiteral("does not start") : reason);
 }
 
 Gantrix::~Gantrix()
@@ -110,6 +178,13 @@ QString Gantrix::ImageFolder() const
 bool Gantrix::InitSystem()
 {
     m_status = 2;
+    m_startUpFailures.clear();
+    m_supervisor.reset();
+    m_awaitEmptyLane = false;
+    Leuze::LinkNotifier::instance()->forgetShown();
+    m_devices.left->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.right->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.front->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_passage.frontTravelStart = calibration("Front2Start", 30000);
 
     ROD4ScannerFront *front = m_devices.front.get();
@@ -122,6 +197,14 @@ bool Gantrix::InitSystem()
     m_rightConnected = m_devices.right->initialize(false);
 
     if (!(m_leftConnected && m_rightConnected && (m_frontConnected || m_odsOpened))) {
+        if (!m_frontConnected && !m_odsOpened) {
+            noteStartUpFailure(DeviceSupervisor::FrontScanner, front->lastError());
+            noteStartUpFailure(DeviceSupervisor::DistanceSensor, m_devices.ods->lastError());
+        }
+        if (!m_leftConnected)
+            noteStartUpFailure(DeviceSupervisor::LeftScanner, m_devices.left->lastError());
+        if (!m_rightConnected)
+            noteStartUpFailure(DeviceSupervisor::RightScanner, m_devices.right->lastError());
         m_status = 4;
         m_devices.left->disconnect();
         m_devices.right->disconnect();
@@ -139,6 +222,7 @@ bool Gantrix::InitSystem()
         front->buildSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
         front->setIdleDistance(calibration("Front2Start", 21000));
         if (!front->startAcquisition()) {
+            noteStartUpFailure(DeviceSupervisor::FrontScanner, front->lastError());
             m_status = 4;
             m_frontConnected = false;
             return false;
@@ -153,6 +237,7 @@ bool Gantrix::InitSystem()
         distance = front;
 
     struct SideSetup {
+        int device;
         ROD4Scanner *scanner;
         const char *start;
         const char *end;
@@ -160,8 +245,10 @@ bool Gantrix::InitSystem()
         bool *connected;
     };
     const SideSetup sides[] = {
-        { m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate", &m_leftConnected },
-        { m_devices.right.get(), "RightStart", "RightEnd", "RightRotate", &m_rightConnected },
+        { DeviceSupervisor::LeftScanner, m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate",
+            &m_leftConnected },
+        { DeviceSupervisor::RightScanner, m_devices.right.get(), "RightStart", "RightEnd",
+            "RightRotate", &m_rightConnected },
     };
     for (const SideSetup &side : sides) {
         side.scanner->setBeamWindow(
@@ -170,6 +257,7 @@ bool Gantrix::InitSystem()
         side.scanner->setEngine(this);
         side.scanner->setStationLock(m_stationLock);
         if (!side.scanner->startAcquisition()) {
+            noteStartUpFailure(side.device, side.scanner->lastError());
             m_status = 4;
             *side.connected = false;
             return false;
@@ -304,6 +392,7 @@ bool Gantrix::ShutdownSystem()
         m_devices.lightCurtain->shutdown();
     }
     m_odsOpened = m_leftConnected = m_rightConnected = m_frontConnected = false;
+    m_supervisor.reset();
     wait(1000);
     return true;
 }
@@ -344,6 +433,26 @@ bool Gantrix::voteOnEmptyLane(int n)
 
 bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 {
+    // While a device is lost no passage starts, and one under way has ended.
+    // Both flags end up false, so that the ProcessPassage() that follows does
+    // not take the last passage for one that has just ended.
+    if (const int lost = m_supervisor.firstLost(); lost >= 0) {
+        cutPassage(lost);
+        m_presentNow = m_presentBefore = false;
+        m_awaitEmptyLane = true;
+        m_emptyLeftFrames = m_emptyRightFrames = 0;
+        return false;
+    }
+    if (m_awaitEmptyLane) {
+        m_presentNow = m_presentBefore = false;
+        int &empty = scanner == m_devices.left.get() ? m_emptyLeftFrames : m_emptyRightFrames;
+        empty = scanner->presence() ? 0 : empty + 1;
+        if (m_emptyLeftFrames < n - 1 || m_emptyRightFrames < n - 1)
+            return false;
+        m_awaitEmptyLane = false;
+        m_emptyLeftFrames = m_emptyRightFrames = 0;
+    }
+
     // A new arming while a passage is recorded leaves the passage alone.
     if (m_armRequested.exchange(false) && !m_presentNow)
         armPresenceVote();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/DeviceSupervisor.h"
 #include "engine/Passage.h"
 #include "engine/PassageResult.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include "acquisition/LinkWatch.h"
 
 #include <atomic>
 #include <deque>
@@ -111,6 +115,19 @@ public:
     bool FrontConnected() const { return m_frontConnected; }
     bool DistanceSensorOpened() const { return m_odsOpened; }
 
+    // Which running devices are lost. A lost device is reconnected by its
+    // driver; meanwhile no passage starts, and a passage under way ends as
+    // DeviceLostInPassage.
+    DeviceSupervisor &Supervisor() { return m_supervisor; }
+    const DeviceSupervisor &Supervisor() const { return m_supervisor; }
+    // How soon a silent device counts as lost and how often a lost one is
+    // tried again, in milliseconds (1000 and 2000 unless set); taken at the
+    // next InitSystem().
+    void SetSupervisionTimes(int silenceMs, int retryMs);
+    // Why each device that did not start failed, one line per device, naming it
+    // ("左侧雷达: ..."); empty after a successful InitSystem().
+    QStringList StartUpFailures() const { return m_startUpFailures; }
+
     // The station lock shared by the side and front scanners. The window may
     // hand in its own before InitSystem(); otherwise the engine's is used.
     void SetStationLock(QMutex *lock) { m_stationLock = lock ? lock : &m_ownStationLock; }
@@ -133,6 +150,13 @@ signals:
     void LaneEmpty();
     // A notice for the operator (title, text) that the window shows as a message box.
     void NoticeRequested(QString title, QString text);
+    // A running device was lost (once per fault) and streams again; emitted
+    // on the thread that noticed.
+    void DeviceLost(int device, QString reason);
+    void DeviceRestored(int device);
+    // The passage under way ended because the device was lost: its records
+    // are closed and kept, nothing is measured, the scanners stand by.
+    void DeviceLostInPassage(int device);
 
 private:
     void construct();
@@ -148,8 +172,22 @@ private:
     bool isTrailerBody() const;
     void RenderProfileImages(bool image1);
     void reportLightCurtainStart(int result);
+    void watchDevices();
+    void deviceLost(int device, const QString &reason);
+    bool cutPassage(int device);
+    void noteStartUpFailure(int device, const QString &reason);
 
+    DeviceSupervisor m_supervisor;
     Devices m_devices;
+    QStringList m_startUpFailures;
+    // After a device was lost, the next passage starts only once both sides
+    // have seen the empty lane for a whole presence window: a vehicle already
+    // in the lane when the device came back is not measured in part.
+    bool m_awaitEmptyLane = false;
+    int m_emptyLeftFrames = 0;
+    int m_emptyRightFrames = 0;
+    int m_silenceMs = LinkWatch::DefaultSilenceMs;
+    int m_retryMs = LinkWatch::DefaultRetryMs;
     Passage m_passage;
     int m_status = 1;
     QString m_recordPrefix;

@@ -47,6 +47,14 @@ void LedSign::showOnSdk(const QString &text, int size, int mode)
 
 void LedSign::welcome()
 {
+    if (m_type == SdkType && !m_sdk->sdk().reachesASign()) {
+        // Said once, at start: the texts go to the log only.
+        const QString notice
+            = QStringLiteral("LED显示屏类型1需要厂商驱动库，本机没有，屏上文字只记入日志；"
+                             "串口LED显示屏请将LED/LEDType设为2");
+        qCWarning(lcSign).noquote() << notice;
+        emit infoText(notice);
+    }
     if (m_type == SdkType) {
         QString failure;
         m_sdkSignOpen

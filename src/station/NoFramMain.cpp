@@ -2,10 +2,12 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -334,6 +336,11 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
+    connect(&m_engine, &Gantrix::DeviceLost, this, &NoFramMain::DeviceLost);
+    connect(&m_engine, &Gantrix::DeviceRestored, this, &NoFramMain::DeviceRestored);
+    connect(&m_engine, &Gantrix::DeviceLostInPassage, this, &NoFramMain::DeviceLostInPassage);
+    connect(Leuze::LinkNotifier::instance(), &Leuze::LinkNotifier::message, this,
+        &NoFramMain::LinkMessage, Qt::QueuedConnection);
 
     connectDeviceSignal(m_front, "Scanning(int)", "FrontScanning(int)");
     connectDeviceSignal(m_left, "Scanning(int)", "LeftScanning(int)");
@@ -510,13 +517,73 @@ void NoFramMain::CvSystemInit()
         showStartedButtons(true);
         return;
     }
-    // The lamps show which devices answered.
+    // The lamps show which devices answered; the text names the others and why.
     setLamp(ui->tb_FrontScaner,
         m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
     setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
     setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
     showStartedButtons(false);
-    info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+    const QStringList failures = m_engine.StartUpFailures();
+    if (failures.isEmpty()) {
+        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+        return;
+    }
+    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
+             .arg(failures.join(QStringLiteral("；"))));
+    informLocal(QStringLiteral("系统启动"),
+        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
+}
+
+QToolButton *NoFramMain::deviceLamp(int device) const
+{
+    switch (device) {
+    case DeviceSupervisor::LeftScanner:
+        return ui->tb_LeftScaner;
+    case DeviceSupervisor::RightScanner:
+        return ui->tb_RightScaner;
+    case DeviceSupervisor::FrontScanner:
+    case DeviceSupervisor::DistanceSensor:
+        return ui->tb_FrontScaner;
+    default:
+        return nullptr;
+    }
+}
+
+void NoFramMain::DeviceLost(int device, QString reason)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Red);
+    qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
+    info(DeviceSupervisor::lostText(device));
+    m_statusCode = DeviceFaultStatus;
+}
+
+void NoFramMain::DeviceRestored(int device)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Green);
+    info(DeviceSupervisor::restoredText(device));
+    if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
+        m_statusCode = DeviceBackStatus;
+}
+
+void NoFramMain::DeviceLostInPassage(int device)
+{
+    ui->tb_save->setEnabled(false);
+    setGauge(0);
+    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
+                           .arg(DeviceSupervisor::deviceName(device)));
+    m_statusCode = DeviceFaultStatus;
+}
+
+// What the link layer tells the operator, once per fault: a box in local
+// control mode, the status label in remote-control mode.
+void NoFramMain::LinkMessage(QString caption, QString text)
+{
+    if (m_remoteControl)
+        info(caption + QStringLiteral("：") + text);
+    else
+        inform(caption, text);
 }
 
 void NoFramMain::CvSystemSystemShutdown()

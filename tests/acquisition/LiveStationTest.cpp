@@ -124,6 +124,9 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     Gantrix engine;
     engine.SetBodyType(1);
     engine.SetFixedWaitsEnabled(false);
+    // The fake scanners pause their stream while the test waits for the
+    // pipeline: they are not to count as lost meanwhile.
+    engine.SetSupervisionTimes(600000, 2000);
     engine.SetImageFolder(wd.filePath("images"));
     std::atomic<int> completed { 0 };
     std::atomic<int> failed { 0 };

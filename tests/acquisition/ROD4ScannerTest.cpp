@@ -77,6 +77,7 @@ TEST(ROD4ScannerLink, BothSidesSendTheStartUpSequenceToTheirOwnAddressOnTheShare
         ScannerPeer &peer;
     } sides[] = { { ROD4Scanner(true), left }, { ROD4Scanner(false), right } };
     for (Side &s : sides) {
+        s.scanner.setSupervisionTimes(600000, 2000); // the peers never stream
         ASSERT_TRUE(s.scanner.initialize(s.scanner.isLeft()));
         EXPECT_EQ(s.scanner.state(), 2);
         ASSERT_TRUE(s.scanner.startAcquisition());
@@ -101,6 +102,7 @@ TEST(ROD4ScannerLink, FrontSendsItsWindowAndStopsOnDisconnect)
     ScannerPeer front("127.0.0.1");
     wd.writeStationFile(stationFile(1, "ASCII_POLAR", front.port()));
     ROD4ScannerFront scanner;
+    scanner.setSupervisionTimes(600000, 2000); // the peer never streams
     ASSERT_TRUE(scanner.initialize());
     scanner.setBeamWindow(280, 515, 0);
     scanner.buildSyntheticBackground(60000, 1900);

@@ -28,6 +28,7 @@ public:
         RecordingLedSdk::User_SendToScreen(screen);
         return *refuse ? 0 : 1;
     }
+    bool reachesASign() const override { return true; } // stands for the vendor library
     bool *refuse;
 };
 
@@ -159,4 +160,22 @@ TEST(LedSign, NoSignOrASerialSignThatDoesNotOpenIsQuiet)
         EXPECT_FALSE(sign.hasSerialSign()) << settings.constData();
         EXPECT_TRUE(info.isEmpty()) << settings.constData();
     }
+}
+
+// LED type 1 without the vendor library: said once at start, naming the
+// serial sign as the way out; the texts still go to the log.
+TEST(LedSign, SdkTypeWithoutTheVendorLibrarySaysSoOnceAtStart)
+{
+    SerialStation station;
+    station.write({}, "[LED]\nLEDType=1\n");
+    LedSign sign;
+    QSignalSpy info(&sign, &LedSign::infoText);
+    sign.welcome();
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_TRUE(info[0][0].toString().contains(u("LEDType设为2")))
+        << info[0][0].toString().toStdString();
+    sign.stopBeforeLine("A1");
+    sign.controlSpeed("A1");
+    sign.result(u("  测量结果:  "), u("整车长:1mm,宽:2mm,高:3mm."));
+    EXPECT_EQ(info.size(), 1);
 }

@@ -5,7 +5,9 @@
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
+#include "engine/PassageResults.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
@@ -123,7 +125,9 @@ QByteArray liveJsonString(const QString &s)
 
 // The result of one passage, as `measure` prints it plus the record prefix.
 struct LivePassageLine {
-    QByteArray result = "ok";
+    QByteArray result = PassageResults::Ok;
+    // The device whose loss ended the passage (its key), for device_lost.
+    QString device;
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
         cargoboxlength = 0;
     QString imagename;
@@ -135,8 +139,10 @@ struct LivePassageLine {
             return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
         };
         auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
-        return "{\"result\":\"" + result + "\"" + field("length", length) + field("width", width)
-            + field("height", height) + field("leftfender", leftfender)
+        const QByteArray lost
+            = device.isEmpty() ? QByteArray() : ",\"device\":" + liveJsonString(device);
+        return "{\"result\":\"" + result + "\"" + lost + field("length", length)
+            + field("width", width) + field("height", height) + field("leftfender", leftfender)
             + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
             + field("cargoboxlength", cargoboxlength)
             + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
@@ -146,9 +152,11 @@ struct LivePassageLine {
     }
 };
 
-// Names the devices that did not connect, in one line.
+// Names the devices that did not connect and why, in one line.
 QString missingDevices(const Gantrix &engine)
 {
+    if (!engine.StartUpFailures().isEmpty())
+        return engine.StartUpFailures().join("; ");
     QStringList missing;
     if (!engine.FrontConnected() && !engine.DistanceSensorOpened()) {
         const QString why = engine.FrontScanner()->lastError();
@@ -246,16 +254,35 @@ public:
         // report them on this thread.
         QObject::connect(
             &m_engine, &Gantrix::FileReadFailed, this,
-            [this] { finishPassage(PassageResult::name(PassageResult::FileReadFailed)); },
-            Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::FileReadFailed); }, Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
-            [this] { finishPassage(PassageResult::name(PassageResult::OverSpeed)); },
+            [this] { finishPassage(PassageResults::OverSpeed); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLostInPassage, this,
+            [this](int device) {
+                finishPassage(PassageResults::DeviceLost, DeviceSupervisor::deviceKey(device));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLost, this,
+            [](int device, const QString &reason) {
+                liveSay(QStringLiteral("gantrix-cli live: %1 (%2: %3)")
+                            .arg(DeviceSupervisor::lostText(device),
+                                DeviceSupervisor::deviceKey(device), reason));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceRestored, this,
+            [](int device) {
+                liveSay(QStringLiteral("gantrix-cli live: %1 (%2)")
+                            .arg(DeviceSupervisor::restoredText(device),
+                                DeviceSupervisor::deviceKey(device)));
+            },
             Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::NoVehicle, this,
-            [this] { finishPassage(PassageResult::name(PassageResult::NoVehicle)); },
-            Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::NoVehicle); }, Qt::DirectConnection);
         // The lane and the axle events, on this thread.
         QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
             [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
@@ -273,7 +300,7 @@ public:
                 m_current.cargoboxwidth = cargoboxwidth;
                 m_current.cargoboxlength = cargoboxlength;
                 m_current.imagename = QString::fromStdString(imagename);
-                finishPassage(PassageResult::name(PassageResult::Ok));
+                finishPassage(PassageResults::Ok);
             },
             Qt::DirectConnection);
 
@@ -286,10 +313,16 @@ public:
             return ExitNoBackground;
 
         QTimer::singleShot(m_options.timeout * 1000, this, [this] {
+            QString lost;
+            for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+                if (m_engine.Supervisor().isLost(device))
+                    lost += QStringLiteral("; %1 is lost").arg(DeviceSupervisor::deviceKey(device));
+            }
             liveSay(
-                QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
+                QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured%3")
                     .arg(m_options.timeout)
-                    .arg(m_options.passages));
+                    .arg(m_options.passages)
+                    .arg(lost));
             QCoreApplication::exit(ExitTimeout);
         });
         arm();
@@ -331,13 +364,14 @@ private:
     }
 
     // On the scanner thread, inside the pipeline.
-    void finishPassage(const QByteArray &result)
+    void finishPassage(const QByteArray &result, const QString &device = {})
     {
         LivePassageLine r = m_current;
         m_current = {};
-        if (result != "ok")
+        if (result != PassageResults::Ok)
             r = {};
         r.result = result;
+        r.device = device;
         const QByteArray line = r.json(m_engine);
         const QString prefix = m_engine.RecordPrefix();
         const int kingpin = m_engine.KingpinPosition();
@@ -424,11 +458,11 @@ private:
 
     void report(const LivePassageLine &r, const QByteArray &line)
     {
-        if (r.result == PassageResult::name(PassageResult::Ok))
+        if (r.result == PassageResults::Ok)
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
-        else if (r.result == PassageResult::name(PassageResult::OverSpeed))
+        else if (r.result == PassageResults::OverSpeed)
             m_outputs.overSpeed();
-        else if (r.result == PassageResult::name(PassageResult::NoVehicle))
+        else if (r.result == PassageResults::NoVehicle)
             m_outputs.noVehicle();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);

@@ -42,6 +42,7 @@ struct SimOptions {
     std::vector<int> axles; // axle offsets behind the front; no axle sensor without
     int axleSensorAt = -1; // front distance of the axle sensor; the passage's first by default
     bool cameras = false;
+    std::vector<SimulatedLane::Drop> drops;
 };
 
 int usage(const QString &message)
@@ -49,8 +50,7 @@ int usage(const QString &message)
     std::fprintf(stderr,
         "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [--workdir DIR] [--rate HZ] "
         "[--empty-frames N] [--loop] [--queue N] [--gap-frames N] [--weight KG] [--axles "
-        "MM,MM,...] [--axle-sensor-at MM] "
-        "[--cameras])\n",
+        "MM,MM,...] [--axle-sensor-at MM] [--cameras] [--drop DEVICE:FRAME:FRAMES]...)\n",
         message.toLocal8Bit().constData());
     return 1;
 }
@@ -103,6 +103,21 @@ QString parse(const QStringList &args, SimOptions &o)
                 return "--axle-sensor-at needs a front distance in mm";
         } else if (a == "--cameras") {
             o.cameras = true;
+        } else if (a == "--drop") {
+            const QStringList parts = value(v) ? v.split(':') : QStringList();
+            SimulatedLane::Drop drop;
+            bool frameOk = false;
+            bool countOk = false;
+            if (parts.size() == 3) {
+                drop.device = parts[0];
+                drop.atFrame = parts[1].toInt(&frameOk);
+                drop.frames = parts[2].toInt(&countOk);
+            }
+            if (!frameOk || !countOk || drop.atFrame < 0 || drop.frames < 1
+                || !QStringList { "left", "right", "front" }.contains(drop.device))
+                return "--drop needs left, right or front, the frame and the number of frames "
+                       "(left:200:100)";
+            o.drops.push_back(drop);
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
         } else if (o.record.isEmpty()) {
@@ -297,6 +312,10 @@ int SimCommand::run(const QStringList &arguments)
     for (const auto &device : lane.devices()) {
         if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))
             scanner->setCommandLog([](const QString &line) { say(line); });
+    }
+    for (const SimulatedLane::Drop &drop : o.drops) {
+        if (!lane.addDrop(drop))
+            return usage("--drop: the lane has no " + drop.device + " scanner to drop");
     }
 
     if (!lane.start(error)) {

@@ -20,6 +20,29 @@ void SimulatedLane::addDevice(std::unique_ptr<SimulatedDevice> device)
     m_devices.push_back(std::move(device));
 }
 
+bool SimulatedLane::addDrop(const Drop &drop)
+{
+    const bool known = std::any_of(m_devices.begin(), m_devices.end(),
+        [&](const auto &d) { return !d->dropName().isEmpty() && d->dropName() == drop.device; });
+    if (known)
+        m_drops.push_back(drop);
+    return known;
+}
+
+void SimulatedLane::applyDrops()
+{
+    for (const Drop &drop : m_drops) {
+        const bool starts = m_framesPlayed == drop.atFrame;
+        const bool ends = m_framesPlayed == drop.atFrame + drop.frames;
+        if (!starts && !ends)
+            continue;
+        for (const auto &device : m_devices) {
+            if (device->dropName() == drop.device)
+                device->setDropped(starts);
+        }
+    }
+}
+
 bool SimulatedLane::start(QString &error)
 {
     for (const auto &device : m_devices) {
@@ -79,6 +102,10 @@ void SimulatedLane::tick()
         return;
     if (m_index < 0 && allReady())
         m_index = 0;
+    if (m_index >= 0) {
+        applyDrops();
+        ++m_framesPlayed;
+    }
     const LaneFrame frame
         = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
     // The distance sources go first; the side scanners follow half a period

@@ -28,6 +28,14 @@ public:
         int gapFrames = -1; // empty frames between two vehicles; emptyFrames when < 0
     };
 
+    // A device dropped off the lane at a frame of the lane's play (counted
+    // from the first frame played, across loops) for a number of frames.
+    struct Drop {
+        QString device;
+        int atFrame = 0;
+        int frames = 0;
+    };
+
     SimulatedLane(
         const RecordedPassage &passage, const Options &options, QObject *parent = nullptr);
 
@@ -36,6 +44,8 @@ public:
     const std::vector<std::unique_ptr<SimulatedDevice>> &devices() const { return m_devices; }
     // Starts every device and the frame clock; false with a message on failure.
     bool start(QString &error);
+    // Adds a drop; false when no device of that name can be dropped.
+    bool addDrop(const Drop &drop);
     // Passages played to the end so far.
     int passagesPlayed() const { return m_played; }
 
@@ -54,6 +64,7 @@ private:
     bool lastVehicle() const;
     bool allReady() const;
     void finishWhenFlushed();
+    void applyDrops();
 
     const RecordedPassage &m_passage;
     Options m_options;
@@ -62,5 +73,7 @@ private:
     int m_index = -1; // position in the script; -1 while waiting for the devices
     int m_played = 0;
     int m_vehicle = 0; // the vehicle of the queue being played
+    int m_framesPlayed = 0; // frames played since the lane started playing
+    std::vector<Drop> m_drops;
     bool m_done = false;
 };

@@ -88,14 +88,18 @@ bool OdsReader::initialize()
     const int baud = PrivateProfile::readString("ODS", "Baudrate", "115200").toInt();
     if (m_comm->isOpen() && !m_comm->setLine(baud, 8, cnComm::NoParity, cnComm::OneStopBit))
         qCWarning(lcAcquisition) << "ODS baud rate not applied:" << baud;
-    if (!m_comm->isOpen())
+    if (!m_comm->isOpen()) {
+        m_lastError = QStringLiteral("distance sensor on COM%1: port cannot be opened").arg(port);
         return false;
+    }
+    m_lastError.clear();
 
     m_running.store(true);
     try {
         m_thread = std::thread(&OdsReader::run, this);
     } catch (const std::system_error &e) {
         qCWarning(lcAcquisition) << "ODS thread not started:" << e.what();
+        m_lastError = QStringLiteral("distance sensor: its thread cannot be started");
         m_running.store(false);
         return false;
     }

@@ -343,6 +343,9 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::FileReadFailed, this, &NoFramMain::FileReadFailed);
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
+    connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
+    connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
@@ -791,6 +794,8 @@ void NoFramMain::StartMeasure()
     startAxlePolling();
 
     if (m_engine.StartMeasure()) {
+        m_waitingForEmptyLane = false;
+        m_vehicleInLane = false;
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
         setAllLamps(Blue);
@@ -812,7 +817,9 @@ void NoFramMain::FrontScanning(int distance)
     if (!m_systemStarted)
         return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
-    info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
+    // While a vehicle in the lane is waited out, the label keeps saying so.
+    if (!m_waitingForEmptyLane)
+        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
@@ -872,11 +879,17 @@ void NoFramMain::EngineNotice(QString title, QString text)
     informLocal(title, text);
 }
 
+// The measured vehicle enters: axle events from before are not its own.
 void NoFramMain::VehicleIn()
-{ }
+{
+    m_waitingForEmptyLane = false;
+    freeAxleEvents();
+    m_vehicleInLane = true;
+}
 
 void NoFramMain::VehicleOut()
 {
+    m_vehicleInLane = false;
     capturePicture(1);
     pause(50);
     capturePicture(2);
@@ -931,6 +944,30 @@ void NoFramMain::VehicleSpeedIsOverSpeed()
     endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
     signOverSpeed();
     inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
+}
+
+// The passage's frames held no whole vehicle: nothing is shown as a result.
+void NoFramMain::NoVehicle()
+{
+    ui->tb_save->setEnabled(false);
+    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
+    if (m_sign)
+        m_sign->noVehicle();
+}
+
+// Armed while a vehicle is in the lane: it is waited out, the next one measured.
+void NoFramMain::LaneOccupied()
+{
+    m_waitingForEmptyLane = true;
+    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
+}
+
+void NoFramMain::LaneEmpty()
+{
+    if (!m_waitingForEmptyLane)
+        return;
+    m_waitingForEmptyLane = false;
+    info(QStringLiteral("系统测量中，请耐心等待..."));
 }
 
 void NoFramMain::OfflineTest()
@@ -2682,8 +2719,14 @@ bool NoFramMain::GetWeight()
 
 void NoFramMain::AxisDistanceTimeOut()
 {
-    if (m_axleSensor)
-        m_axleSensor->poll(m_axleEvents);
+    if (!m_axleSensor)
+        return;
+    // Events outside the vehicle's passage (before it, or while a vehicle in
+    // the lane is waited out) are read off the line and dropped.
+    std::vector<AxleEvent> events;
+    m_axleSensor->poll(events);
+    if (m_vehicleInLane)
+        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
 }
 
 // A live measurement starts: its axle events are written to its record, not

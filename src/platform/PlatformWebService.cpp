@@ -116,8 +116,13 @@ std::optional<QString> PlatformWebService::callOutService(const QString &interfa
     const QByteArray endpoint = m_settings.endpoint.toUtf8();
     m_lastStatus = proxy.outService(
         endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
+    m_lastFault.clear();
     std::optional<QString> answer;
-    if (m_lastStatus == SOAP_OK) {
+    if (m_lastStatus != SOAP_OK) {
+        const char **fault = soap_faultstring(proxy.soap);
+        if (fault && *fault)
+            m_lastFault = QString::fromUtf8(*fault);
+    } else {
         answer = response.outServiceResult ? QString::fromUtf8(response.outServiceResult->data(),
                      qsizetype(response.outServiceResult->size()))
                                            : QString();
@@ -133,22 +138,22 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
     const QString payload = PlatformPayloads::queryPayload(serialNumber);
     const auto text
         = callOutService(PlatformPayloads::queryInterfaceId(), payload, operatorName, stationIp);
+    const QString title = QStringLiteral("检索车辆");
     if (!text) {
-        qCWarning(lcPlatform) << "Error code:" << m_lastStatus;
-        inform(QStringLiteral("error"),
-            QStringLiteral("无法连接服务器")
-                + QStringLiteral("Error code: %1\n").arg(m_lastStatus));
+        qCWarning(lcPlatform) << "vehicle query failed, SOAP status" << m_lastStatus << m_lastFault;
+        inform(title, callFailureText());
         return false;
     }
     const PlatformAnswer answer = PlatformAnswer::parse(*text);
     if (answer.status == PlatformAnswer::Status::ParseError) {
-        inform(QStringLiteral("error"),
-            QStringLiteral("parse file failed at line row and column")
-                + QString::number(answer.errorLine) + u',' + QString::number(answer.errorColumn));
+        inform(title,
+            QStringLiteral("检索车辆失败：平台服务的应答不是可读的XML文档（第%1行第%2列有误）。")
+                .arg(answer.errorLine)
+                .arg(answer.errorColumn));
         return false;
     }
     if (answer.status == PlatformAnswer::Status::NullDocument) {
-        inform(QStringLiteral("title"), QStringLiteral("document is null!"));
+        inform(title, QStringLiteral("检索车辆失败：平台服务没有返回数据。"));
         return false;
     }
     qCInfo(lcPlatform) << "query answer" << answer.rootName << "code" << answer.code;
@@ -158,13 +163,44 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
         return true;
     }
     if (answer.code == QLatin1String("-1")) {
-        inform(QStringLiteral("提示"),
-            QStringLiteral("eCode: %1\n%2\n%3\n")
-                .arg(QString::number(m_lastStatus), payload,
-                    PlatformPayloads::percentDecode(*text)));
+        qCWarning(lcPlatform).noquote() << "vehicle query refused; request:" << payload;
+        inform(title,
+            QStringLiteral("检索车辆失败：平台拒绝了流水号%1的查询（应答代码-1）。\n平台的应答：%2")
+                .arg(serialNumber, PlatformPayloads::percentDecode(*text)));
         return false;
     }
     return true;
+}
+
+QString PlatformWebService::callFailureText() const
+{
+    const QString service = m_settings.endpoint.isEmpty()
+        ? QStringLiteral("平台服务")
+        : QStringLiteral("平台服务 %1 ").arg(m_settings.endpoint);
+    QString cause;
+    switch (m_lastStatus) {
+    case SOAP_TCP_ERROR:
+    case SOAP_SSL_ERROR:
+        cause = QStringLiteral("网络连接失败，请检查平台地址、网络和平台服务是否运行");
+        break;
+    case SOAP_EOF:
+        cause = QStringLiteral("连接在应答之前被关闭");
+        break;
+    case SOAP_FAULT:
+    case SOAP_CLI_FAULT:
+    case SOAP_SVR_FAULT:
+        cause = QStringLiteral("平台服务报告了错误");
+        break;
+    default:
+        cause = m_lastStatus >= 100 && m_lastStatus < 600
+            ? QStringLiteral("平台服务应答了HTTP状态%1").arg(m_lastStatus)
+            : QStringLiteral("平台服务的应答不符合接口（gSOAP状态%1）").arg(m_lastStatus);
+        break;
+    }
+    QString text = QStringLiteral("检索车辆失败：无法从%1取得车辆信息，%2。").arg(service, cause);
+    if (!m_lastFault.isEmpty())
+        text += QStringLiteral("\n详细信息：%1").arg(m_lastFault);
+    return text;
 }
 
 QString PlatformWebService::uploadResultByWebService(const PlatformPayloads::WriteValues &values,

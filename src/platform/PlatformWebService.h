@@ -66,9 +66,12 @@ private:
     std::optional<QString> callOutService(const QString &interfaceId, const QString &document,
         const QString &operatorName, const QString &stationIp);
     void inform(const QString &title, const QString &text);
+    // Why the last call failed, in a sentence naming the platform service.
+    QString callFailureText() const;
 
     Settings m_settings;
     std::unique_ptr<Call> m_call;
     int m_lastStatus = 0;
+    QString m_lastFault; // the fault text of the last failed call
     QString m_lastAnswerCode;
 };

@@ -149,8 +149,12 @@ void ReportPages::load(int step, const QString &key)
     setJobFieldsEnabled(false);
     const auto stored
         = MeasureRecordLoader::load(QSqlDatabase::database(), MeasureRecordLoader::Step(step), key);
-    if (stored)
-        fill(*stored);
+    if (!stored)
+        return;
+    fill(*stored);
+    // The preview shows the report of the record the window now shows.
+    if (m_window->isPanelOpen(NoFramMain::PrintPreview))
+        buildReport();
 }
 
 void ReportPages::fill(const StoredMeasurement &m)

@@ -65,6 +65,13 @@ void LedSign::welcome()
     }
 }
 
+void LedSign::idle()
+{
+    showOnSdk(QStringLiteral("车辆外廓尺寸自动测量系统\n欢迎使用！"), 12, 0);
+    if (hasSerialSign())
+        m_serial->showMessage(idleFirstLine, idleSecondLine, SerialLedSign::line2());
+}
+
 void LedSign::stopBeforeLine(const QString &plate)
 {
     showOnSdk(QStringLiteral("\n请在停车线前停车\n等待测量指令"), 12, 1);

@@ -37,6 +37,8 @@ public:
 
     // Opens the sign and shows the welcome message (start-up).
     void welcome();
+    // The station stopped: the sign shows the welcome text again.
+    void idle();
     // A new measurement is ready: stop before the line and wait.
     void stopBeforeLine(const QString &plate);
     // The measurement has started: mind the speed.

@@ -19,7 +19,9 @@
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
+#include "station/JobFieldLimits.h"
 #include "station/LedSign.h"
+#include "station/NumericSettings.h"
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
@@ -138,6 +140,10 @@ void NoFramMain::construct()
     qRegisterMetaType<std::string>("std::string");
     m_remoteControl = LoginSession::isRemoteControl();
 
+    // Numbers stored as text that is no number are put back to their defaults
+    // before anything reads them.
+    const QStringList repairedSettings = NumericSettings::repairStored();
+
     // 1. The form, the panels and the chrome.
     ui->setupUi(this);
     // The 3D view needs an OpenGL context; without one its placeholder stays.
@@ -198,6 +204,14 @@ void NoFramMain::construct()
     m_autoCheckBusy = false;
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
     setUpSettingsPages();
+    if (!repairedSettings.isEmpty()) {
+        m_engine.SetLimitVelocity(
+            StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
+        QTimer::singleShot(0, this, [this, repairedSettings] {
+            info(NumericSettings::repairedInfo(repairedSettings));
+            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+        });
+    }
 
     // 18.
     ui->cb_StartAxis->hide();
@@ -245,6 +259,7 @@ void NoFramMain::installValidators()
              ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
              ui->le_width_m, ui->le_height_m })
         field->setValidator(digits);
+    JobFieldLimits::apply(this);
 }
 
 void NoFramMain::wireButtons()
@@ -469,6 +484,8 @@ void NoFramMain::stopSystem()
         info(QStringLiteral("系统已关闭！"));
         showStartedButtons(false);
         m_systemStarted = false;
+        if (m_sign)
+            m_sign->idle();
     } else {
         info(QStringLiteral("系统关闭时遇到问题！"));
     }
@@ -477,11 +494,21 @@ void NoFramMain::stopSystem()
 void NoFramMain::CvSystemInit()
 {
     if (m_systemStarted) {
+        // A passage being measured is only broken off when the operator says so.
+        if (m_engine.Status() == 9
+            && !askYesNo(QStringLiteral("请确认"),
+                QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
+            ui->tb_SystemInit->setChecked(true);
+            return;
+        }
         stopSystem();
         return;
     }
     info(QStringLiteral("系统启动中..."));
     m_engine.ShutdownSystem();
+    // The engine starts again without a background; so does the window.
+    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
+    setBackgroundIcon(false);
     m_systemStarted = m_engine.InitSystem();
     if (m_engine.Status() == 3) {
         setAllLamps(Green);
@@ -707,14 +734,20 @@ void NoFramMain::StartMeasure()
 
 // ---------------------------------------------------------------- passage
 
+// Feedback of the scanner threads still queued when the system stopped is
+// dropped: the lamps keep saying stopped.
 void NoFramMain::FrontScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
     info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     const int length = referenceLength();
     if (length > 0 && m_engine.Status() == 9) {
         const int travelled = m_engine.FrontTravelStart() - distance;
@@ -725,21 +758,29 @@ void NoFramMain::LeftScanning(int distance)
 
 void NoFramMain::RightScanning(int)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_RightScaner, m_rightPhase);
 }
 
 void NoFramMain::FrontWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_FrontScaner, Green);
 }
 
 void NoFramMain::LeftWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_LeftScaner, Green);
 }
 
 void NoFramMain::RightWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_RightScaner, Green);
 }
 
@@ -1311,15 +1352,17 @@ void NoFramMain::savedata()
         = ResultSaver::savedata(jobFromFields(), context, QSqlDatabase::database());
     if (outcome.statusCode)
         m_statusCode = outcome.statusCode;
-    if (outcome.stopped)
-        return;
-    m_storedPictures = outcome.picturePaths;
-    m_storedTime = outcome.storedTime;
-    m_storedRecord = outcome.storedRecord;
     if (!outcome.infoText.isEmpty())
         info(outcome.infoText);
-    if (outcome.storedRecord)
+    if (outcome.stopped)
+        return;
+    // A failed save leaves the last stored state (and its pictures) as it was.
+    if (outcome.storedRecord) {
+        m_storedPictures = outcome.picturePaths;
+        m_storedTime = outcome.storedTime;
+        m_storedRecord = true;
         emit resultStored(m_storedPictures, m_storedTime);
+    }
 
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
         sendResultDatagram();
@@ -1689,7 +1732,8 @@ const TextEditor textEditors[] = {
     { "edit_ScannerIPFront", "TCP/IPFront", Store::Station, "192.168.60.5",
         &NoFramMain::setScannerIPFront },
     { "edit_ScannerPort", "TCP/Port", Store::Station, "9008", &NoFramMain::setScannerPort },
-    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "8",
+    // The light-curtain reader's default: the page shows the port the station uses.
+    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "7",
         &NoFramMain::setPinDistanceComPort },
     { "edit_LedType", "LED/LEDType", Store::Station, "1", &NoFramMain::setLEDType },
     { "edit_LedComPort", "LED/LEDPort", Store::Station, "1", &NoFramMain::setLEDPort },
@@ -1843,8 +1887,10 @@ void NoFramMain::showSettings()
 
 void NoFramMain::wireSettings()
 {
-    for (const TextEditor &e : textEditors)
-        connect(settingsEditor<QLineEdit>(e.editor), &QLineEdit::textChanged, this, e.slot);
+    for (const TextEditor &e : textEditors) {
+        NumericSettings::connectField(settingsEditor<QLineEdit>(e.editor), e.key, this,
+            [this, slot = e.slot](const QString &text) { (this->*slot)(text); });
+    }
     for (const CalibrationEditor &e : calibrationEditors)
         connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
     connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
@@ -2339,7 +2385,9 @@ void NoFramMain::wireDeviceEditors()
     for (const auto &t : texts) {
         if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
             edit->setText(userOption(t.key));
-            connect(edit, &QLineEdit::textChanged, this, t.slot);
+            edit->setCursorPosition(0);
+            NumericSettings::connectField(edit, t.key, this,
+                [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
         }
     }
     const struct {

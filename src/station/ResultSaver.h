@@ -14,7 +14,9 @@
 //
 // Replacing the row of a repeated serial number is one transaction: the old
 // row goes only when the new one is stored. A failed save keeps the old row
-// and says so in the returned info text.
+// and says so in the returned info text. Saving the same passage again keeps
+// the pictures filed the first time where their temporary files are gone;
+// stored pictures that no row refers to any more are removed.
 class ResultSaver
 {
 public:
@@ -86,8 +88,6 @@ public:
 
 private:
     static void readStationIdentity(QSqlDatabase db, Outcome &outcome);
-    static bool serialNumberStored(QSqlDatabase db, const QString &serialNumber);
-    static void filePictures(const Context &context, Outcome &outcome);
     static bool insertRow(QSqlDatabase db, const Job &job, const Context &context,
         const Outcome &outcome, bool replaceOld);
     static bool appendSummaryLine(const QString &frontRecord, const QString &line);

@@ -1,6 +1,6 @@
 #include "ScannerPeer.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
@@ -100,7 +100,7 @@ std::vector<int> frontView(const std::vector<int> &background, int start, int di
 // the same passage.
 TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
 {
-    const QString sample = SharedTestData::path("passages/car_sedan/Datas/1/R20261213_101530$");
+    const QString sample = TestData::path("passages/car_sedan/Datas/1/R20261213_101530$");
     std::vector<int> leftBackground, rightBackground;
     const std::vector<Frame> left = recordFrames(sample + "1.rec", &leftBackground);
     const std::vector<Frame> right = recordFrames(sample + "0.rec", &rightBackground);
@@ -248,7 +248,7 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     EXPECT_EQ(frontRecord.lines().size(), qsizetype(2 + left.size() - 1));
 
     // The same rules offline on the sample give the expected values.
-    QFile expectedFile(SharedTestData::path("passages/car_sedan/expected.json"));
+    QFile expectedFile(TestData::path("passages/car_sedan/expected.json"));
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
     const QJsonObject expected
         = QJsonDocument::fromJson(expectedFile.readAll()).object()["measure"].toObject();

@@ -1,7 +1,7 @@
 #include "EventLoopApplication.h"
 #include "RslDatagrams.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/RSL430Socket.h"
 
@@ -235,7 +235,7 @@ TEST_F(RslLoopback, AFragmentZeroOfTenHundredAndOneBytesIsAccepted)
 TEST_F(RslLoopback, CapturedRsl400DatagramsAreReportedOrIgnored)
 {
     const auto capture = [](const char *name) {
-        QFile f(SharedTestData::path(QStringLiteral("protocols/") + QLatin1String(name)));
+        QFile f(TestData::path(QStringLiteral("protocols/") + QLatin1String(name)));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     };

@@ -1,7 +1,7 @@
 #include "EventLoopApplication.h"
 #include "SickTelegrams.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/pacpus/ScanMessage.h"
 #include "acquisition/pacpus/SickFrameEvent.h"
@@ -28,7 +28,7 @@ constexpr int WaitMs = 10000;
 
 QByteArray capture(const QString &name)
 {
-    QFile f(SharedTestData::path(QStringLiteral("protocols/") + name));
+    QFile f(TestData::path(QStringLiteral("protocols/") + name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
     return f.readAll();
 }

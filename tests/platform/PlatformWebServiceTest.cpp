@@ -101,12 +101,14 @@ TEST_F(PlatformWebServiceTest, QueryAnswersAndFailures)
     };
     const Case cases[] = {
         { "code 0", answer("0", QString::fromUtf8(vehicleBody)), false, true, {}, {} },
-        { "code -1", answer("-1"), false, false, "提示", "eCode: 0\n<?xml" },
-        { "not xml", "<root><head><code>1</code>", false, false, "error",
-            "parse file failed at line row and column" },
-        { "empty answer", QString(), false, false, "error",
-            "parse file failed at line row and column" },
-        { "fault", QString(), true, false, "error", "无法连接服务器Error code: " },
+        { "code -1", answer("-1"), false, false, "检索车辆",
+            "检索车辆失败：平台拒绝了流水号20260512001的查询（应答代码-1）。\n平台的应答：<?xml" },
+        { "not xml", "<root><head><code>1</code>", false, false, "检索车辆",
+            "检索车辆失败：平台服务的应答不是可读的XML文档（第" },
+        { "empty answer", QString(), false, false, "检索车辆",
+            "检索车辆失败：平台服务的应答不是可读的XML文档（第" },
+        { "fault", QString(), true, false, "检索车辆",
+            "检索车辆失败：无法从平台服务 http://127.0.0.1:" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +132,9 @@ TEST_F(PlatformWebServiceTest, QueryAnswersAndFailures)
             EXPECT_TRUE(messages.received[0].text.startsWith(c.textStart))
                 << messages.received[0].text.toStdString();
             EXPECT_FALSE(messages.received[0].onMainWindow);
+            // A sentence, not a bare code.
+            EXPECT_FALSE(messages.received[0].text.contains("Error code"));
+            EXPECT_FALSE(messages.received[0].text.contains("eCode"));
         }
     }
 }
@@ -151,8 +156,11 @@ TEST_F(PlatformWebServiceTest, ClosedPortIsATransportError)
     EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
     EXPECT_EQ(service.lastStatus(), SOAP_TCP_ERROR);
     ASSERT_EQ(messages.received.size(), 1);
-    EXPECT_EQ(messages.received[0].text,
-        QStringLiteral("无法连接服务器Error code: %1\n").arg(service.lastStatus()));
+    EXPECT_TRUE(messages.received[0].text.startsWith(
+        QStringLiteral("检索车辆失败：无法从平台服务 %1 取得车辆信息，网络连接失败，"
+                       "请检查平台地址、网络和平台服务是否运行。")
+            .arg(settings.endpoint)))
+        << messages.received[0].text.toStdString();
     EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
 }
 

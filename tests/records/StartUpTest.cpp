@@ -109,6 +109,18 @@ TEST_F(StartUpTest, MissingStepsEndTheStartQuietly)
     EXPECT_EQ(StartUp::run(onlyDatabase, today), 0);
 }
 
+TEST_F(StartUpTest, DialogButtonsSpeakChinese)
+{
+    StartUp::prepareApplication();
+    QMessageBox box(QMessageBox::Question, "请确认", "?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QString::fromUtf8("是")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QString::fromUtf8("否")));
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+}
+
 TEST_F(StartUpTest, PrepareRegistersTheQueuedStringType)
 {
     StartUp::prepareApplication();

@@ -7,8 +7,8 @@
 #include "foundation/UserDefaults.h"
 #include "station/CameraView.h"
 #include "station/StationCameras.h"
-#include "support/SharedTestData.h"
 #include "support/SnapshotServer.h"
+#include "support/TestData.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -193,10 +193,9 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
 // front record and applies the kingpin rule with the kingpin the engine finds.
 TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
 {
-    const QString sample = SharedTestData::path("passages/tractor_box_semitrailer");
+    const QString sample = TestData::path("passages/tractor_box_semitrailer");
     QFile expectedFile(sample + "/expected.json");
-    if (!expectedFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     const int kingpin = expected["measure"].toObject()["kingpin"].toInt();
     ASSERT_GT(kingpin, 0);

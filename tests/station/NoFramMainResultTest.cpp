@@ -1,6 +1,6 @@
 #include "StationWindowFixture.h"
 
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QDirIterator>
 #include <QFileDialog>
@@ -253,10 +253,9 @@ TEST_F(NoFramMainResultTest, BusShowsNoFenderValuesAndTrailerKeepsTheEngineLengt
 
 TEST_F(NoFramMainResultTest, RecordedPassageMeasuredInTheWindowIsSavedAsShown)
 {
-    const QString folder = SharedTestData::path("passages/heavy_truck_open_box");
+    const QString folder = TestData::path("passages/heavy_truck_open_box");
     QFile expectedFile(folder + "/expected.json");
-    if (!expectedFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     const QJsonObject measure = expected["measure"].toObject();
     // A copy of the passage: saving appends to its front record.

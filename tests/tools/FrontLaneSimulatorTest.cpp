@@ -1,4 +1,4 @@
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -87,7 +87,7 @@ class FrontLaneSimulator : public ::testing::TestWithParam<int>
 TEST_P(FrontLaneSimulator, HeadlessStationMeasuresWithEitherFrontDevice)
 {
     const int lidarType = GetParam();
-    const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
     const QJsonObject expected = readJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();

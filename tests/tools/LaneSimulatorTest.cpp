@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -78,7 +78,7 @@ class LaneSimulator : public ::testing::TestWithParam<const char *>
 // records, and the dimensions equal the expected values of the sample.
 TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 {
-    const QString sample = SharedTestData::path(QStringLiteral("passages/") + GetParam());
+    const QString sample = TestData::path(QStringLiteral("passages/") + GetParam());
     const QJsonObject expected = readJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();

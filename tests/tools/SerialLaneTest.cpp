@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -38,7 +38,7 @@ struct LaneRun {
 void runLane(
     const QTemporaryDir &work, bool frontScanner, const QStringList &liveOptions, LaneRun &run)
 {
-    const QString sample = SharedTestData::path(
+    const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
     ASSERT_TRUE(QFile::exists(sample));
     int port = 0, frontPort = 0;

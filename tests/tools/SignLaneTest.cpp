@@ -1,7 +1,7 @@
 // The lane's LED sign: the simulator's sign reads the frames a station writes,
 // and the headless station drives the sign and sends the result datagram.
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "SignFrameReader.h"
 #include "acquisition/sign/SerialSignFrame.h"
@@ -79,10 +79,9 @@ TEST(SignFrameReader, AHeaderWithoutTailOrWithWrongLengthsIsReported)
 // result datagram to the lane host.
 TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram)
 {
-    const QString sample = SharedTestData::path(
+    const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
-    if (!QFile::exists(sample))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
     QTemporaryDir work;
     QTemporaryDir config;
     int port = 0, frontPort = 0;

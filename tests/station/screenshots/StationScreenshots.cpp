@@ -18,10 +18,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -145,6 +148,31 @@ int main(int argc, char *argv[])
     window.engine().ProcessPassage();
     window.engine().ClearPresence();
     ok &= shoot(window, output + "/window-result.png");
+
+    // The administrator pages: settings, and the user page asking before a deletion.
+    window.widgetSystemSettingInOut();
+    settle(NoFramMain::AnimationMs + 200);
+    ok &= shoot(window, output + "/window-settings.png");
+    window.widgetSystemSettingInOut();
+    window.widgetUsersInOut();
+    settle(NoFramMain::AnimationMs + 200);
+    if (auto *operation = window.findChild<QComboBox *>("combox_select"))
+        operation->setCurrentIndex(1);
+    setText(window, "edit_id", "1004");
+    QTimer::singleShot(800, &window, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            const QRect area = box->frameGeometry().united(window.frameGeometry());
+            const QPixmap picture
+                = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            ok &= picture.save(output + "/dialog-delete-user.png");
+            std::printf("wrote %s\n", qPrintable(output + "/dialog-delete-user.png"));
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    if (auto *submit = window.findChild<QPushButton *>("btn_submit"))
+        submit->click();
+    window.widgetUsersInOut();
+    settle(NoFramMain::AnimationMs + 200);
 
     LoginSession::signIn(1005, "testg", LoginSession::userRole());
     window.widgetSystemSettingInOut();

@@ -59,6 +59,10 @@ GLWidget::GLWidget(QWidget *parent)
 
 GLWidget::~GLWidget()
 {
+    // The base class destroys the context after this object is gone: its
+    // signal must not reach this object any more.
+    if (QOpenGLContext *own = context())
+        disconnect(own, nullptr, this, nullptr);
     releaseBuffers();
 }
 

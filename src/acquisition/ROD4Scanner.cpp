@@ -140,11 +140,12 @@ bool ROD4Scanner::initialize(bool isLeft)
 
     m_connection->open();
     if (!m_connection->isOpen()) {
+        const QString why = m_connection->errorString();
         m_connection.reset();
         m_connected.store(false);
         m_state.store(2);
-        setLastError(
-            QStringLiteral("%1 side scanner at %2 does not connect").arg(side, m_linkName));
+        setLastError(QStringLiteral("%1 side scanner at %2 does not connect: %3")
+                         .arg(side, m_linkName, why.isEmpty() ? QStringLiteral("no answer") : why));
         return false;
     }
 
@@ -230,46 +231,114 @@ bool ROD4Scanner::startUpSequence()
     return m_protocol->sendMeasure(true);
 }
 
+void ROD4Scanner::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_watch.setTimes(silenceMs, retryMs);
+}
+
 void ROD4Scanner::acquisitionLoop()
 {
-    if (!startUpSequence()) {
-        qCWarning(lcAcquisition) << (isLeft() ? "left" : "right")
-                                 << "side scanner: start-up command failed, thread ends";
-        m_exitCode.store(-1);
-        return;
-    }
+    m_watch.reset();
+    m_linkLost.store(false);
+    if (startUpSequence())
+        m_watch.expectStream();
+    else if (m_running.load())
+        linkDown(QStringLiteral("start-up commands not taken"));
     while (m_running.load()) {
+        if (m_watch.isLost()) {
+            rejoin();
+            continue;
+        }
         char *text = nullptr;
         int length = 0;
         if (!m_protocol->receiveTelegram(&text, &length)) {
             // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do). A link the peer closed
-            // stays closed: wait for the shutdown.
+            // (a poll that returns as soon as they do).
+            if (!m_running.load())
+                break; // shutting down: the owner closes the link
             if (!m_connection->isOpen())
-                pause(20);
+                linkDown(QStringLiteral("connection closed"));
+            else if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
             else
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
+        if (!frame) {
+            // Answers and cut-off or foreign telegrams are no frames: a link
+            // that brings nothing else is as good as silent.
+            if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
+            continue;
+        }
+        if (m_watch.frameArrived()) {
+            m_linkLost.store(false);
+            qCInfo(lcAcquisition).noquote() << (isLeft() ? "left" : "right") << "side scanner at"
+                                            << m_linkName << "streams again";
+            emit LinkRestored();
+        }
     }
-    if (!m_protocol->sendMeasure(false))
+    if (m_connection->isOpen() && !m_protocol->sendMeasure(false))
         m_exitCode.store(-1);
 }
 
-void ROD4Scanner::tagDistance()
+void ROD4Scanner::linkDown(const QString &reason)
+{
+    m_connection->close();
+    if (!m_watch.linkDown())
+        return; // a retry that failed: the same fault
+    m_linkLost.store(true);
+    qCWarning(lcAcquisition).noquote()
+        << (isLeft() ? "left" : "right") << "side scanner at" << m_linkName << "lost:" << reason;
+    emit LinkLost(reason);
+}
+
+bool ROD4Scanner::rejoin()
+{
+    using namespace std::chrono;
+    const auto wait = duration_cast<milliseconds>(m_watch.nextRetry() - LinkWatch::Clock::now());
+    if (wait.count() > 0 && !pause(int(wait.count())))
+        return false;
+    m_watch.retrying();
+    m_connection->open();
+    if (!m_connection->isOpen()) {
+        m_watch.linkDown();
+        return false;
+    }
+    // A fresh protocol: no byte of the lost link is kept.
+    m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
+    m_protocol->setConnection(m_connection.get());
+    if (!startUpSequence()) {
+        m_connection->close();
+        m_watch.linkDown();
+        return false;
+    }
+    m_watch.expectStream();
+    return true;
+}
+
+// The frame takes the newest front distance received before the frame itself,
+// never a later one, however late the frame is handled; with none that old it
+// keeps the previous distance.
+void ROD4Scanner::tagDistance(double receiptTime)
 {
     if (m_distanceSource && m_distanceSource->providesDistance()) {
         m_previousDistance.store(m_distance.load());
-        m_distance.store(m_distanceSource->currentDistance());
-        m_time.store(StationClock::now());
+        m_distance.store(m_distanceSource->distanceAt(receiptTime).value_or(m_distance.load()));
+        m_time.store(receiptTime);
     }
 }
 
-void ROD4Scanner::handleTelegram(const char *text, int length)
+bool ROD4Scanner::handleTelegram(const char *text, int length)
 {
-    tagDistance();
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4Scanner::handleTelegram(const char *text, int length, double receiptTime)
+{
+    tagDistance(receiptTime);
     const int state = m_state.load();
     {
         QMutexLocker lock(&m_geometryLock);
@@ -278,7 +347,7 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
         // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
         if (!Leuze::ROD4::ScanTelegram::parse(
                 text, length, m_geometry.beamCount, m_cartesian, m_scan))
-            return;
+            return false;
         if (state == 5) {
             if (accumulateBackground(m_scan, BackgroundMultiplier)) {
                 lock.unlock();
@@ -290,7 +359,7 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
                 lock.unlock();
                 emit Scanning(0);
             }
-            return;
+            return true;
         }
     }
     switch (state) {
@@ -310,6 +379,7 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
     default:
         break;
     }
+    return true;
 }
 
 void ROD4Scanner::measureFrame(ScanData &scan)

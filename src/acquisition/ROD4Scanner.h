@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/LinkWatch.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
 #include "foundation/ScanFrame.h"
@@ -92,6 +93,14 @@ public:
     // Address text of the link ("192.168.60.3:9008" or the serial port name).
     QString linkName() const { return m_linkName; }
 
+    // Supervision of the running link: the scanner is lost when its link
+    // closes or no frame arrives for silenceMs; it is then reconnected every
+    // retryMs with its start-up commands replayed. State, background and
+    // geometry are kept meanwhile. Set before startAcquisition().
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_linkLost.load(); }
+
     // Device operations.
     virtual bool initialize(bool isLeft);
     virtual bool startAcquisition();
@@ -105,7 +114,11 @@ public:
 
     // Frame steps of the acquisition thread, public for tools and benchmarks.
     // Handles one received telegram exactly as the thread does.
-    void handleTelegram(const char *text, int length);
+    // True when the telegram was a frame of the configured window.
+    bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time: the frame
+    // takes that time and the front distance current when it was received.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool accumulateBackground(Leuze::ROD4::ScanData &scan, int multiplier);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
     void fillScanFrame(const Leuze::ROD4::ScanData &scan);
@@ -115,12 +128,18 @@ signals:
     void Scanning(int distance);
     void Waiting();
     void BackgroundOK();
+    // The running link was lost (reason in a few words), once per fault; and
+    // the scanner streams again. Emitted on the acquisition thread.
+    void LinkLost(QString reason);
+    void LinkRestored();
 
 private:
     void acquisitionLoop();
     bool startUpSequence();
+    bool rejoin();
+    void linkDown(const QString &reason);
     bool pause(int milliseconds) const;
-    void tagDistance();
+    void tagDistance(double receiptTime);
     void measureFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void releaseRecord();
@@ -141,6 +160,8 @@ private:
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
+    std::atomic<bool> m_linkLost { false };
+    LinkWatch m_watch;
 
     Gantrix *m_engine = nullptr;
     DistanceSource *m_distanceSource = nullptr;

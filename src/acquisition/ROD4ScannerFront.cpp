@@ -30,7 +30,7 @@ using Leuze::ROD4::ScanData;
 namespace {
 
 // 0.36 degrees in radians: the angle between two beams.
-constexpr double BeamStep = 0.006283185;
+constexpr double FrontBeamStep = 0.006283185;
 
 // Exit codes of the acquisition thread.
 constexpr int ExitMeasureOff = -1;
@@ -150,10 +150,12 @@ bool ROD4ScannerFront::initializeRod4()
         m_connected.store(true);
         setLastError({});
     } else {
+        const QString why = socket->errorString();
         m_connection.reset();
         m_protocol.reset();
         m_connected.store(false);
-        setLastError(QStringLiteral("front scanner at %1 does not connect").arg(linkName()));
+        setLastError(QStringLiteral("front scanner at %1 does not connect: %2")
+                         .arg(linkName(), why.isEmpty() ? QStringLiteral("no answer") : why));
     }
     m_state.store(2);
     return m_connected.load();
@@ -253,63 +255,134 @@ int ROD4ScannerFront::startUpSequence()
     return 0;
 }
 
+void ROD4ScannerFront::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_watch.setTimes(silenceMs, retryMs);
+}
+
 void ROD4ScannerFront::acquisitionLoop()
 {
+    m_watch.reset();
+    m_linkLost.store(false);
     if (const int code = startUpSequence()) {
-        qCWarning(lcAcquisition) << "front scanner: start-up command failed, thread ends with"
-                                 << code;
         m_exitCode.store(code);
-        return;
+        if (m_running.load())
+            linkDown(QStringLiteral("start-up commands not taken (code %1)").arg(code));
+    } else {
+        m_watch.expectStream();
     }
     while (m_running.load()) {
+        if (m_watch.isLost()) {
+            rejoin();
+            continue;
+        }
         char *text = nullptr;
         int length = 0;
         if (!m_protocol->receiveTelegram(&text, &length)) {
             // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do). A link the peer closed
-            // stays closed: wait for the shutdown.
+            // (a poll that returns as soon as they do).
+            if (!m_running.load())
+                break; // shutting down: the owner closes the link
             if (!m_connection->isOpen())
-                pause(20);
+                linkDown(QStringLiteral("connection closed"));
+            else if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
             else
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
+        if (!frame) {
+            // Answers and cut-off or foreign telegrams are no frames: a link
+            // that brings nothing else is as good as silent.
+            if (m_watch.isSilent())
+                linkDown(QStringLiteral("no frames"));
+            continue;
+        }
+        if (m_watch.frameArrived()) {
+            m_linkLost.store(false);
+            m_exitCode.store(0);
+            qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";
+            emit LinkRestored();
+        }
     }
-    m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
+    if (m_connection->isOpen())
+        m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
 }
 
-void ROD4ScannerFront::handleTelegram(const char *text, int length)
+void ROD4ScannerFront::linkDown(const QString &reason)
+{
+    m_connection->close();
+    if (!m_watch.linkDown())
+        return; // a retry that failed: the same fault
+    m_linkLost.store(true);
+    qCWarning(lcAcquisition).noquote() << "front scanner at" << linkName() << "lost:" << reason;
+    emit LinkLost(reason);
+}
+
+bool ROD4ScannerFront::rejoin()
+{
+    using namespace std::chrono;
+    const auto wait = duration_cast<milliseconds>(m_watch.nextRetry() - LinkWatch::Clock::now());
+    if (wait.count() > 0 && !pause(int(wait.count())))
+        return false;
+    m_watch.retrying();
+    m_connection->open();
+    if (!m_connection->isOpen()) {
+        m_watch.linkDown();
+        return false;
+    }
+    // A fresh protocol: no byte of the lost link is kept.
+    m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
+    m_protocol->setConnection(m_connection.get());
+    if (startUpSequence() != 0) {
+        m_connection->close();
+        m_watch.linkDown();
+        return false;
+    }
+    m_watch.expectStream();
+    return true;
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length)
+{
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length, double receiptTime)
 {
     // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
     if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
-        return;
+        return false;
     switch (m_state.load()) {
     case 8:
         releaseRecord();
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(receiptTime, m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
-        measureFrame(m_scan);
+        measureFrame(m_scan, receiptTime);
         break;
     default:
         break;
     }
+    return true;
 }
 
-void ROD4ScannerFront::measureFrame(ScanData &scan)
+void ROD4ScannerFront::measureFrame(ScanData &scan, double receiptTime)
 {
-    m_time.store(StationClock::now());
+    m_time.store(receiptTime);
     const int previous = m_distance.load();
     m_previousDistance.store(previous);
     if (!detectObject(scan, m_filterNum))
         return;
     if (m_distance.load() < NearestDistance)
         m_distance.store(previous);
+    m_history.add(receiptTime, m_distance.load());
     emit Scanning(m_distance.load());
     writeFrameLine(scan);
 }
@@ -330,7 +403,7 @@ bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
         const double d = range(i);
         if (m_background[size_t(i)] - d <= 50)
             continue;
-        const double reach = d * BeamStep;
+        const double reach = d * FrontBeamStep;
         bool ok = false;
         if (n < 2)
             ok = false;
@@ -360,12 +433,14 @@ void ROD4ScannerFront::SickLMSScanning(int dist)
     case 8:
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(StationClock::now(), m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
         m_previousDistance.store(m_distance.load());
         m_distance.store(dist);
+        m_history.add(StationClock::now(), dist);
         emit Scanning(dist);
         break;
     default:

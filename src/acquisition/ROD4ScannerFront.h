@@ -1,6 +1,8 @@
 #pragma once
 
+#include "acquisition/DistanceHistory.h"
 #include "acquisition/DistanceSource.h"
+#include "acquisition/LinkWatch.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
 
@@ -57,6 +59,8 @@ public:
     // DistanceSource: the distance is live only while measuring.
     int currentDistance() const override { return m_distance.load(); }
     bool providesDistance() const override { return state() == 9; }
+    // The distance of the newest front scan received at or before the time.
+    std::optional<int> distanceAt(double time) const override { return m_history.at(time); }
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
 
@@ -69,6 +73,13 @@ public:
     int exitCode() const { return m_exitCode.load(); }
     QString lastError() const;
     QString linkName() const;
+
+    // Supervision of the running ROD4 link, as for the side scanners: lost when
+    // the link closes or no frame arrives for silenceMs, reconnected every
+    // retryMs with the start-up commands replayed. Set before startAcquisition().
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_linkLost.load(); }
 
     // Geometry and settings given by the engine.
     void setBeamWindow(int firstBeam, int lastBeam, int rotation);
@@ -94,7 +105,10 @@ public:
     virtual void disconnect();
 
     // Frame steps of the acquisition thread, public for tools and benchmarks.
-    void handleTelegram(const char *text, int length);
+    // True when the telegram was a frame of the configured window.
+    bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
 
 public slots:
@@ -106,15 +120,21 @@ signals:
     void Scanning(int distance);
     void Waiting();
     void SettingError(int code);
+    // The running link was lost (reason in a few words), once per fault; and
+    // the scanner streams again.
+    void LinkLost(QString reason);
+    void LinkRestored();
 
 private:
+    bool rejoin();
+    void linkDown(const QString &reason);
     bool initializeRod4();
     bool initializeSick();
     bool initializeRsl430();
     void acquisitionLoop();
     int startUpSequence();
     bool pause(int milliseconds) const;
-    void measureFrame(Leuze::ROD4::ScanData &scan);
+    void measureFrame(Leuze::ROD4::ScanData &scan, double receiptTime);
     void releaseRecord();
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void debugLog(const char *utf8Text);
@@ -127,6 +147,8 @@ private:
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
+    std::atomic<bool> m_linkLost { false };
+    LinkWatch m_watch;
 
     int m_lidarType = 0;
     QString m_host;
@@ -141,6 +163,7 @@ private:
     int m_filterNum = 3;
     std::atomic<int> m_idleDistance { 21000 };
     std::vector<int> m_background;
+    DistanceHistory m_history;
 
     Gantrix *m_engine = nullptr;
     QMutex m_ownStationLock;

@@ -23,7 +23,7 @@ constexpr int NoObject = 99999;
 
 // Truncates towards zero; values no int can hold (infinite or NaN ranges of
 // beams parallel to a plane) become the largest int or 0.
-int truncated(double value)
+int rslTruncated(double value)
 {
     if (std::isnan(value))
         return 0;
@@ -51,7 +51,7 @@ RSL430Socket::RSL430Socket(int port, QObject *parent)
     , m_socket(new QUdpSocket(this))
     , m_port(port)
 {
-    m_rangeEnd = truncated(
+    m_rangeEnd = rslTruncated(
         StationSettings::value(QStringLiteral("Calibration/FrontEnd"), QStringLiteral("885"))
             .toString()
             .toDouble());
@@ -140,15 +140,15 @@ bool RSL430Socket::buildBackground(int x, int y)
     m_count = RslTableSize;
     m_rangeStart = 0;
     const int split
-        = truncated(std::atan(double(x) / double(y)) * RadiansToTenthDegrees) - m_rangeStart;
+        = rslTruncated(std::atan(double(x) / double(y)) * RadiansToTenthDegrees) - m_rangeStart;
     m_background.assign(size_t(RslTableSize), 0);
     for (int j = 0; j < RslTableSize; ++j) {
         const int angle = m_rotation + m_rangeStart + j;
         // Angles outside the tables stay 0: such a value never counts as an object.
         if (angle < 0 || angle >= RslTableSize)
             continue;
-        m_background[size_t(j)] = j < split ? truncated(y / RslCosTable[size_t(angle)])
-                                            : truncated(x / RslSinTable[size_t(angle)]);
+        m_background[size_t(j)] = j < split ? rslTruncated(y / RslCosTable[size_t(angle)])
+                                            : rslTruncated(x / RslSinTable[size_t(angle)]);
         qCDebug(lcAcquisition, "BackgroundDatas[%d]:%d\n", j, m_background[size_t(j)]);
     }
     return true;
@@ -182,7 +182,7 @@ bool RSL430Socket::IsObjectIn(int minimum)
         if (!qualifies)
             continue;
         ++qualifying;
-        nearest = std::min(nearest, truncated(std::abs(d * RslSinTable[size_t(angle)])));
+        nearest = std::min(nearest, rslTruncated(std::abs(d * RslSinTable[size_t(angle)])));
     }
     if (qualifying < minimum)
         return false;

@@ -2,10 +2,12 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -328,9 +330,17 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::FileReadFailed, this, &NoFramMain::FileReadFailed);
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
+    connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
+    connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
+    connect(&m_engine, &Gantrix::DeviceLost, this, &NoFramMain::DeviceLost);
+    connect(&m_engine, &Gantrix::DeviceRestored, this, &NoFramMain::DeviceRestored);
+    connect(&m_engine, &Gantrix::DeviceLostInPassage, this, &NoFramMain::DeviceLostInPassage);
+    connect(Leuze::LinkNotifier::instance(), &Leuze::LinkNotifier::message, this,
+        &NoFramMain::LinkMessage, Qt::QueuedConnection);
 
     connectDeviceSignal(m_front, "Scanning(int)", "FrontScanning(int)");
     connectDeviceSignal(m_left, "Scanning(int)", "LeftScanning(int)");
@@ -516,13 +526,73 @@ void NoFramMain::CvSystemInit()
         showStartedButtons(true);
         return;
     }
-    // The lamps show which devices answered.
+    // The lamps show which devices answered; the text names the others and why.
     setLamp(ui->tb_FrontScaner,
         m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
     setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
     setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
     showStartedButtons(false);
-    info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+    const QStringList failures = m_engine.StartUpFailures();
+    if (failures.isEmpty()) {
+        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+        return;
+    }
+    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
+             .arg(failures.join(QStringLiteral("；"))));
+    informLocal(QStringLiteral("系统启动"),
+        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
+}
+
+QToolButton *NoFramMain::deviceLamp(int device) const
+{
+    switch (device) {
+    case DeviceSupervisor::LeftScanner:
+        return ui->tb_LeftScaner;
+    case DeviceSupervisor::RightScanner:
+        return ui->tb_RightScaner;
+    case DeviceSupervisor::FrontScanner:
+    case DeviceSupervisor::DistanceSensor:
+        return ui->tb_FrontScaner;
+    default:
+        return nullptr;
+    }
+}
+
+void NoFramMain::DeviceLost(int device, QString reason)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Red);
+    qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
+    info(DeviceSupervisor::lostText(device));
+    m_statusCode = DeviceFaultStatus;
+}
+
+void NoFramMain::DeviceRestored(int device)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Green);
+    info(DeviceSupervisor::restoredText(device));
+    if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
+        m_statusCode = DeviceBackStatus;
+}
+
+void NoFramMain::DeviceLostInPassage(int device)
+{
+    ui->tb_save->setEnabled(false);
+    setGauge(0);
+    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
+                           .arg(DeviceSupervisor::deviceName(device)));
+    m_statusCode = DeviceFaultStatus;
+}
+
+// What the link layer tells the operator, once per fault: a box in local
+// control mode, the status label in remote-control mode.
+void NoFramMain::LinkMessage(QString caption, QString text)
+{
+    if (m_remoteControl)
+        info(caption + QStringLiteral("：") + text);
+    else
+        inform(caption, text);
 }
 
 void NoFramMain::CvSystemSystemShutdown()
@@ -720,6 +790,8 @@ void NoFramMain::StartMeasure()
     startAxlePolling();
 
     if (m_engine.StartMeasure()) {
+        m_waitingForEmptyLane = false;
+        m_vehicleInLane = false;
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
         setAllLamps(Blue);
@@ -741,7 +813,9 @@ void NoFramMain::FrontScanning(int distance)
     if (!m_systemStarted)
         return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
-    info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
+    // While a vehicle in the lane is waited out, the label keeps saying so.
+    if (!m_waitingForEmptyLane)
+        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
@@ -801,11 +875,17 @@ void NoFramMain::EngineNotice(QString title, QString text)
     informLocal(title, text);
 }
 
+// The measured vehicle enters: axle events from before are not its own.
 void NoFramMain::VehicleIn()
-{ }
+{
+    m_waitingForEmptyLane = false;
+    freeAxleEvents();
+    m_vehicleInLane = true;
+}
 
 void NoFramMain::VehicleOut()
 {
+    m_vehicleInLane = false;
     capturePicture(1);
     pause(50);
     capturePicture(2);
@@ -860,6 +940,30 @@ void NoFramMain::VehicleSpeedIsOverSpeed()
     endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
     signOverSpeed();
     inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
+}
+
+// The passage's frames held no whole vehicle: nothing is shown as a result.
+void NoFramMain::NoVehicle()
+{
+    ui->tb_save->setEnabled(false);
+    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
+    if (m_sign)
+        m_sign->noVehicle();
+}
+
+// Armed while a vehicle is in the lane: it is waited out, the next one measured.
+void NoFramMain::LaneOccupied()
+{
+    m_waitingForEmptyLane = true;
+    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
+}
+
+void NoFramMain::LaneEmpty()
+{
+    if (!m_waitingForEmptyLane)
+        return;
+    m_waitingForEmptyLane = false;
+    info(QStringLiteral("系统测量中，请耐心等待..."));
 }
 
 void NoFramMain::OfflineTest()
@@ -2485,8 +2589,14 @@ bool NoFramMain::GetWeight()
 
 void NoFramMain::AxisDistanceTimeOut()
 {
-    if (m_axleSensor)
-        m_axleSensor->poll(m_axleEvents);
+    if (!m_axleSensor)
+        return;
+    // Events outside the vehicle's passage (before it, or while a vehicle in
+    // the lane is waited out) are read off the line and dropped.
+    std::vector<AxleEvent> events;
+    m_axleSensor->poll(events);
+    if (m_vehicleInLane)
+        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
 }
 
 // A live measurement starts: its axle events are written to its record, not

@@ -68,6 +68,11 @@ public:
     static constexpr QRect ChangeUserHidden { 0, 20, 1280, 0 };
     static constexpr QRect View3DHome { 378, 426, 520, 270 };
     static constexpr int AnimationMs = 300;
+    // Status codes for the remote host beyond the workflow's own: a running
+    // device is lost (also when it ended a passage), and every lost device
+    // streams again.
+    static constexpr int DeviceFaultStatus = 15;
+    static constexpr int DeviceBackStatus = 16;
 
     explicit NoFramMain(const QString &operatorName, QWidget *parent = nullptr);
     // With the engine's drivers given (tests hand in fakes); missing ones are
@@ -141,6 +146,9 @@ public slots:
     void Processing(QString info);
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    void NoVehicle();
+    void LaneOccupied();
+    void LaneEmpty();
     void DataError();
     void VehicleIn();
     void VehicleOut();
@@ -154,6 +162,12 @@ public slots:
     void RightBackgroundOk();
     void FrontSettingError(int code);
     void EngineNotice(QString title, QString text);
+    // Device supervision: a running device lost and back, a passage it ended,
+    // and the link layer's messages.
+    void DeviceLost(int device, QString reason);
+    void DeviceRestored(int device);
+    void DeviceLostInPassage(int device);
+    void LinkMessage(QString caption, QString text);
 
     void widget3DResize();
     void Change3D2D(bool threeD);
@@ -414,6 +428,7 @@ private:
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;
+    QToolButton *deviceLamp(int device) const;
     int m_gaugeValue = 0;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
@@ -435,6 +450,8 @@ private:
     std::unique_ptr<WeighingUnit> m_weighing;
     std::unique_ptr<AxleSensor> m_axleSensor;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_vehicleInLane = false; // axle events count between VehicleIn and VehicleOut
+    bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
     int m_currentWeight = 0;
     bool m_measureAxisDistance = false;
     bool m_measurePinPos = false;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int FrontX = 5500;
 constexpr int FrontY = 1900;
-constexpr int WaitMs = 10000;
+constexpr int RslWaitMs = 10000;
 
 double radians(double tenthDegrees)
 {
@@ -84,14 +84,14 @@ protected:
     bool waitForScanning(int count)
     {
         for (int round = 0; round < 20 && scanning->count() < count; ++round)
-            scanning->wait(WaitMs / 20);
+            scanning->wait(RslWaitMs / 20);
         return scanning->count() >= count;
     }
 
     bool waitForError(int count)
     {
         for (int round = 0; round < 20 && errors->count() < count; ++round)
-            errors->wait(WaitMs / 20);
+            errors->wait(RslWaitMs / 20);
         return errors->count() >= count;
     }
 

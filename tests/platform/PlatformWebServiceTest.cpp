@@ -24,7 +24,7 @@ QString answer(const QString &code, const QString &body = QString())
         + QStringLiteral("</root>");
 }
 
-const char *const vehicleBody
+const char *const vehicleBodyXml
     = "<body><vehicle><hphm>苏E12345</hphm><clsbdh>LFW123</clsbdh>"
       "<cllx>H21 中型普通货车</cllx><syr>%E5%BC%A0%E4%B8%89</syr>"
       "<cwkc>8995</cwkc><cwkk>2490</cwkk><cwkg>3350</cwkg></vehicle></body>";
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(PlatformWebServiceTest, QuerySendsTheIdentificationAndFillsTheJob)
 {
-    peer.answerWith(answer("1", QString::fromUtf8(vehicleBody)));
+    peer.answerWith(answer("1", QString::fromUtf8(vehicleBodyXml)));
     PlatformWebService service;
     Messages messages(&service);
     VehicleJob job;
@@ -100,7 +100,7 @@ TEST_F(PlatformWebServiceTest, QueryAnswersAndFailures)
         QString textStart;
     };
     const Case cases[] = {
-        { "code 0", answer("0", QString::fromUtf8(vehicleBody)), false, true, {}, {} },
+        { "code 0", answer("0", QString::fromUtf8(vehicleBodyXml)), false, true, {}, {} },
         { "code -1", answer("-1"), false, false, "检索车辆",
             "检索车辆失败：平台拒绝了流水号20260512001的查询（应答代码-1）。\n平台的应答：<?xml" },
         { "not xml", "<root><head><code>1</code>", false, false, "检索车辆",
@@ -262,7 +262,7 @@ TEST_F(PlatformWebServiceTest, JobQueryThroughThePlatform)
     request.currentPlate = "苏E1"; // short: the platform's plate is taken
     request.modes.commandFile = false;
 
-    peer.answerWith(answer("1", QString::fromUtf8(vehicleBody)));
+    peer.answerWith(answer("1", QString::fromUtf8(vehicleBodyXml)));
     auto result = query.QueryVehicleInfo(request);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.source, VehicleInfoQuery::Source::WebService);

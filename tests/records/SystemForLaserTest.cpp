@@ -56,7 +56,7 @@ protected:
     int windowsCreated = 0;
 };
 
-const QString seedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
+const QString laserSeedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
 
 } // namespace
 
@@ -105,7 +105,7 @@ TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
         const char *hiddenLabel;
     };
     const Case cases[] = {
-        { "nobody", seedPassword, "lb_UserNameError", "lb_PasswordError" },
+        { "nobody", laserSeedPassword, "lb_UserNameError", "lb_PasswordError" },
         { "admin", "wrong", "lb_PasswordError", "lb_UserNameError" },
         { "", "", "lb_UserNameError", "lb_PasswordError" },
         { QString(100000, QChar(u'名')), QString(100000, QChar('p')), "lb_UserNameError",
@@ -141,7 +141,7 @@ TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)
         // An earlier failure's label goes away with the successful login.
         typeLogin(dialog, "test", "wrong");
         child<QPushButton>(dialog, "btn_login")->click();
-        typeLogin(dialog, "test", seedPassword);
+        typeLogin(dialog, "test", laserSeedPassword);
         child<QPushButton>(dialog, "btn_login")->click();
 
         EXPECT_FALSE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
@@ -168,7 +168,7 @@ TEST_F(SystemForLaserTest, CancelRejectsWithoutLoggingIn)
     SystemForLaser dialog;
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
-    typeLogin(dialog, "admin", seedPassword);
+    typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_cancel")->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(QDialog::Rejected));

@@ -18,13 +18,13 @@ namespace {
 
 const QString connectionName = QStringLiteral("result_saver_test");
 
-QByteArray readAll(const QString &path)
+QByteArray readSaved(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeSaved(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(dir.mkpath(QStringLiteral("GxTemp")));
         ASSERT_TRUE(dir.mkpath(QStringLiteral("Datas/0")));
         prefix = root.filePath(QStringLiteral("Datas/0/R20160508_092901$"));
-        ASSERT_TRUE(writeFile(prefix + "F.rec", "front record\n"));
+        ASSERT_TRUE(writeSaved(prefix + "F.rec", "front record\n"));
 
         context.recordPrefix = prefix;
         context.imageName = QStringLiteral("R20160508_092901");
@@ -104,10 +104,10 @@ protected:
     void makePictures(const QByteArray &tag = "a")
     {
         const QDir temp(context.imageTempDir);
-        ASSERT_TRUE(writeFile(temp.filePath("1.jpg"), "camera 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath("2.jpg"), "camera 2 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("1.jpg"), "camera 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("2.jpg"), "camera 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
     }
 
     QString stored(const char *suffix) const
@@ -136,7 +136,7 @@ protected:
 
     QString frontRecord() const
     {
-        return QStringDecoder("GB18030").decode(readAll(prefix + "F.rec"));
+        return QStringDecoder("GB18030").decode(readSaved(prefix + "F.rec"));
     }
 
     ResultSaver::Outcome save() { return ResultSaver::savedata(job, context, db()); }
@@ -172,10 +172,10 @@ TEST_F(ResultSaverTest, StoresTheRowColumnByColumnWithPicturesAndSummaryLine)
     const QString picture1 = stored("_1.jpg"), picture2 = stored("_2.jpg"),
                   picture3 = stored("_111.jpg"), picture4 = stored("_222.jpg");
     EXPECT_TRUE(picture1.endsWith(QStringLiteral("DataImages/20160508_093015$_1.jpg")));
-    EXPECT_EQ(readAll(picture1), "camera 1 a");
-    EXPECT_EQ(readAll(picture2), "camera 2 a");
-    EXPECT_EQ(readAll(picture3), "profile 1 a");
-    EXPECT_EQ(readAll(picture4), "profile 2 a");
+    EXPECT_EQ(readSaved(picture1), "camera 1 a");
+    EXPECT_EQ(readSaved(picture2), "camera 2 a");
+    EXPECT_EQ(readSaved(picture3), "profile 1 a");
+    EXPECT_EQ(readSaved(picture4), "profile 2 a");
     const QDir temp(context.imageTempDir);
     EXPECT_TRUE(temp.exists("1.jpg"));
     EXPECT_TRUE(temp.exists("2.jpg"));
@@ -316,7 +316,7 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
         }
     }
     EXPECT_EQ(rowCount(), before);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
     EXPECT_FALSE(QDir(context.dataImagesDir).exists());
     EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_1.jpg")));
     // The serial number, the plate type and the inspection count may be empty.
@@ -343,7 +343,7 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(out.infoText, QStringLiteral("流水号已经存在，测量记录未保存"));
     EXPECT_EQ(questions, QStringList { QStringLiteral("请确认|流水号已经存在，是否移除该记录？") });
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12110"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 first");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 first");
 
     // Yes: exactly one row with the new values; pictures of the same second replaced.
     answer = true;
@@ -352,8 +352,8 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(out.statusCode, 9);
     EXPECT_EQ(rowCount(), rows);
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12111"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 second");
-    EXPECT_EQ(readAll(stored("_222.jpg")), "profile 2 second");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 second");
+    EXPECT_EQ(readSaved(stored("_222.jpg")), "profile 2 second");
 
     // Remote control: replaced without a question.
     questions.clear();
@@ -438,7 +438,7 @@ TEST_F(ResultSaverTest, ResultWithoutARecordedPassageMakesNoFrontRecord)
     EXPECT_TRUE(out.saved);
     EXPECT_EQ(row(job.serialNumber).value("path").toString(), QStringLiteral("0.rec;1.rec;F.rec;"));
     EXPECT_FALSE(strayFrontRecord);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
 }
 
 namespace resultsavertest {
@@ -494,7 +494,7 @@ TEST_F(ResultSaverTest, SavingThePassageAgainKeepsItsPicturesAndLeavesNoOrphans)
             "20160508_093015$_111.jpg", "20160508_093015$_222.jpg" }));
     for (const QString &path : pictures)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
-    EXPECT_EQ(readAll(pictures[2]), "profile 1 first");
+    EXPECT_EQ(readSaved(pictures[2]), "profile 1 first");
     // Nothing in the store that no row refers to.
     QStringList expected = fileNames(pictures);
     expected.sort();
@@ -515,7 +515,7 @@ TEST_F(ResultSaverTest, SavingThePassageAgainKeepsItsPicturesAndLeavesNoOrphans)
     expected = fileNames(other.picturePaths);
     expected.sort();
     EXPECT_EQ(storedFiles(context.dataImagesDir), expected);
-    EXPECT_EQ(readAll(other.picturePaths[3]), "profile 2 other");
+    EXPECT_EQ(readSaved(other.picturePaths[3]), "profile 2 other");
 }
 
 TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
@@ -523,7 +523,7 @@ TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
     // A row written elsewhere names a file outside the picture store.
     QTemporaryDir elsewhere;
     const QString foreign = QDir(elsewhere.path()).filePath("20160508_093015$_1.jpg");
-    ASSERT_TRUE(writeFile(foreign, "keep me"));
+    ASSERT_TRUE(writeSaved(foreign, "keep me"));
     makePictures("first");
     ASSERT_TRUE(save().saved);
     QSqlQuery q(db());
@@ -534,7 +534,7 @@ TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
 
     context.now = context.now.addSecs(60);
     ASSERT_TRUE(save().saved);
-    EXPECT_EQ(readAll(foreign), "keep me");
+    EXPECT_EQ(readSaved(foreign), "keep me");
 }
 
 TEST_F(ResultSaverTest, FailedSaveKeepsTheTemporaryPicturesForAnotherTry)

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString SignCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
 QString u(const char *text)
 {
@@ -107,7 +107,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
 
     QProcess sim;
     sim.setProcessEnvironment(env);
-    sim.start(Cli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(SignCli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     const QByteArray listening = sim.readLine();
@@ -115,7 +115,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
 
     QProcess live;
     live.setProcessEnvironment(env);
-    live.start(Cli,
+    live.start(SignCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "3",
             "--timeout", "100" });
     ASSERT_TRUE(live.waitForFinished(115000));

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int ScanValues = 571; // 90 .. 185 deg in 1/6 deg steps
+constexpr int SickScanValues = 571; // 90 .. 185 deg in 1/6 deg steps
 constexpr qsizetype MaxCommandBytes = 4096;
 
 FrontFaceScan::Geometry lmsGeometry(int x, int y)
@@ -33,7 +33,7 @@ SimulatedSickScanner::SimulatedSickScanner(const QHostAddress &address, quint16 
     : SimulatedDevice(parent)
     , m_address(address)
     , m_port(port)
-    , m_scene(lmsGeometry(x, y), ScanValues)
+    , m_scene(lmsGeometry(x, y), SickScanValues)
     , m_password(password)
 {
     // The station looks at the first 510 values (90 to 175 deg).

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int readCapacity = 1024 + 1;
+constexpr int odsReadCapacity = 1024 + 1;
 constexpr int readTimeoutMs = 20;
 
 // The leading decimal integer of a text, as atoi reads it, kept in int range.
@@ -88,14 +88,18 @@ bool OdsReader::initialize()
     const int baud = PrivateProfile::readString("ODS", "Baudrate", "115200").toInt();
     if (m_comm->isOpen() && !m_comm->setLine(baud, 8, cnComm::NoParity, cnComm::OneStopBit))
         qCWarning(lcAcquisition) << "ODS baud rate not applied:" << baud;
-    if (!m_comm->isOpen())
+    if (!m_comm->isOpen()) {
+        m_lastError = QStringLiteral("distance sensor on COM%1: port cannot be opened").arg(port);
         return false;
+    }
+    m_lastError.clear();
 
     m_running.store(true);
     try {
         m_thread = std::thread(&OdsReader::run, this);
     } catch (const std::system_error &e) {
         qCWarning(lcAcquisition) << "ODS thread not started:" << e.what();
+        m_lastError = QStringLiteral("distance sensor: its thread cannot be started");
         m_running.store(false);
         return false;
     }
@@ -120,12 +124,12 @@ void OdsReader::run()
 {
     // From here on the station's time stamps count from this thread's start.
     StationClock clock;
-    std::vector<char> buffer(readCapacity);
+    std::vector<char> buffer(odsReadCapacity);
     while (m_running.load()) {
         // Sleeps until the sensor sends instead of spinning on empty reads.
         if (!m_comm->waitForInput(readTimeoutMs))
             continue;
-        const int n = m_comm->read(buffer.data(), readCapacity, readTimeoutMs);
+        const int n = m_comm->read(buffer.data(), odsReadCapacity, readTimeoutMs);
         int distance = 0;
         if (!nextDistance(buffer.data(), n, m_previous, m_beforePrevious, distance))
             continue;

@@ -3,6 +3,7 @@
 #include "acquisition/DistanceSource.h"
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     // The distance is live while the port is open.
     bool providesDistance() const override { return isOpen(); }
     bool isOpen() const;
+    // Why the last initialize() failed, for the operator; empty after a success.
+    QString lastError() const { return m_lastError; }
     void setRunning(bool running) { m_running.store(running); }
     bool isRunning() const { return m_running.load(); }
     // Clears the running flag and waits for the thread, which closes the port.
@@ -49,5 +52,6 @@ private:
     int m_previous = 0;
     int m_beforePrevious = 0;
     std::unique_ptr<cnComm> m_comm;
+    QString m_lastError;
     std::thread m_thread;
 };

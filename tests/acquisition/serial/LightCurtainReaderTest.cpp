@@ -50,7 +50,7 @@ QByteArray beamsNumbered(int n)
     return b;
 }
 
-QByteArray bits(const QByteArray &bytes)
+QByteArray readerBits(const QByteArray &bytes)
 {
     QByteArray text;
     for (char c : bytes)
@@ -124,7 +124,7 @@ TEST(LightCurtainInitialize, SendsTheStartupAndIsReadyWhenTheCurtainTalks)
     EXPECT_EQ(reader.initialize(), LightCurtainReader::Ready);
     peer.finish();
     EXPECT_FALSE(reader.isRunning()) << "the test run ends with the initialisation";
-    EXPECT_EQ(reader.beamPattern(), bits(beams));
+    EXPECT_EQ(reader.beamPattern(), readerBits(beams));
     EXPECT_EQ(reader.numberOfRays(), 12);
 
     const QByteArray startup = peer.startup();
@@ -225,7 +225,7 @@ protected:
     {
         QList<QByteArray> sent;
         for (int i = first; i < first + count; ++i) {
-            sent << bits(beamsNumbered(i));
+            sent << readerBits(beamsNumbered(i));
             pty.send(curtainMessage(beamsNumbered(i)));
             ::usleep(3000);
         }
@@ -312,14 +312,14 @@ TEST_F(LightCurtainPassage, NoiseBurstsAndSplitMessagesDoNotStopTheReader)
     for (int i = 0; i < 100; ++i)
         burst += curtainMessage(beamsNumbered(300 + i));
     pty.send(burst + char(0x20));
-    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == bits(beamsNumbered(399)); }));
+    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == readerBits(beamsNumbered(399)); }));
     // One message a byte at a time.
     const QByteArray single = curtainMessage(beamsNumbered(7)) + char(0x20);
     for (char byte : single) {
         pty.send(QByteArray(1, byte));
         ::usleep(500);
     }
-    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == bits(beamsNumbered(7)); }));
+    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == readerBits(beamsNumbered(7)); }));
     EXPECT_TRUE(reader.isRunning());
 }
 

@@ -447,7 +447,16 @@ bool NoFramMain::platformMode() const
 
 void NoFramMain::setLamp(QToolButton *lamp, int colour)
 {
-    lamp->setIcon(QIcon(QString::fromLatin1(lampPictures[colour])));
+    // The scanners report "waiting" with every frame: a lamp that already
+    // shows the colour is left alone, so an idle lane repaints nothing.
+    const QVariant shown = lamp->property("lampColour");
+    if (shown.isValid() && shown.toInt() == colour)
+        return;
+    static const QIcon icons[] = { QIcon(QString::fromLatin1(lampPictures[Red])),
+        QIcon(QString::fromLatin1(lampPictures[Green])),
+        QIcon(QString::fromLatin1(lampPictures[Blue])),
+        QIcon(QString::fromLatin1(lampPictures[Purple])) };
+    lamp->setIcon(icons[colour]);
     lamp->setProperty("lampColour", colour);
 }
 

@@ -35,7 +35,15 @@ public:
     // cameras have a handle.
     void capturePicture(int camera, const QString &path, QLabel *label);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Live pictures are fetched only while someone can see them: the view is
+    // shown (the window is not minimised) and no taken picture covers it.
+    void followVisibility(int camera);
+
     std::array<int, 2> m_handles {};
     std::array<CameraView *, 2> m_views {};
+    std::array<QLabel *, 2> m_covers {};
 };

@@ -172,10 +172,10 @@ TEST(LedSign, SdkTypeWithoutTheVendorLibrarySaysSoOnceAtStart)
     QSignalSpy info(&sign, &LedSign::infoText);
     sign.welcome();
     ASSERT_EQ(info.size(), 1);
-    EXPECT_TRUE(info[0][0].toString().contains(u("LEDType设为2")))
+    EXPECT_TRUE(info[0][0].toString().contains(signText("LEDType设为2")))
         << info[0][0].toString().toStdString();
     sign.stopBeforeLine("A1");
     sign.controlSpeed("A1");
-    sign.result(u("  测量结果:  "), u("整车长:1mm,宽:2mm,高:3mm."));
+    sign.result(signText("  测量结果:  "), signText("整车长:1mm,宽:2mm,高:3mm."));
     EXPECT_EQ(info.size(), 1);
 }

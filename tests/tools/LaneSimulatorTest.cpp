@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(SamplePassages, LaneSimulator,
 TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
 {
     const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
-    const QJsonObject expected = readJson(sample + "/expected.json");
+    const QJsonObject expected = readLaneJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();
     const QString samplePrefix = record.left(record.size() - 5);
@@ -198,7 +198,7 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
     station.close();
 
     QProcess sim;
-    sim.start(Cli,
+    sim.start(LaneCli,
         { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--loop",
             "--gap-frames", "60" });
     sim.setReadChannel(QProcess::StandardOutput);
@@ -206,7 +206,7 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
 
     QProcess live;
-    live.start(Cli,
+    live.start(LaneCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "1",
             "--passages", "2", "--timeout", "150" });
     ASSERT_TRUE(live.waitForFinished(170000));

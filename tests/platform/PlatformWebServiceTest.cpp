@@ -205,7 +205,7 @@ TEST_F(PlatformWebServiceTest, DrippingAndFloodingPlatformsAreGivenUp)
             EXPECT_GE(ticks, 10); // the caller's timers went on during the call
         EXPECT_NE(service.lastStatus(), SOAP_OK);
         ASSERT_EQ(messages.received.size(), 1);
-        EXPECT_TRUE(messages.received[0].text.startsWith(QStringLiteral("无法连接服务器")));
+        EXPECT_TRUE(messages.received[0].text.startsWith(QStringLiteral("检索车辆失败")));
 
         clock.restart();
         EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");

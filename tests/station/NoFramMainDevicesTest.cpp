@@ -159,7 +159,9 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     distance->distance = 20000;
     axle.send("BCABCA");
     ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
-    QCoreApplication::processEvents();
+    // The port's reader thread has taken the bytes; let a few of the window's
+    // 20 ms polls read them off before the vehicle enters.
+    QTest::qWait(300);
     EXPECT_TRUE(w.axleEvents().empty());
     fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
     QCoreApplication::processEvents();

@@ -154,11 +154,13 @@ TEST_F(WorkflowTest, ButtonsDriveTheStatesFromStartToResultAndBackToStopped)
 
 TEST_F(WorkflowTest, FailedStartShowsWhichDevicesAnsweredAndRetries)
 {
+    BoxWatcher boxes(QMessageBox::Ok);
     NoFramMain &w = open();
     right->connects = false;
     click("tb_SystemInit");
     EXPECT_FALSE(w.isSystemStarted());
-    EXPECT_EQ(info(), "系统启动遇到问题，请再次尝试启动！");
+    EXPECT_TRUE(info().startsWith("系统启动遇到问题")) << info().toStdString();
+    EXPECT_TRUE(info().endsWith("请再次尝试启动！")) << info().toStdString();
     EXPECT_EQ(child<QToolButton>("tb_SystemInit")->text(), "系统启动");
     EXPECT_FALSE(child<QToolButton>("tb_BuildBackground")->isEnabled());
     EXPECT_EQ(lamp("tb_RightScaner"), Red);

@@ -264,7 +264,7 @@ void ROD4Scanner::acquisitionLoop()
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        const bool frame = handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
         if (!frame) {
             // Answers and cut-off or foreign telegrams are no frames: a link
@@ -319,18 +319,26 @@ bool ROD4Scanner::rejoin()
     return true;
 }
 
-void ROD4Scanner::tagDistance()
+// The frame takes the newest front distance received before the frame itself,
+// never a later one, however late the frame is handled; with none that old it
+// keeps the previous distance.
+void ROD4Scanner::tagDistance(double receiptTime)
 {
     if (m_distanceSource && m_distanceSource->providesDistance()) {
         m_previousDistance.store(m_distance.load());
-        m_distance.store(m_distanceSource->currentDistance());
-        m_time.store(StationClock::now());
+        m_distance.store(m_distanceSource->distanceAt(receiptTime).value_or(m_distance.load()));
+        m_time.store(receiptTime);
     }
 }
 
 bool ROD4Scanner::handleTelegram(const char *text, int length)
 {
-    tagDistance();
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4Scanner::handleTelegram(const char *text, int length, double receiptTime)
+{
+    tagDistance(receiptTime);
     const int state = m_state.load();
     {
         QMutexLocker lock(&m_geometryLock);

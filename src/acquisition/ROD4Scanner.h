@@ -116,6 +116,9 @@ public:
     // Handles one received telegram exactly as the thread does.
     // True when the telegram was a frame of the configured window.
     bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time: the frame
+    // takes that time and the front distance current when it was received.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool accumulateBackground(Leuze::ROD4::ScanData &scan, int multiplier);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
     void fillScanFrame(const Leuze::ROD4::ScanData &scan);
@@ -141,7 +144,7 @@ private:
     bool rejoin();
     void linkDown(const QString &reason);
     bool pause(int milliseconds) const;
-    void tagDistance();
+    void tagDistance(double receiptTime);
     void keepRanges();
     void measureFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);

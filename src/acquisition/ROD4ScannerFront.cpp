@@ -176,6 +176,7 @@ bool ROD4ScannerFront::initializeSick()
 bool ROD4ScannerFront::initializeRsl430()
 {
     m_rsl = std::make_unique<RSL430Socket>(m_port);
+    m_rsl->setScannerAddress(m_host);
     m_rsl->connectToServer(m_localAddress, m_port);
     connect(m_rsl.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
     connect(m_rsl.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);
@@ -291,7 +292,7 @@ void ROD4ScannerFront::acquisitionLoop()
                 m_connection->waitForReadyRead(20);
             continue;
         }
-        const bool frame = handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
         if (!frame) {
             // Answers and cut-off or foreign telegrams are no frames: a link
@@ -347,6 +348,11 @@ bool ROD4ScannerFront::rejoin()
 
 bool ROD4ScannerFront::handleTelegram(const char *text, int length)
 {
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length, double receiptTime)
+{
     // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
     if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
         return false;
@@ -362,11 +368,12 @@ bool ROD4ScannerFront::handleTelegram(const char *text, int length)
         releaseRecord();
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(receiptTime, m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
-        measureFrame(m_scan);
+        measureFrame(m_scan, receiptTime);
         break;
     default:
         break;
@@ -390,15 +397,16 @@ std::vector<PlanePoint> ROD4ScannerFront::calibrationProfile() const
     return points;
 }
 
-void ROD4ScannerFront::measureFrame(ScanData &scan)
+void ROD4ScannerFront::measureFrame(ScanData &scan, double receiptTime)
 {
-    m_time.store(StationClock::now());
+    m_time.store(receiptTime);
     const int previous = m_distance.load();
     m_previousDistance.store(previous);
     if (!detectObject(scan, m_filterNum))
         return;
     if (m_distance.load() < NearestDistance)
         m_distance.store(previous);
+    m_history.add(receiptTime, m_distance.load());
     emit Scanning(m_distance.load());
     writeFrameLine(scan);
 }
@@ -449,12 +457,14 @@ void ROD4ScannerFront::SickLMSScanning(int dist)
     case 8:
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(StationClock::now(), m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
         m_previousDistance.store(m_distance.load());
         m_distance.store(dist);
+        m_history.add(StationClock::now(), dist);
         emit Scanning(dist);
         break;
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/DistanceHistory.h"
 #include "acquisition/DistanceSource.h"
 #include "acquisition/LinkWatch.h"
 #include "acquisition/leuze/ScanData.h"
@@ -59,6 +60,8 @@ public:
     // DistanceSource: the distance is live only while measuring.
     int currentDistance() const override { return m_distance.load(); }
     bool providesDistance() const override { return state() == 9; }
+    // The distance of the newest front scan received at or before the time.
+    std::optional<int> distanceAt(double time) const override { return m_history.at(time); }
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
 
@@ -105,6 +108,8 @@ public:
     // Frame steps of the acquisition thread, public for tools and benchmarks.
     // True when the telegram was a frame of the configured window.
     bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
 
     // Every beam of the last ROD4 scan as a point along the lane (x the
@@ -136,7 +141,7 @@ private:
     void acquisitionLoop();
     int startUpSequence();
     bool pause(int milliseconds) const;
-    void measureFrame(Leuze::ROD4::ScanData &scan);
+    void measureFrame(Leuze::ROD4::ScanData &scan, double receiptTime);
     void releaseRecord();
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void debugLog(const char *utf8Text);
@@ -165,6 +170,7 @@ private:
     int m_filterNum = 3;
     std::atomic<int> m_idleDistance { 21000 };
     std::vector<int> m_background;
+    DistanceHistory m_history;
 
     Gantrix *m_engine = nullptr;
     QMutex m_ownStationLock;

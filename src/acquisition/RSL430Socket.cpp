@@ -253,10 +253,36 @@ RSL430Socket::DatagramOutcome RSL430Socket::handleDatagram(const QByteArray &dat
     return DatagramOutcome::Stored;
 }
 
+void RSL430Socket::setScannerAddress(const QString &address)
+{
+    m_scannerText = address.trimmed();
+    m_scanner = QHostAddress(m_scannerText);
+    if (m_scanner.isNull())
+        qCWarning(lcAcquisition).noquote()
+            << "RSL 430: the front scanner address" << m_scannerText
+            << "is not an IP address; no distance datagram will be taken";
+}
+
+bool RSL430Socket::isFromScanner(const QHostAddress &sender)
+{
+    if (!m_scanner.isNull() && sender.isEqual(m_scanner, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    const QString text = sender.toString();
+    if (!m_foreignSenders.contains(text)) {
+        m_foreignSenders.insert(text);
+        qCWarning(lcAcquisition).noquote()
+            << "RSL 430: datagrams from" << text << "ignored; only the front scanner"
+            << m_scannerText << "(TCP/IPFront) is heard";
+    }
+    return false;
+}
+
 void RSL430Socket::socketReadyRead()
 {
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!isFromScanner(datagram.senderAddress()))
+            continue;
         // After a size error the datagrams still pending wait for the next readyRead.
         if (handleDatagram(datagram.data()) == DatagramOutcome::SizeError)
             return;

@@ -353,6 +353,8 @@ bool Gantrix::StartMeasure()
     const int status = Status();
     if (status != 6 && status != 9 && status != 8)
         return false;
+    // Taken by the next vote, before the scanners' first measuring frame.
+    m_armRequested.store(true);
     m_devices.left->setState(9);
     m_devices.right->setState(9);
     m_devices.front->setState(9);
@@ -402,6 +404,40 @@ bool Gantrix::ShutdownSystem()
     return true;
 }
 
+// The vote starts afresh: what the windows held was seen before arming.
+void Gantrix::armPresenceVote()
+{
+    m_leftWindow.clear();
+    m_rightWindow.clear();
+    m_presentNow = false;
+    m_presentBefore = false;
+    m_armed = true;
+    m_laneSeenEmpty = false;
+    m_laneOccupiedReported = false;
+}
+
+// While armed but the lane not yet seen empty: the lane is empty once both
+// windows hold n - 1 votes and none of them saw an object, as at the end of a
+// passage. Until then no vehicle counts, so that a passage never begins in the
+// middle of a vehicle.
+bool Gantrix::voteOnEmptyLane(int n)
+{
+    const auto seen
+        = [](const std::deque<bool> &w) { return std::find(w.begin(), w.end(), true) != w.end(); };
+    const bool occupied = seen(m_leftWindow) || seen(m_rightWindow);
+    if (occupied && !m_laneOccupiedReported) {
+        m_laneOccupiedReported = true;
+        qCInfo(lcEngine) << "armed with a vehicle in the lane: waiting for it to leave";
+        emit LaneOccupied();
+    }
+    const int full = std::max(1, n - 1);
+    if (!occupied && int(m_leftWindow.size()) >= full && int(m_rightWindow.size()) >= full) {
+        m_laneSeenEmpty = true;
+        emit LaneEmpty();
+    }
+    return false;
+}
+
 bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 {
     // While a device is lost no passage starts, and one under way has ended.
@@ -423,10 +459,23 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         m_awaitEmptyLane = false;
         m_emptyLeftFrames = m_emptyRightFrames = 0;
     }
+
+    // A new arming while a passage is recorded leaves the passage alone.
+    if (m_armRequested.exchange(false) && !m_presentNow)
+        armPresenceVote();
+    if (!m_armed) {
+        // Not armed (a late frame after the end of a passage): nothing counts.
+        m_presentBefore = m_presentNow;
+        return m_presentNow;
+    }
+
     std::deque<bool> &window = scanner == m_devices.left.get() ? m_leftWindow : m_rightWindow;
     window.push_back(scanner->presence());
     if (int(window.size()) >= n)
         window.pop_front();
+
+    if (!m_laneSeenEmpty)
+        return voteOnEmptyLane(n);
 
     m_presentBefore = m_presentNow;
     m_presentNow = std::find(m_leftWindow.begin(), m_leftWindow.end(), true) != m_leftWindow.end()
@@ -443,6 +492,8 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
     } else if (m_presentBefore && !m_presentNow) {
+        // One vehicle per arming: the next needs StartMeasure() again.
+        m_armed = false;
         m_devices.left->closeRecord();
         m_devices.right->closeRecord();
         m_devices.front->closeRecord();
@@ -480,6 +531,9 @@ void Gantrix::CollectLiveFrame(bool left)
 
 void Gantrix::ClearPresence()
 {
+    // Disarmed: a frame still voting before the scanners go to standby starts
+    // no passage; StartMeasure() arms again.
+    m_armed = false;
     m_leftWindow.clear();
     m_rightWindow.clear();
     m_presentNow = false;
@@ -527,10 +581,8 @@ bool Gantrix::ProcessPassage()
 
     m_passage.leftSpeed = 0.0f;
     m_passage.rightSpeed = 0.0f;
-    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec")) {
-        emit FileReadFailed();
-        return false;
-    }
+    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec"))
+        return endPassage(PassageResult::FileReadFailed);
 
     if (m_lightCurtainEnabled && !ReadPinRecord(m_recordPrefix + "Pin.rec"))
         emit Processing(QStringLiteral("无法计算销轴位置！"));
@@ -538,8 +590,7 @@ bool Gantrix::ProcessPassage()
     if (m_speedLimit < m_passage.leftSpeed || m_speedLimit < m_passage.rightSpeed) {
         emit Processing(QStringLiteral("车辆超过限定速度，测量不成功！"));
         qCDebug(lcEngine) << "超过限定速度" << m_passage.leftSpeed << "  " << m_passage.rightSpeed;
-        emit VehicleSpeedIsOverSpeed();
-        return false;
+        return endPassage(PassageResult::OverSpeed);
     }
 
     emit Processing(QStringLiteral("准备预处理数据"));
@@ -553,9 +604,34 @@ bool Gantrix::ProcessPassage()
     wait(1000);
     runOverallSize();
     runBodyStep();
-    emitScanComplete();
+    if (!emitScanComplete())
+        return endPassage(PassageResult::NoVehicle);
+    m_lastResult = PassageResult::Ok;
     emit Processing(QStringLiteral("计算尺寸完成！"));
     return true;
+}
+
+// A passage that gives no result: its signal, and false.
+bool Gantrix::endPassage(int result)
+{
+    m_lastResult = result;
+    switch (result) {
+    case PassageResult::FileReadFailed:
+        emit FileReadFailed();
+        break;
+    case PassageResult::OverSpeed:
+        emit VehicleSpeedIsOverSpeed();
+        break;
+    case PassageResult::NoVehicle:
+        qCInfo(lcEngine) << "passage" << m_recordPrefix << "holds no whole vehicle: length"
+                         << m_passage.length << "width" << m_passage.width << "height"
+                         << m_passage.height;
+        emit NoVehicle();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void Gantrix::runMirrorStep()
@@ -639,16 +715,24 @@ bool Gantrix::isTrailerBody() const
     }
 }
 
-void Gantrix::emitScanComplete()
+// Emits the result; a length, width or height of 0 (or less) is no vehicle
+// and emits nothing.
+bool Gantrix::emitScanComplete()
 {
     const Passage &p = m_passage;
     const std::string imageName = p.imageName.toStdString();
-    if (isTrailerBody()) {
-        emit ScanComplete(p.cargoLength, p.cargoWidth, std::max(p.leftHeight, p.rightHeight),
-            p.leftHeight, p.rightHeight, p.cargoWidth, p.cargoLength, imageName);
-    } else {
-        emit ScanComplete(truncated(std::fabs(p.length)), truncated(p.width), truncated(p.height),
-            p.leftHeight - p.floorOffset, p.rightHeight - p.floorOffset, p.cargoWidth,
+    const bool trailer = isTrailerBody();
+    const int length = trailer ? p.cargoLength : truncated(std::fabs(p.length));
+    const int width = trailer ? p.cargoWidth : truncated(p.width);
+    const int height = trailer ? std::max(p.leftHeight, p.rightHeight) : truncated(p.height);
+    if (length <= 0 || width <= 0 || height <= 0)
+        return false;
+    if (trailer) {
+        emit ScanComplete(length, width, height, p.leftHeight, p.rightHeight, p.cargoWidth,
             p.cargoLength, imageName);
+    } else {
+        emit ScanComplete(length, width, height, p.leftHeight - p.floorOffset,
+            p.rightHeight - p.floorOffset, p.cargoWidth, p.cargoLength, imageName);
     }
+    return true;
 }

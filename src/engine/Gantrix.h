@@ -2,6 +2,7 @@
 
 #include "engine/DeviceSupervisor.h"
 #include "engine/Passage.h"
+#include "engine/PassageResult.h"
 
 #include <QMutex>
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include "acquisition/LinkWatch.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -54,12 +56,19 @@ public:
     bool LearnBackground();
     bool BuildSyntheticBackground();
     bool LoadBackground();
+    // Arms the scanners. A vehicle counts only once the lane has been seen
+    // empty after arming: a vehicle already in the lane is waited out.
     bool StartMeasure();
     bool StopMeasure();
     bool ShutdownSystem();
     bool UpdatePresence(ROD4Scanner *scanner, int n = 30);
     void CollectLiveFrame(bool left);
+    // Measures the passage that has just ended; true when it had nothing to do
+    // or ended in ScanComplete. LastResult() tells how it ended.
     bool ProcessPassage();
+    int LastResult() const { return m_lastResult; }
+    // Armed and waiting for the empty lane the next vehicle must enter.
+    bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }
     void ClearPresence();
     bool ReadScanRecord(const QString &path);
     bool ReadPinRecord(const QString &path);
@@ -136,6 +145,12 @@ signals:
     void DataError();
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    // The passage's frames hold no whole vehicle (length, width or height 0).
+    void NoVehicle();
+    // Armed with a vehicle in the lane: it is waited out.
+    void LaneOccupied();
+    // Armed and the lane seen empty: the next vehicle entering is measured.
+    void LaneEmpty();
     // A notice for the operator (title, text) that the window shows as a message box.
     void NoticeRequested(QString title, QString text);
     // A running device was lost (once per fault) and streams again; emitted
@@ -153,7 +168,10 @@ private:
     void runCargoBoxStep();
     void runOverallSize();
     void runBodyStep();
-    void emitScanComplete();
+    bool emitScanComplete();
+    void armPresenceVote();
+    bool voteOnEmptyLane(int n);
+    bool endPassage(int result);
     bool isTrailerBody() const;
     void RenderProfileImages(bool image1);
     void reportLightCurtainStart(int result);
@@ -182,6 +200,12 @@ private:
     std::deque<bool> m_rightWindow;
     bool m_presentNow = false;
     bool m_presentBefore = false;
+    // Arming: StartMeasure() asks, the next vote (under the station lock) arms.
+    std::atomic<bool> m_armRequested { false };
+    bool m_armed = false;
+    bool m_laneSeenEmpty = false;
+    bool m_laneOccupiedReported = false;
+    int m_lastResult = PassageResult::Ok;
     bool m_odsOpened = false;
     bool m_leftConnected = false;
     bool m_rightConnected = false;

@@ -10,6 +10,8 @@ inline constexpr char Ok[] = "ok";
 inline constexpr char FileReadFailed[] = "file_read_failed";
 // The vehicle drove faster than the speed limit.
 inline constexpr char OverSpeed[] = "over_speed";
+// The passage's length, width or height came out 0: no whole vehicle.
+inline constexpr char NoVehicle[] = "no_vehicle";
 // A device was lost while the vehicle passed: nothing was measured.
 inline constexpr char DeviceLost[] = "device_lost";
 

@@ -3,6 +3,7 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/BoundedCall.h"
 #include "platform/PlatformAnswer.h"
 
 #include "PlatformSoapCdtOutNewAccessHttpBindingProxy.h"
@@ -47,9 +48,59 @@ struct PlatformWebService::Call {
         }
         namespaces.push_back(Namespace { nullptr, nullptr, nullptr, nullptr });
         soap_set_namespaces(proxy.soap, namespaces.data());
-        proxy.soap->connect_timeout = ConnectTimeout;
-        proxy.soap->send_timeout = TransferTimeout;
-        proxy.soap->recv_timeout = TransferTimeout;
+    }
+
+    // Every limit of the runtime at the call's own limit (negative values are
+    // microseconds), so that even an abandoned call ends soon; an answer
+    // larger than the answer limit is refused.
+    void limitTo(int limitMs)
+    {
+        const int microseconds = -qMax(1, limitMs) * 1000;
+        proxy.soap->connect_timeout = microseconds;
+        proxy.soap->send_timeout = microseconds;
+        proxy.soap->recv_timeout = microseconds;
+        proxy.soap->transfer_timeout = microseconds;
+        proxy.soap->recv_maxlength = BoundedCall::AnswerLimitBytes;
+    }
+};
+
+// One outService call: the request's texts, the proxy and what came back,
+// owned together so that the call's thread may outlive the caller's wait.
+struct PlatformWebService::Exchange {
+    Call call;
+    std::string jkid, xlh, yhbz, dwmc = "YY", dwjgdm, yhxm = "YY", zdbs, xmlDoc;
+    QByteArray endpoint;
+    int status = SOAP_OK;
+    std::optional<std::string> answer;
+    std::string fault;
+
+    explicit Exchange(const QString &serviceNamespace)
+        : call(serviceNamespace)
+    { }
+
+    void run()
+    {
+        PlatformSoap::_ns1__outService request;
+        request.jkid = &jkid;
+        request.xlh = &xlh;
+        request.yhbz = &yhbz;
+        request.dwmc = &dwmc;
+        request.dwjgdm = &dwjgdm;
+        request.yhxm = &yhxm;
+        request.zdbs = &zdbs;
+        request.xmlDoc = &xmlDoc;
+        PlatformSoap::_ns1__outServiceResponse response;
+        auto &proxy = call.proxy;
+        status = proxy.outService(
+            endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
+        if (status == SOAP_OK) {
+            answer = response.outServiceResult ? *response.outServiceResult : std::string();
+        } else {
+            const char **faultText = soap_faultstring(proxy.soap);
+            if (faultText && *faultText)
+                fault = *faultText;
+        }
+        proxy.destroy();
     }
 };
 
@@ -59,6 +110,7 @@ PlatformWebService::Settings PlatformWebService::Settings::load()
     s.endpoint = userSetting("Endpoint");
     s.namespaceUri = userSetting("WebNamespace");
     s.interfaceSerial = userSetting("Jkxlh");
+    s.limitMs = BoundedCall::configuredLimitMs();
     return s;
 }
 
@@ -69,8 +121,10 @@ PlatformWebService::PlatformWebService(QObject *parent)
 PlatformWebService::PlatformWebService(const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_call(std::make_unique<Call>(settings.namespaceUri))
-{ }
+{
+    if (m_settings.limitMs <= 0)
+        m_settings.limitMs = BoundedCall::configuredLimitMs();
+}
 
 PlatformWebService::~PlatformWebService() = default;
 
@@ -91,44 +145,35 @@ void PlatformWebService::inform(const QString &title, const QString &text)
 std::optional<QString> PlatformWebService::callOutService(const QString &interfaceId,
     const QString &document, const QString &operatorName, const QString &stationIp)
 {
-    auto &proxy = m_call->proxy;
     m_lastAnswerCode.clear();
-    std::string jkid = PlatformPayloads::latin1Field(interfaceId).toStdString();
-    std::string xlh = PlatformPayloads::latin1Field(m_settings.interfaceSerial).toStdString();
-    std::string yhbz = PlatformPayloads::latin1Field(operatorName).toStdString();
-    std::string dwmc = "YY";
-    std::string dwjgdm = PlatformPayloads::latin1Field(inspectionBodyCode()).toStdString();
-    std::string yhxm = "YY";
-    std::string zdbs = PlatformPayloads::latin1Field(stationIp).toStdString();
-    std::string xmlDoc = document.toUtf8().toStdString();
+    auto exchange = std::make_shared<Exchange>(m_settings.namespaceUri);
+    exchange->call.limitTo(m_settings.limitMs);
+    exchange->jkid = PlatformPayloads::latin1Field(interfaceId).toStdString();
+    exchange->xlh = PlatformPayloads::latin1Field(m_settings.interfaceSerial).toStdString();
+    exchange->yhbz = PlatformPayloads::latin1Field(operatorName).toStdString();
+    exchange->dwjgdm = PlatformPayloads::latin1Field(inspectionBodyCode()).toStdString();
+    exchange->zdbs = PlatformPayloads::latin1Field(stationIp).toStdString();
+    exchange->xmlDoc = document.toUtf8().toStdString();
+    exchange->endpoint = m_settings.endpoint.toUtf8();
 
-    PlatformSoap::_ns1__outService request;
-    request.jkid = &jkid;
-    request.xlh = &xlh;
-    request.yhbz = &yhbz;
-    request.dwmc = &dwmc;
-    request.dwjgdm = &dwjgdm;
-    request.yhxm = &yhxm;
-    request.zdbs = &zdbs;
-    request.xmlDoc = &xmlDoc;
-    PlatformSoap::_ns1__outServiceResponse response;
-
-    const QByteArray endpoint = m_settings.endpoint.toUtf8();
-    m_lastStatus = proxy.outService(
-        endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
     m_lastFault.clear();
-    std::optional<QString> answer;
-    if (m_lastStatus != SOAP_OK) {
-        const char **fault = soap_faultstring(proxy.soap);
-        if (fault && *fault)
-            m_lastFault = QString::fromUtf8(*fault);
-    } else {
-        answer = response.outServiceResult ? QString::fromUtf8(response.outServiceResult->data(),
-                     qsizetype(response.outServiceResult->size()))
-                                           : QString();
+    if (!BoundedCall::run([exchange] { exchange->run(); }, m_settings.limitMs)) {
+        qCWarning(lcPlatform) << "the platform did not answer within" << m_settings.limitMs
+                              << "ms; the call is abandoned";
+        m_lastStatus = SOAP_EOF;
+        return std::nullopt;
     }
-    proxy.destroy();
-    return answer;
+    m_lastStatus = exchange->status;
+    m_lastFault = BoundedCall::excerpt(QString::fromUtf8(exchange->fault.c_str()));
+    if (!exchange->answer)
+        return std::nullopt;
+    if (qint64(exchange->answer->size()) > BoundedCall::AnswerLimitBytes) {
+        qCWarning(lcPlatform) << "platform answer of" << exchange->answer->size()
+                              << "bytes refused";
+        m_lastStatus = SOAP_EOM;
+        return std::nullopt;
+    }
+    return QString::fromUtf8(exchange->answer->data(), qsizetype(exchange->answer->size()));
 }
 
 bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumber,
@@ -163,10 +208,11 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
         return true;
     }
     if (answer.code == QLatin1String("-1")) {
-        qCWarning(lcPlatform).noquote() << "vehicle query refused; request:" << payload;
+        qCWarning(lcPlatform).noquote()
+            << "vehicle query refused; request:" << BoundedCall::excerpt(payload);
         inform(title,
             QStringLiteral("检索车辆失败：平台拒绝了流水号%1的查询（应答代码-1）。\n平台的应答：%2")
-                .arg(serialNumber, PlatformPayloads::percentDecode(*text)));
+                .arg(serialNumber, BoundedCall::excerpt(PlatformPayloads::percentDecode(*text))));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "foundation/UserSettings.h"
 #include "records/MeasureRecordLoader.h"
 #include "records/MeasureReport.h"
+#include "records/PlainMessageBox.h"
 #include "records/ReportPrinter.h"
 #include "records/ReportQuery.h"
 #include "records/ReportQueryModel.h"
@@ -91,7 +92,7 @@ void ReportPages::warn(const QString &title, const QString &text)
 {
     if (m_window->isRemoteControl())
         return;
-    QMessageBox::warning(m_window, title, text);
+    PlainMessageBox::warning(m_window, title, text);
 }
 
 void ReportPages::Query()

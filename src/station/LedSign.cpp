@@ -100,10 +100,20 @@ void LedSign::controlSpeed(const QString &plate)
 
 void LedSign::overSpeed()
 {
-    showOnSdk(QStringLiteral("超过限定车速"), 12, 1);
+    measurementFailed(QStringLiteral("超过限定车速"));
+}
+
+void LedSign::noVehicle()
+{
+    measurementFailed(QStringLiteral("未测到完整车辆"));
+}
+
+void LedSign::measurementFailed(const QString &reason)
+{
+    showOnSdk(reason, 12, 1);
     if (hasSerialSign()) {
-        m_serial->showMessage(QStringLiteral("  测量不成功:  "), QStringLiteral("超过限定车速"),
-            SerialLedSign::resultLine2());
+        m_serial->showMessage(
+            QStringLiteral("  测量不成功:  "), reason, SerialLedSign::resultLine2());
     }
 }
 

@@ -45,6 +45,8 @@ public:
     void controlSpeed(const QString &plate);
     // The vehicle was too fast.
     void overSpeed();
+    // The passage held no whole vehicle.
+    void noVehicle();
     // The result: the judgement header (serial sign only) and the dimension text.
     void result(const QString &header, const QString &dimensionText);
     // The station is left: the SDK screen is closed, the serial sign shows its
@@ -57,6 +59,7 @@ signals:
 
 private:
     void showOnSdk(const QString &text, int size, int mode);
+    void measurementFailed(const QString &reason);
 
     int m_type = 0;
     int m_port = 1;

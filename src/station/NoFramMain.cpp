@@ -13,11 +13,15 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
 #include "platform/PlatformModes.h"
+#include "records/AdminRights.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
 #include "records/ReportPages.h"
+#include "records/SeedPasswordReminder.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
@@ -194,6 +198,8 @@ void NoFramMain::construct()
     // 13.-15. Links to the line.
     m_platformLink = new PlatformLink(ui.get(), m_operatorName, this);
     connect(m_platformLink, &PlatformLink::message, this, &NoFramMain::showPlatformMessage);
+    connect(m_platformLink, &PlatformLink::callEnded, this, &NoFramMain::readPendingDatagrams,
+        Qt::QueuedConnection);
     setUpPlatformModes();
     m_serverIP = userOption("V1.0/ServerIP");
     m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
@@ -233,6 +239,9 @@ void NoFramMain::construct()
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
     resize(1280, 720);
+    // An administrator is told which accounts still have the seed password.
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
+        info(reminder);
 }
 
 void NoFramMain::buildPanels()
@@ -246,9 +255,13 @@ void NoFramMain::buildPanels()
     m_changeUser = new ChangeUserPanel(this);
     const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
         m_printPreview };
-    for (QWidget *panel : pages)
+    // A closed panel is hidden: out of sight and out of the focus chain.
+    for (QWidget *panel : pages) {
         panel->setGeometry(PanelHidden);
+        panel->hide();
+    }
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->hide();
     // The panels cover the window: an opaque page colour of their own.
     for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
         QPalette palette = panel->palette();
@@ -334,6 +347,9 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::FileReadFailed, this, &NoFramMain::FileReadFailed);
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
+    connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
+    connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
@@ -389,7 +405,7 @@ bool NoFramMain::askYesNo(const QString &title, const QString &text)
 {
     if (m_remoteControl)
         return true;
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
+    return PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -401,7 +417,7 @@ void NoFramMain::informLocal(const QString &title, const QString &text)
 
 void NoFramMain::inform(const QString &title, const QString &text)
 {
-    QMessageBox::information(this, title, text);
+    PlainMessageBox::information(this, title, text);
 }
 
 void NoFramMain::info(const QString &text)
@@ -435,7 +451,16 @@ bool NoFramMain::platformMode() const
 
 void NoFramMain::setLamp(QToolButton *lamp, int colour)
 {
-    lamp->setIcon(QIcon(QString::fromLatin1(lampPictures[colour])));
+    // The scanners report "waiting" with every frame: a lamp that already
+    // shows the colour is left alone, so an idle lane repaints nothing.
+    const QVariant shown = lamp->property("lampColour");
+    if (shown.isValid() && shown.toInt() == colour)
+        return;
+    static const QIcon icons[] = { QIcon(QString::fromLatin1(lampPictures[Red])),
+        QIcon(QString::fromLatin1(lampPictures[Green])),
+        QIcon(QString::fromLatin1(lampPictures[Blue])),
+        QIcon(QString::fromLatin1(lampPictures[Purple])) };
+    lamp->setIcon(icons[colour]);
     lamp->setProperty("lampColour", colour);
 }
 
@@ -818,6 +843,8 @@ void NoFramMain::StartMeasure()
     startAxlePolling();
 
     if (m_engine.StartMeasure()) {
+        m_waitingForEmptyLane = false;
+        m_vehicleInLane = false;
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
         setAllLamps(Blue);
@@ -839,7 +866,9 @@ void NoFramMain::FrontScanning(int distance)
     if (!m_systemStarted)
         return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
-    info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
+    // While a vehicle in the lane is waited out, the label keeps saying so.
+    if (!m_waitingForEmptyLane)
+        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
@@ -899,11 +928,17 @@ void NoFramMain::EngineNotice(QString title, QString text)
     informLocal(title, text);
 }
 
+// The measured vehicle enters: axle events from before are not its own.
 void NoFramMain::VehicleIn()
-{ }
+{
+    m_waitingForEmptyLane = false;
+    freeAxleEvents();
+    m_vehicleInLane = true;
+}
 
 void NoFramMain::VehicleOut()
 {
+    m_vehicleInLane = false;
     capturePicture(1);
     pause(50);
     capturePicture(2);
@@ -962,6 +997,30 @@ void NoFramMain::VehicleSpeedIsOverSpeed()
     inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
 }
 
+// The passage's frames held no whole vehicle: nothing is shown as a result.
+void NoFramMain::NoVehicle()
+{
+    ui->tb_save->setEnabled(false);
+    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
+    if (m_sign)
+        m_sign->noVehicle();
+}
+
+// Armed while a vehicle is in the lane: it is waited out, the next one measured.
+void NoFramMain::LaneOccupied()
+{
+    m_waitingForEmptyLane = true;
+    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
+}
+
+void NoFramMain::LaneEmpty()
+{
+    if (!m_waitingForEmptyLane)
+        return;
+    m_waitingForEmptyLane = false;
+    info(QStringLiteral("系统测量中，请耐心等待..."));
+}
+
 void NoFramMain::OfflineTest()
 {
     m_offlineTest = true;
@@ -992,11 +1051,9 @@ void NoFramMain::TimerListen()
 
 void NoFramMain::AutoCheckTimer()
 {
-    if (m_autoCheckBusy || !commandFileMode())
+    if (m_autoCheckBusy || !commandFileMode() || m_platformLink->isBusy())
         return;
-    const QString flag = QDir(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath")))
-                             .filePath(QStringLiteral("TestCmd.flag"));
-    if (!QFile::exists(flag))
+    if (!CommandFile::exists(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath"))))
         return;
     NewMeasurement();
     if (QueryVehicleInfo()) {
@@ -1100,12 +1157,12 @@ void NoFramMain::keyPressEvent(QKeyEvent *event)
     for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
         QWidget *widget = panelWidget(panel);
         if (m_panelOpen[panel] || widget->geometry().top() < 200) {
-            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden);
+            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden, panel != View3D);
             m_panelOpen[panel] = false;
         }
     }
     if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
-        m_slider->slide(m_changeUser, ChangeUserHidden);
+        m_slider->slide(m_changeUser, ChangeUserHidden, true);
         m_panelOpen[ChangeUser] = false;
         m_pendingPanel = NoPage;
     }
@@ -1135,10 +1192,13 @@ QWidget *NoFramMain::panelWidget(Panel panel) const
 
 void NoFramMain::togglePanel(Panel panel, QWidget *widget)
 {
-    if (!m_panelOpen[panel])
+    const bool opening = !m_panelOpen[panel];
+    if (opening) {
+        widget->show();
         widget->raise();
-    m_slider->slide(widget, m_panelOpen[panel] ? PanelHidden : PanelShown);
-    m_panelOpen[panel] = !m_panelOpen[panel];
+    }
+    m_slider->slide(widget, opening ? PanelShown : PanelHidden, !opening);
+    m_panelOpen[panel] = opening;
 }
 
 void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
@@ -1153,6 +1213,7 @@ void NoFramMain::openChangeUser(PendingPage page)
 {
     m_changeUser->hideErrors();
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->show();
     m_changeUser->raise();
     m_slider->slide(m_changeUser, ChangeUserShown);
     m_panelOpen[ChangeUser] = true;
@@ -1162,7 +1223,7 @@ void NoFramMain::openChangeUser(PendingPage page)
 void NoFramMain::closeChangeUser()
 {
     m_panelOpen[ChangeUser] = false;
-    m_slider->slide(m_changeUser, ChangeUserHidden);
+    m_slider->slide(m_changeUser, ChangeUserHidden, true);
 }
 
 void NoFramMain::widgetUsersInOut()
@@ -1209,6 +1270,15 @@ void NoFramMain::ChangeUserLogin()
         return;
     ui->le_surveyor->setText(LoginSession::userName());
     closeChangeUser();
+    if (!LoginSession::isAdministrator()) {
+        // The administrator pages close for an account without the role.
+        for (Panel panel : { Users, SystemSetting, Calibration }) {
+            if (m_panelOpen[panel])
+                togglePanel(panel, panelWidget(panel));
+        }
+    }
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
+        info(reminder);
     const int page = m_pendingPanel;
     m_pendingPanel = NoPage;
     openPendingPage(page);
@@ -1447,7 +1517,7 @@ void NoFramMain::savedata()
         = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
     context.warn = [this](const QString &title, const QString &text) {
         if (!m_remoteControl)
-            QMessageBox::warning(this, title, text);
+            PlainMessageBox::warning(this, title, text);
     };
     context.beforePictures = [this] {
         if (platformMode())
@@ -1562,6 +1632,8 @@ bool NoFramMain::QueryVehicleInfo()
 // checked from the settings.
 void NoFramMain::ConnectNetChecked(bool b)
 {
+    if (!AdminRights::allows("ConnectNetChecked"))
+        return;
     PlatformModes::ConnectNetChecked(b);
     if (b) {
         if (auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode"))
@@ -1571,6 +1643,8 @@ void NoFramMain::ConnectNetChecked(bool b)
 
 void NoFramMain::CommandNetChecked(bool b)
 {
+    if (!AdminRights::allows("CommandNetChecked"))
+        return;
     PlatformModes::CommandNetChecked(b);
     if (b) {
         if (auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet"))
@@ -1615,13 +1689,13 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
     QWidget *parent = message.onMainWindow ? this : nullptr;
     switch (message.icon) {
     case PlatformMessage::Icon::Information:
-        QMessageBox::information(parent, message.title, message.text);
+        PlainMessageBox::information(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Warning:
-        QMessageBox::warning(parent, message.title, message.text);
+        PlainMessageBox::warning(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Critical:
-        QMessageBox::critical(parent, message.title, message.text);
+        PlainMessageBox::critical(parent, message.title, message.text);
         break;
     }
 }
@@ -1630,7 +1704,8 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
 // unknown command are logged and ignored.
 void NoFramMain::readPendingDatagrams()
 {
-    if (!m_commandSocket)
+    // Commands wait while a platform call runs; they are read when it ends.
+    if (!m_commandSocket || m_platformLink->isBusy())
         return;
     while (m_commandSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_commandSocket->receiveDatagram();
@@ -2029,85 +2104,117 @@ void NoFramMain::wireSettings()
 
 void NoFramMain::setServerIP(const QString &text)
 {
+    if (!AdminRights::allows("setServerIP"))
+        return;
     storeUser("V1.0/ServerIP", text);
 }
 
 void NoFramMain::setServerPort(const QString &text)
 {
+    if (!AdminRights::allows("setServerPort"))
+        return;
     storeUser("V1.0/ServerPort", text);
 }
 
 void NoFramMain::setLocalIP(const QString &text)
 {
+    if (!AdminRights::allows("setLocalIP"))
+        return;
     storeUser("V1.0/LocalIP", text);
 }
 
 void NoFramMain::setLocalPort(const QString &text)
 {
+    if (!AdminRights::allows("setLocalPort"))
+        return;
     storeUser("V1.0/LocalPort", text);
 }
 
 void NoFramMain::setScannerIPLeft(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPLeft"))
+        return;
     storeStation("TCP/IPLeft", text);
 }
 
 void NoFramMain::setScannerIPRight(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPRight"))
+        return;
     storeStation("TCP/IPRight", text);
 }
 
 void NoFramMain::setScannerIPFront(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPFront"))
+        return;
     storeStation("TCP/IPFront", text);
 }
 
 void NoFramMain::setScannerPort(const QString &text)
 {
+    if (!AdminRights::allows("setScannerPort"))
+        return;
     storeStation("TCP/Port", text);
 }
 
 void NoFramMain::setPinDistanceComPort(const QString &text)
 {
+    if (!AdminRights::allows("setPinDistanceComPort"))
+        return;
     storeStation("CML/ComPort", text);
     m_cmlPort = text.toUInt();
 }
 
 void NoFramMain::setLEDType(const QString &text)
 {
+    if (!AdminRights::allows("setLEDType"))
+        return;
     storeStation("LED/LEDType", text);
 }
 
 void NoFramMain::setLEDPort(const QString &text)
 {
+    if (!AdminRights::allows("setLEDPort"))
+        return;
     storeStation("LED/LEDPort", text);
 }
 
 void NoFramMain::setLEDBaudrate(const QString &text)
 {
+    if (!AdminRights::allows("setLEDBaudrate"))
+        return;
     storeStation("LED/LEDBaudrate", text);
 }
 
 void NoFramMain::setLimitVelocity(const QString &text)
 {
+    if (!AdminRights::allows("setLimitVelocity"))
+        return;
     storeStation("LED/LimitVelocity", text);
     m_engine.SetLimitVelocity(text.toFloat());
 }
 
 void NoFramMain::setMeasureFender(bool on)
 {
+    if (!AdminRights::allows("setMeasureFender"))
+        return;
     storeUser("V1.0/MeasureFender", flagText(on));
     m_measureFender = on;
 }
 
 void NoFramMain::setMeasureCargobox(bool on)
 {
+    if (!AdminRights::allows("setMeasureCargobox"))
+        return;
     storeUser("V1.0/MeasureCargobox", flagText(on));
     m_measureCargobox = on;
 }
 
 void NoFramMain::setMeasureMethod(bool)
 {
+    if (!AdminRights::allows("setMeasureMethod"))
+        return;
     if (settingsEditor<QRadioButton>("rb_MeasureMethod1")->isChecked())
         m_measureMethod = 1;
     else if (settingsEditor<QRadioButton>("rb_MeasureMethod2")->isChecked())
@@ -2117,18 +2224,24 @@ void NoFramMain::setMeasureMethod(bool)
 
 void NoFramMain::setAutoCheck(bool on)
 {
+    if (!AdminRights::allows("setAutoCheck"))
+        return;
     storeUser("V1.0/AutoCheck", flagText(on));
     m_autoCheck = on;
 }
 
 void NoFramMain::SetCommandFilePath(const QString &path)
 {
+    if (!AdminRights::allows("SetCommandFilePath"))
+        return;
     storeUser("V1.0/CommandNetFilePath", path);
     m_commandFilePath = path;
 }
 
 void NoFramMain::GetCommandFilePath()
 {
+    if (!AdminRights::allows("GetCommandFilePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("edit_CommandFile");
     const QString folder = QFileDialog::getExistingDirectory(this,
         QStringLiteral("指定指令缓存路径"), StationPaths::fromWindowsPath(field->text()),
@@ -2139,11 +2252,15 @@ void NoFramMain::GetCommandFilePath()
 
 void NoFramMain::SetImagePath(const QString &path)
 {
+    if (!AdminRights::allows("SetImagePath"))
+        return;
     storeUser("V1.0/ImagePath", path);
 }
 
 void NoFramMain::GetImagePath()
 {
+    if (!AdminRights::allows("GetImagePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
         StationPaths::fromWindowsPath(field->text()), QFileDialog::ShowDirsOnly);
@@ -2153,31 +2270,43 @@ void NoFramMain::GetImagePath()
 
 void NoFramMain::setEndpoint(const QString &text)
 {
+    if (!AdminRights::allows("setEndpoint"))
+        return;
     storeUser("V1.0/Endpoint", text);
 }
 
 void NoFramMain::setSoap_action(const QString &text)
 {
+    if (!AdminRights::allows("setSoap_action"))
+        return;
     storeUser("V1.0/Soap_action", text);
 }
 
 void NoFramMain::setSoap_action_w(const QString &text)
 {
+    if (!AdminRights::allows("setSoap_action_w"))
+        return;
     storeUser("V1.0/Soap_action_w", text);
 }
 
 void NoFramMain::setJyjgbh(const QString &text)
 {
+    if (!AdminRights::allows("setJyjgbh"))
+        return;
     storeUser("V1.0/Jyjgbh", text);
 }
 
 void NoFramMain::setJkid(const QString &text)
 {
+    if (!AdminRights::allows("setJkid"))
+        return;
     storeUser("V1.0/WebJkid", text);
 }
 
 void NoFramMain::setWebKey(const QString &text)
 {
+    if (!AdminRights::allows("setWebKey"))
+        return;
     storeUser("V1.0/WebKey", text);
     // The store now holds the platform's key: only its owner may read it.
     QFile::setPermissions(
@@ -2186,11 +2315,15 @@ void NoFramMain::setWebKey(const QString &text)
 
 void NoFramMain::setGwjysbbh(const QString &text)
 {
+    if (!AdminRights::allows("setGwjysbbh"))
+        return;
     storeUser("V1.0/Gwjysbbh", text);
 }
 
 void NoFramMain::setJkxlh(const QString &text)
 {
+    if (!AdminRights::allows("setJkxlh"))
+        return;
     storeUser("V1.0/Jkxlh", text);
 }
 
@@ -2206,6 +2339,8 @@ void NoFramMain::storeCalibration(const char *key, int value)
 
 void NoFramMain::setHeightLeft(int value)
 {
+    if (!AdminRights::allows("setHeightLeft"))
+        return;
     storeCalibration("HeightLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftHeight(value);
@@ -2213,6 +2348,8 @@ void NoFramMain::setHeightLeft(int value)
 
 void NoFramMain::setHeightRight(int value)
 {
+    if (!AdminRights::allows("setHeightRight"))
+        return;
     storeCalibration("HeightRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightHeight(value);
@@ -2220,6 +2357,8 @@ void NoFramMain::setHeightRight(int value)
 
 void NoFramMain::setOffsetLeft(int value)
 {
+    if (!AdminRights::allows("setOffsetLeft"))
+        return;
     storeCalibration("OffsetLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftOffsetX(value);
@@ -2227,6 +2366,8 @@ void NoFramMain::setOffsetLeft(int value)
 
 void NoFramMain::setOffsetRight(int value)
 {
+    if (!AdminRights::allows("setOffsetRight"))
+        return;
     storeCalibration("OffsetRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightOffsetX(value);
@@ -2234,36 +2375,50 @@ void NoFramMain::setOffsetRight(int value)
 
 void NoFramMain::setLeftStart(int value)
 {
+    if (!AdminRights::allows("setLeftStart"))
+        return;
     storeCalibration("LeftStart", value);
 }
 
 void NoFramMain::setLeftEnd(int value)
 {
+    if (!AdminRights::allows("setLeftEnd"))
+        return;
     storeCalibration("LeftEnd", value);
 }
 
 void NoFramMain::setLeftRotate(int value)
 {
+    if (!AdminRights::allows("setLeftRotate"))
+        return;
     storeCalibration("LeftRotate", value);
 }
 
 void NoFramMain::setRightStart(int value)
 {
+    if (!AdminRights::allows("setRightStart"))
+        return;
     storeCalibration("RightStart", value);
 }
 
 void NoFramMain::setRightEnd(int value)
 {
+    if (!AdminRights::allows("setRightEnd"))
+        return;
     storeCalibration("RightEnd", value);
 }
 
 void NoFramMain::setRightRotate(int value)
 {
+    if (!AdminRights::allows("setRightRotate"))
+        return;
     storeCalibration("RightRotate", value);
 }
 
 void NoFramMain::setHeightFront(int value)
 {
+    if (!AdminRights::allows("setHeightFront"))
+        return;
     storeCalibration("HeightFront", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontHeight(value);
@@ -2271,51 +2426,71 @@ void NoFramMain::setHeightFront(int value)
 
 void NoFramMain::setFrontStart(int value)
 {
+    if (!AdminRights::allows("setFrontStart"))
+        return;
     storeCalibration("FrontStart", value);
 }
 
 void NoFramMain::setFrontEnd(int value)
 {
+    if (!AdminRights::allows("setFrontEnd"))
+        return;
     storeCalibration("FrontEnd", value);
 }
 
 void NoFramMain::setFrontRotate(int value)
 {
+    if (!AdminRights::allows("setFrontRotate"))
+        return;
     storeCalibration("FrontRotate", value);
 }
 
 void NoFramMain::setLeftX(int value)
 {
+    if (!AdminRights::allows("setLeftX"))
+        return;
     storeCalibration("LeftX", value);
 }
 
 void NoFramMain::setLeftY(int value)
 {
+    if (!AdminRights::allows("setLeftY"))
+        return;
     storeCalibration("LeftY", value);
 }
 
 void NoFramMain::setRightX(int value)
 {
+    if (!AdminRights::allows("setRightX"))
+        return;
     storeCalibration("RightX", value);
 }
 
 void NoFramMain::setRightY(int value)
 {
+    if (!AdminRights::allows("setRightY"))
+        return;
     storeCalibration("RightY", value);
 }
 
 void NoFramMain::setFrontX(int value)
 {
+    if (!AdminRights::allows("setFrontX"))
+        return;
     storeCalibration("FrontX", value);
 }
 
 void NoFramMain::setFrontY(int value)
 {
+    if (!AdminRights::allows("setFrontY"))
+        return;
     storeCalibration("FrontY", value);
 }
 
 void NoFramMain::setFront2Start(int value)
 {
+    if (!AdminRights::allows("setFront2Start"))
+        return;
     storeCalibration("Front2Start", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontStart(value);
@@ -2323,6 +2498,8 @@ void NoFramMain::setFront2Start(int value)
 
 void NoFramMain::setFrontFilterNum(int value)
 {
+    if (!AdminRights::allows("setFrontFilterNum"))
+        return;
     storeCalibration("FrontFilterNum", value);
 }
 
@@ -2331,6 +2508,8 @@ void NoFramMain::setFrontFilterNum(int value)
 // has set its own).
 void NoFramMain::setSideSetting(bool)
 {
+    if (!AdminRights::allows("setSideSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2341,6 +2520,8 @@ void NoFramMain::setSideSetting(bool)
 
 void NoFramMain::setFrontSetting(bool)
 {
+    if (!AdminRights::allows("setFrontSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2357,6 +2538,8 @@ void NoFramMain::setFrontSetting(bool)
 
 void NoFramMain::SetDepartment()
 {
+    if (!AdminRights::allows("SetDepartment"))
+        return;
     const QString department = settingsEditor<QLineEdit>("edit_department")->text();
     const QString lineCode = settingsEditor<QLineEdit>("edit_linecode")->text();
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -2408,6 +2591,8 @@ QString NoFramMain::getParameterDB(QString paraname, QString dv)
 
 bool NoFramMain::setParameterDB(QString paraname, QString v)
 {
+    if (!AdminRights::allows("setParameterDB"))
+        return false;
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     QSqlQuery lookup(db);
     lookup.prepare(QStringLiteral("SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;"));
@@ -2623,8 +2808,14 @@ bool NoFramMain::GetWeight()
 
 void NoFramMain::AxisDistanceTimeOut()
 {
-    if (m_axleSensor)
-        m_axleSensor->poll(m_axleEvents);
+    if (!m_axleSensor)
+        return;
+    // Events outside the vehicle's passage (before it, or while a vehicle in
+    // the lane is waited out) are read off the line and dropped.
+    std::vector<AxleEvent> events;
+    m_axleSensor->poll(events);
+    if (m_vehicleInLane)
+        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
 }
 
 // A live measurement starts: its axle events are written to its record, not
@@ -2711,6 +2902,8 @@ void NoFramMain::showAxleRows(bool visible)
 // Check boxes are stored as "1"/"0", which every reader of these options takes.
 void NoFramMain::setMeasureAxisDistance(bool on)
 {
+    if (!AdminRights::allows("setMeasureAxisDistance"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckAxisDisatnce"), on ? "1" : "0");
     m_measureAxisDistance = on;
     showAxleRows(on);
@@ -2718,6 +2911,8 @@ void NoFramMain::setMeasureAxisDistance(bool on)
 
 void NoFramMain::setMeasurePinPos(bool on)
 {
+    if (!AdminRights::allows("setMeasurePinPos"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisMeasurePinPos"), on ? "1" : "0");
     m_measurePinPos = on;
     m_engine.SetLightCurtainEnabled(on);
@@ -2725,12 +2920,16 @@ void NoFramMain::setMeasurePinPos(bool on)
 
 void NoFramMain::setOffsetWheelPin(const QString &text)
 {
+    if (!AdminRights::allows("setOffsetWheelPin"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
     m_offsetWheelPin = text.toInt();
 }
 
 void NoFramMain::setMeasureWeight(bool on)
 {
+    if (!AdminRights::allows("setMeasureWeight"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeight"), on ? "1" : "0");
     m_measureWeight = on;
     showWeightRows(on);
@@ -2747,6 +2946,8 @@ void NoFramMain::setMeasureWeight(bool on)
 // off stops the poll.
 void NoFramMain::setMeasureWeightAuto(bool on)
 {
+    if (!AdminRights::allows("setMeasureWeightAuto"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckWeight"), on ? "1" : "0");
     m_measureWeightAuto = on;
     if (on)
@@ -2757,12 +2958,16 @@ void NoFramMain::setMeasureWeightAuto(bool on)
 
 void NoFramMain::SetWeigthDataFile(const QString &path)
 {
+    if (!AdminRights::allows("SetWeigthDataFile"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeightFile"), path);
     m_weightDataFile = path;
 }
 
 void NoFramMain::GetWeigthDataFile()
 {
+    if (!AdminRights::allows("GetWeigthDataFile"))
+        return;
     auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
         field ? field->text() : QString(), QStringLiteral("File (*.*)"));
@@ -2772,16 +2977,22 @@ void NoFramMain::GetWeigthDataFile()
 
 void NoFramMain::setCameraIP1(const QString &text)
 {
+    if (!AdminRights::allows("setCameraIP1"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/FrontCameraIP"), text);
 }
 
 void NoFramMain::setCameraIP2(const QString &text)
 {
+    if (!AdminRights::allows("setCameraIP2"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/RearCameraIP"), text);
 }
 
 void NoFramMain::setCameraUser(const QString &text)
 {
+    if (!AdminRights::allows("setCameraUser"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
 }
 
@@ -2803,25 +3014,35 @@ void NoFramMain::setCameraLiveInterval(int milliseconds)
 
 void NoFramMain::setCameraPassword(const QString &text)
 {
+    if (!AdminRights::allows("setCameraPassword"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraPassword"), text);
 }
 
 void NoFramMain::setAxisDistanceComPort(const QString &text)
 {
+    if (!AdminRights::allows("setAxisDistanceComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistancePort"), text);
 }
 
 void NoFramMain::setAxisDistanceBaud(const QString &text)
 {
+    if (!AdminRights::allows("setAxisDistanceBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistanceBaud"), text);
 }
 
 void NoFramMain::setWeightComPort(const QString &text)
 {
+    if (!AdminRights::allows("setWeightComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightComPort"), text);
 }
 
 void NoFramMain::setWeigthBaud(const QString &text)
 {
+    if (!AdminRights::allows("setWeigthBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightBaud"), text);
 }

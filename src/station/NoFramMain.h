@@ -153,6 +153,9 @@ public slots:
     void Processing(QString info);
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    void NoVehicle();
+    void LaneOccupied();
+    void LaneEmpty();
     void DataError();
     void VehicleIn();
     void VehicleOut();
@@ -462,6 +465,8 @@ private:
     std::unique_ptr<WeighingUnit> m_weighing;
     std::unique_ptr<AxleSensor> m_axleSensor;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_vehicleInLane = false; // axle events count between VehicleIn and VehicleOut
+    bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
     int m_currentWeight = 0;
     bool m_measureAxisDistance = false;
     bool m_measurePinPos = false;

@@ -1,7 +1,9 @@
 #include "station/UsersPanel.h"
 
 #include "foundation/LoggingCategories.h"
+#include "records/AdminRights.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
 #include "records/UserAccounts.h"
 #include "records/UserListModel.h"
 #include "ui_UsersPanel.h"
@@ -105,7 +107,7 @@ void UsersPanel::userinfosubmit()
 
 void UsersPanel::notify(const QString &text)
 {
-    QMessageBox::information(nullptr, QStringLiteral("提示"), text);
+    PlainMessageBox::information(nullptr, QStringLiteral("提示"), text);
 }
 
 bool UsersPanel::reportRefusal(UserAccounts::Outcome outcome)
@@ -130,6 +132,8 @@ bool UsersPanel::reportRefusal(UserAccounts::Outcome outcome)
 
 void UsersPanel::addUser()
 {
+    if (!AdminRights::allows("addUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::add(ui->edit_id->text(), ui->edit_name->text(),
@@ -153,6 +157,8 @@ bool UsersPanel::confirmDelete(const QString &idText)
 
 void UsersPanel::deleteUser()
 {
+    if (!AdminRights::allows("deleteUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const QString idText = ui->edit_id->text();
@@ -166,6 +172,8 @@ void UsersPanel::deleteUser()
 
 void UsersPanel::modifyUser()
 {
+    if (!AdminRights::allows("modifyUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::modify(ui->edit_id->text(), ui->edit_name->text(),
@@ -193,7 +201,7 @@ void UsersPanel::submitUserList()
         return;
     const bool committed = model->submitInTransaction();
     if (!committed && !LoginSession::isRemoteControl()) {
-        QMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
+        PlainMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
     }
     emit userTableSubmitted(committed);
 }

@@ -111,6 +111,7 @@ struct EngineLog {
     std::atomic<int> cut[DeviceSupervisor::DeviceCount] {};
     std::atomic<int> completed { 0 };
     std::atomic<int> failed { 0 };
+    std::atomic<int> noVehicle { 0 };
     std::atomic<int> vehicleIn { 0 };
 
     explicit EngineLog(Gantrix &engine)
@@ -133,6 +134,8 @@ struct EngineLog {
         QObject::connect(
             &engine, &Gantrix::VehicleSpeedIsOverSpeed, &engine, [this] { ++failed; },
             Qt::DirectConnection);
+        QObject::connect(
+            &engine, &Gantrix::NoVehicle, &engine, [this] { ++noVehicle; }, Qt::DirectConnection);
         QObject::connect(
             &engine, &Gantrix::VehicleIn, &engine, [this] { ++vehicleIn; }, Qt::DirectConnection);
     }
@@ -212,15 +215,17 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
     EXPECT_EQ(engine.FrontScanner()->state(), 9);
 
     // In the middle of a passage. After a loss a passage starts only on a lane
-    // seen empty for a whole presence window.
-    std::this_thread::sleep_for(1500ms);
+    // seen empty for a whole presence window, and an armed station takes a
+    // vehicle only after the lane was seen empty for one more window: give both
+    // windows time on a loaded machine.
+    std::this_thread::sleep_for(4000ms);
     lane.vehicle = true;
     ASSERT_TRUE(supervisedWithin([&] { return log.vehicleIn == 1; }));
     const QString prefix = engine.RecordPrefix();
     std::this_thread::sleep_for(200ms);
     dropAndRejoin("mid-passage");
     EXPECT_EQ(log.cut[c.device], 1);
-    EXPECT_EQ(log.completed + log.failed, 0) << "nothing of the cut passage is measured";
+    EXPECT_EQ(log.completed + log.failed + log.noVehicle, 0) << "nothing of the cut passage is measured";
     for (const char *suffix : { "0.rec", "1.rec", "F.rec" })
         EXPECT_TRUE(QFileInfo::exists(prefix + suffix)) << suffix << ": records are kept";
 
@@ -232,13 +237,17 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
 
     // The next vehicle, once the lane was seen empty again.
     lane.vehicle = false;
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(4000ms);
     lane.vehicle = true;
     ASSERT_TRUE(supervisedWithin([&] { return log.vehicleIn == 2; }));
     std::this_thread::sleep_for(300ms);
     lane.vehicle = false;
-    EXPECT_TRUE(supervisedWithin([&] { return log.completed + log.failed > 0; }, 60s));
-    EXPECT_EQ(log.completed, 1);
+    // The lane's stand-in vehicle does not move past the front scanner, so its
+    // passage ends as a passage without a vehicle length; what matters is that it
+    // is processed whole and not cut.
+    EXPECT_TRUE(supervisedWithin(
+        [&] { return log.completed + log.failed + log.noVehicle > 0; }, 60s));
+    EXPECT_EQ(log.completed + log.noVehicle, 1);
     EXPECT_NE(engine.RecordPrefix(), prefix);
     int cuts = 0;
     for (const auto &n : log.cut)

@@ -183,7 +183,8 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     leftPeer.send(noise);
     leftPeer.send("\x02" + noise.left(9000));
     rightPeer.send(ScannerPeer::framed("0000000001 001 04500"));
-    emptyLane(10);
+    // The station arms once both sides have shown 29 frames of the empty lane.
+    emptyLane(30);
     ROD4Scanner *leftScanner = engine.LeftScanner();
     ROD4Scanner *rightScanner = engine.RightScanner();
     // Both side threads have worked through everything sent so far.

@@ -1,6 +1,7 @@
 #include "ScannerPeer.h"
 #include "engine/WorkingDirectory.h"
 
+#include "acquisition/DistanceHistory.h"
 #include "acquisition/ProcessorAffinity.h"
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
@@ -426,6 +427,84 @@ TEST(ROD4ScannerFrontDetection, CalibrationProfileRunsAlongTheLane)
             profile[size_t(i)].y, front.mountingHeight() - d * BeamTables::sinOf(280 + i), 1e-6)
             << i;
     }
+}
+
+// A side frame takes the front distance that was current when the frame was
+// received: a front scan that arrives after it (but is handled first) is not
+// its distance, and with no front scan received before it the frame keeps the
+// previous distance.
+TEST(ROD4ScannerFrontDistance, ASideFrameTakesTheNewestFrontScanReceivedBeforeIt)
+{
+    WorkingDirectory wd;
+    ROD4ScannerFront front;
+    front.setBeamWindow(280, 515, 0);
+    front.buildSyntheticBackground(60000, 1900);
+    front.setState(9);
+    auto faceAt = [&](int distance) {
+        std::vector<int> ranges = front.background();
+        for (int i = 225; i < 235; ++i) {
+            const double c = std::fabs(BeamTables::cosOf(280 + i));
+            ranges[size_t(i)] = int(std::ceil(distance / c));
+        }
+        QByteArray telegram = ScannerPeer::polar(1, ranges);
+        return telegram.mid(1, telegram.size() - 2);
+    };
+
+    ROD4Scanner side(true);
+    side.setBeamWindow(265, 500, 0);
+    side.geometry().height = 4500;
+    side.geometry().offset = -1708;
+    side.buildSyntheticBackground(6000, 4500);
+    side.setDistanceSource(&front);
+    side.setState(9);
+    std::vector<int> roof = side.geometry().background;
+    for (int i = 100; i < 160; ++i)
+        roof[size_t(i)] = int(std::lround((4500 - 3000) / BeamTables::sinOf(265 + i)));
+    QByteArray sideTelegram = ScannerPeer::polar(1, roof);
+    sideTelegram = sideTelegram.mid(1, sideTelegram.size() - 2);
+    auto handleSide = [&](double receipt) {
+        side.handleTelegram(sideTelegram.constData(), int(sideTelegram.size()), receipt);
+        return side.liveFrame().distance;
+    };
+
+    const QByteArray at25m = faceAt(25000);
+    const QByteArray at24m = faceAt(24000);
+    // Before any front scan: the previous distance (none yet) stays.
+    EXPECT_EQ(handleSide(9.0), 0);
+    front.handleTelegram(at25m.constData(), int(at25m.size()), 10.00);
+    // The side frame received at 10.02 is handled after the front scan of 10.04.
+    front.handleTelegram(at24m.constData(), int(at24m.size()), 10.04);
+    ASSERT_EQ(front.currentDistance(), 24000);
+    EXPECT_EQ(handleSide(10.02), 25000);
+    EXPECT_DOUBLE_EQ(side.liveFrame().time, 10.02);
+    EXPECT_EQ(handleSide(10.04), 24000) << "received together counts as before";
+    EXPECT_EQ(handleSide(10.06), 24000);
+    // A frame received before every kept front scan keeps its previous distance.
+    EXPECT_EQ(handleSide(9.5), 24000);
+}
+
+TEST(DistanceHistoryRule, NewestAtOrBeforeTheTimeNeverALaterOne)
+{
+    DistanceHistory h;
+    EXPECT_FALSE(h.at(5.0));
+    h.add(1.0, 30000);
+    h.add(2.0, 29000);
+    h.add(1.5, 1); // out of order: dropped
+    h.add(3.0, 28000);
+    struct Case {
+        double time;
+        std::optional<int> distance;
+    } cases[] = { { 0.5, std::nullopt }, { 1.0, 30000 }, { 1.99, 30000 }, { 2.0, 29000 },
+        { 2.5, 29000 }, { 9.0, 28000 } };
+    for (const Case &c : cases)
+        EXPECT_EQ(h.at(c.time), c.distance) << c.time;
+    // Only the newest Capacity entries are kept.
+    for (int i = 0; i < DistanceHistory::Capacity; ++i)
+        h.add(10.0 + i, i);
+    EXPECT_FALSE(h.at(9.0));
+    EXPECT_EQ(h.at(10.5), 0);
+    h.clear();
+    EXPECT_FALSE(h.at(100.0));
 }
 
 TEST(ROD4ScannerFrontDetection, LidarTypeWithoutDeviceStaysUnconnected)

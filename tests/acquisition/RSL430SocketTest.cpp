@@ -56,6 +56,7 @@ protected:
     {
         ensureEventLoopApplication();
         rsl = std::make_unique<RSL430Socket>(0);
+        rsl->setScannerAddress(QStringLiteral("127.0.0.1"));
         rsl->connectToServer(QStringLiteral("127.0.0.1"), 0);
         ASSERT_NE(rsl->localPort(), 0);
         ASSERT_TRUE(rsl->buildBackground(FrontX, FrontY));
@@ -144,6 +145,35 @@ TEST_F(RslLoopback, OneScanOneSignalWhicheverFragmentComesFirst)
     EXPECT_EQ(scanAndWait(9, 0), 0);
     EXPECT_EQ(scanning->count(), 3);
     EXPECT_EQ(errors->count(), 0);
+}
+
+// Only the configured front scanner is heard: a sender on another address,
+// however well-formed its datagrams, moves nothing.
+TEST_F(RslLoopback, DatagramsOfAForeignSenderAreIgnored)
+{
+    QUdpSocket foreign;
+    ASSERT_TRUE(foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const auto values = laneScan(3000);
+    for (std::uint32_t scan = 1; scan <= 3; ++scan) {
+        foreign.writeDatagram(fragment0(scan, values), QHostAddress::LocalHost, rsl->localPort());
+        foreign.writeDatagram(fragment1(scan, values), QHostAddress::LocalHost, rsl->localPort());
+        foreign.writeDatagram(QByteArray(999, 'x'), QHostAddress::LocalHost, rsl->localPort());
+    }
+    // The scanner's own scan after them is the first one seen.
+    EXPECT_NEAR(scanAndWait(10, 3000), 3000, 1);
+    EXPECT_EQ(scanning->count(), 1);
+    EXPECT_EQ(errors->count(), 0);
+    EXPECT_FALSE(rsl->isFromScanner(QHostAddress(QStringLiteral("127.0.0.2"))));
+    EXPECT_TRUE(rsl->isFromScanner(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+}
+
+TEST(RSL430SocketSender, WithoutAnAddressOfTheScannerNothingIsHeard)
+{
+    ensureEventLoopApplication();
+    WorkingDirectory wd;
+    RSL430Socket rsl(0);
+    rsl.setScannerAddress(QStringLiteral("front-scanner"));
+    EXPECT_FALSE(rsl.isFromScanner(QHostAddress::LocalHost));
 }
 
 TEST_F(RslLoopback, FragmentsOfAnOlderScanAreDropped)

@@ -1,3 +1,4 @@
+#include "DrippingPeer.h"
 #include "PlatformTestSupport.h"
 #include "SoapPeer.h"
 
@@ -8,7 +9,9 @@
 #include "platform/VehicleInfoQuery.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "stdsoap2.h"
 
@@ -162,6 +165,67 @@ TEST_F(PlatformWebServiceTest, ClosedPortIsATransportError)
             .arg(settings.endpoint)))
         << messages.received[0].text.toStdString();
     EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
+}
+
+// A platform that answers one byte now and then, or far too much at once:
+// each call ends within its time limit, reported as a transport failure, and
+// the caller's events keep flowing meanwhile.
+TEST_F(PlatformWebServiceTest, DrippingAndFloodingPlatformsAreGivenUp)
+{
+    struct Case {
+        const char *name;
+        DrippingPeer::Mode mode;
+        int minimumMs;
+    };
+    const Case cases[] = {
+        { "dripping", DrippingPeer::Mode::Drip, 900 },
+        { "flooding", DrippingPeer::Mode::Flood, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DrippingPeer hostile(c.mode);
+        PlatformWebService::Settings settings = PlatformWebService::Settings::load();
+        settings.endpoint = hostile.endpoint();
+        settings.limitMs = 1000;
+        PlatformWebService service(settings);
+        Messages messages(&service);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+
+        QElapsedTimer clock;
+        clock.start();
+        VehicleJob job;
+        EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
+        EXPECT_GE(clock.elapsed(), c.minimumMs);
+        EXPECT_LT(clock.elapsed(), 2500);
+        if (c.mode == DrippingPeer::Mode::Drip)
+            EXPECT_GE(ticks, 10); // the caller's timers went on during the call
+        EXPECT_NE(service.lastStatus(), SOAP_OK);
+        ASSERT_EQ(messages.received.size(), 1);
+        EXPECT_TRUE(messages.received[0].text.startsWith(QStringLiteral("检索车辆失败")));
+
+        clock.restart();
+        EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
+        EXPECT_LT(clock.elapsed(), 2500);
+    }
+}
+
+// The box of a refused query shows an excerpt of the answer, not all of it.
+TEST_F(PlatformWebServiceTest, ARefusalShowsOnlyAnExcerptOfTheAnswer)
+{
+    peer.answerWith(answer("-1",
+        QStringLiteral("<body>") + QString(200000, u'A')
+            + QStringLiteral("<img src=\"/dev/zero\"></body>")));
+    PlatformWebService service;
+    Messages messages(&service);
+    VehicleJob job;
+    EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
+    ASSERT_EQ(messages.received.size(), 1);
+    EXPECT_LT(messages.received[0].text.size(), 600);
+    EXPECT_FALSE(messages.received[0].text.contains(QStringLiteral("<img")));
 }
 
 TEST_F(PlatformWebServiceTest, NamespaceComesFromTheSettings)

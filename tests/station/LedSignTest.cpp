@@ -65,6 +65,7 @@ TEST(LedSign, SdkSignShowsOneTextPerMomentAndClosesTheScreenWhenLeft)
         { [&] { sign.controlSpeed("A1"); }, "\n请控制车速!",
             ", 16, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
         { [&] { sign.overSpeed(); }, "超过限定车速", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
+        { [&] { sign.noVehicle(); }, "未测到完整车辆", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
         { [&] { sign.result(signText("  测量结果:  "), signText("整车长:1mm,宽:2mm,高:3mm.")); },
             "整车长:1mm,宽:2mm,高:3mm.", ", 12, 0, 0, 0, 65535, 1, 0, 0, 1, 4," },
     };
@@ -121,6 +122,7 @@ TEST(LedSign, SerialSignShowsTwoLinesPerMoment)
     sign.stopBeforeLine(signText("苏A12345"));
     sign.controlSpeed(signText("苏A12345"));
     sign.overSpeed();
+    sign.noVehicle();
     sign.result(signText("  测量结果:  "), signText("整车长:1mm,宽:2mm,高:3mm."));
     sign.goodbye(false);
     sign.goodbye(true);
@@ -130,6 +132,8 @@ TEST(LedSign, SerialSignShowsTwoLinesPerMoment)
         + QStringList { signText("0:号牌苏A12345"), signText("32:测量即将开始,请等待测量指令") }
         + clearedSign() + QStringList { signText("0:号牌苏A12345"), signText("32:请注意控制车速!") }
         + clearedSign() + QStringList { signText("0:  测量不成功:  "), signText("32:超过限定车速") }
+        + clearedSign()
+        + QStringList { signText("0:  测量不成功:  "), signText("32:未测到完整车辆") }
         + clearedSign()
         + QStringList { signText("0:  测量结果:  "), signText("32:整车长:1mm,宽:2mm,高:3mm.") }
         + clearedSign()
@@ -168,10 +172,10 @@ TEST(LedSign, SdkTypeWithoutTheVendorLibrarySaysSoOnceAtStart)
     QSignalSpy info(&sign, &LedSign::infoText);
     sign.welcome();
     ASSERT_EQ(info.size(), 1);
-    EXPECT_TRUE(info[0][0].toString().contains(u("LEDType设为2")))
+    EXPECT_TRUE(info[0][0].toString().contains(signText("LEDType设为2")))
         << info[0][0].toString().toStdString();
     sign.stopBeforeLine("A1");
     sign.controlSpeed("A1");
-    sign.result(u("  测量结果:  "), u("整车长:1mm,宽:2mm,高:3mm."));
+    sign.result(signText("  测量结果:  "), signText("整车长:1mm,宽:2mm,高:3mm."));
     EXPECT_EQ(info.size(), 1);
 }

@@ -154,12 +154,32 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     EXPECT_EQ(queued(axle), 0);
     EXPECT_TRUE(w.axleSensor()->isPolling());
 
+    // Events before the vehicle enters (or while a vehicle in the lane is waited
+    // out) are read off the line and dropped.
+    distance->distance = 20000;
+    axle.send("BCABCA");
+    ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
+    // The port's reader thread has taken the bytes; let a few of the window's
+    // 20 ms polls read them off before the vehicle enters.
+    QTest::qWait(300);
+    EXPECT_TRUE(w.axleEvents().empty());
+    fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
+    QCoreApplication::processEvents();
+
     const std::vector<AxleEvent> events = axleEventsAt({ 20000, 16500, 9000, 7700, 6400 });
     for (size_t i = 0; i < events.size(); ++i) {
         distance->distance = events[i].distance;
         axle.send(QByteArray(1, events[i].code) + (i == 4 ? "\r\n" : ""));
         ASSERT_TRUE(waitFor([&] { return w.axleEvents().size() == i + 1; })) << i;
     }
+    EXPECT_EQ(w.axleEvents(), events);
+    // And so are those after it has left.
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    QCoreApplication::processEvents();
+    distance->distance = 27540;
+    axle.send("BCABCABCA");
+    ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.axleEvents(), events);
 
     const QString prefix = "Datas/3/R20261213_120000$";

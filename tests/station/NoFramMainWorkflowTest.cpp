@@ -154,11 +154,13 @@ TEST_F(WorkflowTest, ButtonsDriveTheStatesFromStartToResultAndBackToStopped)
 
 TEST_F(WorkflowTest, FailedStartShowsWhichDevicesAnsweredAndRetries)
 {
+    BoxWatcher boxes(QMessageBox::Ok);
     NoFramMain &w = open();
     right->connects = false;
     click("tb_SystemInit");
     EXPECT_FALSE(w.isSystemStarted());
-    EXPECT_EQ(info(), "系统启动遇到问题，请再次尝试启动！");
+    EXPECT_TRUE(info().startsWith("系统启动遇到问题")) << info().toStdString();
+    EXPECT_TRUE(info().endsWith("请再次尝试启动！")) << info().toStdString();
     EXPECT_EQ(child<QToolButton>("tb_SystemInit")->text(), "系统启动");
     EXPECT_FALSE(child<QToolButton>("tb_BuildBackground")->isEnabled());
     EXPECT_EQ(lamp("tb_RightScaner"), Red);
@@ -424,6 +426,7 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
         { "data error", [](Gantrix &e) { emit e.DataError(); }, "测量未完成（DE），请重新测量", 0 },
         { "over speed", [](Gantrix &e) { emit e.VehicleSpeedIsOverSpeed(); },
             "测量未完成（超过限定车速），请重新测量", 1 },
+        { "no vehicle", [](Gantrix &e) { emit e.NoVehicle(); }, "未测到完整车辆，请重新测量", 0 },
     };
     for (bool remote : { false, true }) {
         for (const Case &c : cases) {
@@ -446,6 +449,50 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
             }
         }
     }
+}
+
+// Armed with a vehicle in the lane: the label says it is waited out (the
+// front scanner's distances do not replace that), then that the station
+// measures. A passage without a whole vehicle fills no measured field, leaves
+// 保存 and 打印 disabled and gives the remote host what over speed gives.
+TEST_F(WorkflowTest, AVehicleWaitedOutThenAPassageWithoutAVehicle)
+{
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open(true);
+    startAndLearnBackground();
+    click("tb_next");
+    chooseCategory("H11");
+    click("tb_Start");
+    ASSERT_EQ(w.engine().Status(), 9);
+    const int statusBefore = w.statusCode();
+
+    fromAcquisitionThread([&] { emit w.engine().LaneOccupied(); });
+    ASSERT_TRUE(waitFor([&] { return info() == "车道内有车辆，请等待车辆驶离"; }));
+    fromAcquisitionThread([&] { emit front->Scanning(23456); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info(), "车道内有车辆，请等待车辆驶离");
+    fromAcquisitionThread([&] { emit w.engine().LaneEmpty(); });
+    ASSERT_TRUE(waitFor([&] { return info() == "系统测量中，请耐心等待..."; }));
+
+    fromAcquisitionThread([&] {
+        emit w.engine().VehicleIn();
+        emit front->Scanning(20000);
+        emit w.engine().VehicleOut();
+        left->setState(8);
+        right->setState(8);
+        emit w.engine().NoVehicle();
+    });
+    ASSERT_TRUE(waitFor([&] { return info() == "未测到完整车辆，请重新测量"; }));
+    for (const char *field : { "le_length_m", "le_width_m", "le_height_m", "le_LeftFender_m",
+             "le_CargoboxLength_m", "le_AxisDis1_m" })
+        EXPECT_TRUE(child<QLineEdit>(field)->text().isEmpty()) << field;
+    EXPECT_FALSE(child<QToolButton>("tb_save")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("tb_print")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("tb_next")->isEnabled());
+    EXPECT_EQ(w.statusCode(), statusBefore);
+    EXPECT_TRUE(boxes.boxes().empty());
+    if (const QByteArray dir = qgetenv("GANTRIX_SCREENSHOT_DIR"); !dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + "/window-no-vehicle.png");
 }
 
 TEST_F(WorkflowTest, GaugeStaysWhereItIsWithoutAUsableReferenceLength)

@@ -246,7 +246,8 @@ TEST_F(ReportPagesTest, PreviewZoomsTheReportOnce)
         view->document()->defaultFont().pointSizeF(), printed * ReportPages::PreviewZoom, 0.01);
     EXPECT_TRUE(view->toPlainText().contains("WW2014071200002"));
     pages->QueryShow();
-    EXPECT_TRUE(child<QWidget>("widgetQuery")->isVisibleTo(window.get()));
+    // The page is shown inside its panel; the panel itself stays hidden until it slides in.
+    EXPECT_FALSE(child<QWidget>("widgetQuery")->isHidden());
 }
 
 } // namespace

@@ -83,6 +83,7 @@ public:
     {
         QWidget *page = child<QWidget>(name);
         page->setGeometry(NoFramMain::PanelShown);
+        page->show(); // a closed page is hidden
         page->raise();
     }
 

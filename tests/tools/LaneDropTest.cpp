@@ -18,7 +18,7 @@ namespace lanedroptest {
 
 const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
-QJsonObject readJson(const QString &path)
+QJsonObject readDropJson(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
-        const QJsonObject expected = readJson(sample + "/expected.json");
+        const QJsonObject expected = readDropJson(sample + "/expected.json");
         ASSERT_FALSE(expected.isEmpty()) << "the sample passage is missing";
         record = sample + "/" + expected["record"].toString();
         ASSERT_TRUE(freeLanePorts(sidePort, frontPort));

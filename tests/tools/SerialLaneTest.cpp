@@ -57,7 +57,7 @@ void runLane(
     QDir(work.path()).mkpath("Datas/3");
 
     QProcess sim;
-    sim.start(SerialCli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(SerialCli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "125" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();

@@ -124,7 +124,7 @@ QByteArray liveJsonString(const QString &s)
 }
 
 // The result of one passage, as `measure` prints it plus the record prefix.
-struct PassageResult {
+struct LivePassageLine {
     QByteArray result = PassageResults::Ok;
     // The device whose loss ended the passage (its key), for device_lost.
     QString device;
@@ -195,6 +195,7 @@ public:
 
     void measuring() { m_sign.controlSpeed(QString()); }
     void overSpeed() { m_sign.overSpeed(); }
+    void noVehicle() { m_sign.noVehicle(); }
     void result(int length, int width, int height, int leftfender)
     {
         // Without a job there is no reference to judge against: the plain header.
@@ -280,6 +281,14 @@ public:
             },
             Qt::DirectConnection);
         QObject::connect(
+            &m_engine, &Gantrix::NoVehicle, this,
+            [this] { finishPassage(PassageResults::NoVehicle); }, Qt::DirectConnection);
+        // The lane and the axle events, on this thread.
+        QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
+            [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
+        QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
+        QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { m_inLane = false; });
+        QObject::connect(
             &m_engine, &Gantrix::ScanComplete, this,
             [this](int length, int width, int height, int leftfender, int rightfender,
                 int cargoboxwidth, int cargoboxlength, const std::string &imagename) {
@@ -344,6 +353,7 @@ private:
         if (m_engine.StartMeasure()) {
             if (m_axles) {
                 m_axleEvents.clear();
+                m_inLane = false;
                 m_axles->startPolling();
             }
             liveSay(QStringLiteral("gantrix-cli live: measuring"));
@@ -356,7 +366,7 @@ private:
     // On the scanner thread, inside the pipeline.
     void finishPassage(const QByteArray &result, const QString &device = {})
     {
-        PassageResult r = m_current;
+        LivePassageLine r = m_current;
         m_current = {};
         if (result != PassageResults::Ok)
             r = {};
@@ -397,9 +407,23 @@ private:
             if (!m_axles->open(
                     userNumber("V1.0/AxisDistancePort"), userNumber("V1.0/AxisDistanceBaud")))
                 liveSay(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
-            QObject::connect(
-                &m_axles->timer(), &QTimer::timeout, this, [this] { m_axles->poll(m_axleEvents); });
+            QObject::connect(&m_axles->timer(), &QTimer::timeout, this, [this] { pollAxles(); });
         }
+    }
+
+    // Only the axle events between the vehicle entering and leaving belong to
+    // its passage: those from before (or from waiting for an empty lane) go.
+    void vehicleIn()
+    {
+        m_axleEvents.clear();
+        m_inLane = true;
+    }
+    void pollAxles()
+    {
+        std::vector<AxleEvent> events;
+        m_axles->poll(events);
+        if (m_inLane)
+            m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
     }
 
     // Adds the weight and the axle distances to a passage's line; the axle
@@ -432,12 +456,14 @@ private:
         return line;
     }
 
-    void report(const PassageResult &r, const QByteArray &line)
+    void report(const LivePassageLine &r, const QByteArray &line)
     {
         if (r.result == PassageResults::Ok)
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
         else if (r.result == PassageResults::OverSpeed)
             m_outputs.overSpeed();
+        else if (r.result == PassageResults::NoVehicle)
+            m_outputs.noVehicle();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -451,11 +477,12 @@ private:
     Gantrix &m_engine;
     LiveOptions m_options;
     LiveOutputs &m_outputs;
-    PassageResult m_current;
+    LivePassageLine m_current;
     int m_measured = 0;
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_inLane = false;
 };
 
 } // namespace

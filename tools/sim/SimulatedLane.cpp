@@ -60,9 +60,27 @@ bool SimulatedLane::allReady() const
         m_devices.begin(), m_devices.end(), [](const auto &d) { return d->isReady(); });
 }
 
+// The empty lane before the first vehicle; the next ones follow the gap.
+int SimulatedLane::leadFrames() const
+{
+    return m_vehicle == 0 ? m_options.emptyFrames : 0;
+}
+
+int SimulatedLane::afterFrames() const
+{
+    if (lastVehicle())
+        return m_options.emptyFrames;
+    return m_options.gapFrames < 0 ? m_options.emptyFrames : m_options.gapFrames;
+}
+
+bool SimulatedLane::lastVehicle() const
+{
+    return !m_options.loop && m_vehicle + 1 >= std::max(1, m_options.queue);
+}
+
 LaneFrame SimulatedLane::frameAt(int index) const
 {
-    const int before = m_options.emptyFrames;
+    const int before = leadFrames();
     if (index < before)
         return m_passage.emptyFrame(m_passage.firstDistance());
     if (index < before + m_passage.slotCount())
@@ -99,13 +117,15 @@ void SimulatedLane::tick()
         return;
 
     ++m_index;
-    const int total = 2 * m_options.emptyFrames + m_passage.slotCount();
+    const int total = leadFrames() + m_passage.slotCount() + afterFrames();
     if (m_index < total)
         return;
     ++m_played;
     emit passagePlayed(m_played);
-    if (m_options.loop) {
-        m_index = m_options.emptyFrames; // the trailing empty frames lead into the next passage
+    if (!lastVehicle()) {
+        // The frames after this vehicle were the gap before the next one.
+        ++m_vehicle;
+        m_index = 0;
         return;
     }
     m_done = true;

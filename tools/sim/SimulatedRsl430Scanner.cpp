@@ -38,6 +38,11 @@ bool SimulatedRsl430Scanner::start(QString &error)
         error = QStringLiteral("front RSL 430: no station address to send to");
         return false;
     }
+    if (!m_source.isNull() && !m_socket.bind(m_source, 0)) {
+        error = QStringLiteral("front RSL 430: cannot send from %1: %2")
+                    .arg(m_source.toString(), m_socket.errorString());
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,9 @@ public:
     void sendFrame(const LaneFrame &frame) override;
 
     void setWarning(std::function<void(int distance)> warning) { m_warning = std::move(warning); }
+    // Sends from this address (the station file's "TCP/IPFront"), as the
+    // station hears only its front scanner.
+    void setSourceAddress(const QHostAddress &source) { m_source = source; }
     std::uint32_t scansSent() const { return m_scan; }
 
     // The two datagrams of scan `number` with the given 901 values.
@@ -35,6 +38,7 @@ public:
 
 private:
     QHostAddress m_station;
+    QHostAddress m_source;
     quint16 m_port;
     FrontFaceScan m_scene;
     QUdpSocket m_socket;

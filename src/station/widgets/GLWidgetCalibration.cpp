@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <GL/gl.h>
@@ -28,14 +27,11 @@ void scannerSymbol(float x, float height)
 
 GLWidgetCalibration::GLWidgetCalibration(QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_redraw(new QTimer(this))
 {
     setFormat(GLWidget::viewFormat());
     // The keys pan and zoom, so the view takes the focus when clicked or tabbed to.
     setFocusPolicy(Qt::StrongFocus);
     updateProjection();
-    connect(m_redraw, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_redraw->start(50);
 }
 
 QRectF GLWidgetCalibration::projection() const
@@ -59,10 +55,18 @@ void GLWidgetCalibration::setPanX(double x)
 
 void GLWidgetCalibration::updateProjection()
 {
-    m_left = m_panX - 500.0 * m_zoom;
-    m_right = m_panX + 500.0 * m_zoom;
-    m_bottom = m_panY - 80.0 * m_zoom;
-    m_top = m_panY + 600.0 * m_zoom;
+    const double left = m_panX - 500.0 * m_zoom;
+    const double right = m_panX + 500.0 * m_zoom;
+    const double bottom = m_panY - 80.0 * m_zoom;
+    const double top = m_panY + 600.0 * m_zoom;
+    // The window follows zoom and pan one to one: an unchanged window is an
+    // unchanged picture.
+    if (left == m_left && right == m_right && bottom == m_bottom && top == m_top)
+        return;
+    m_left = left;
+    m_right = right;
+    m_bottom = bottom;
+    m_top = top;
     update();
 }
 

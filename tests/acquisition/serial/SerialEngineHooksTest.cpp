@@ -154,7 +154,13 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
     lane.left->setState(6);
     lane.right->setState(6);
     ASSERT_TRUE(lane.engine->StartMeasure());
-
+    // The empty lane that arms the vote, then the vehicle.
+    lane.left->setPresence(false);
+    lane.right->setPresence(false);
+    for (int frame = 0; frame < 29; ++frame) {
+        lane.engine->UpdatePresence(lane.left, 30);
+        lane.engine->UpdatePresence(lane.right, 30);
+    }
     lane.left->setPresence(true);
     ASSERT_TRUE(lane.engine->UpdatePresence(lane.left, 30));
     const QString prefix = lane.engine->RecordPrefix();

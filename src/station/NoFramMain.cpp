@@ -424,6 +424,12 @@ void NoFramMain::info(const QString &text)
 {
     qCInfo(lcStation).noquote() << text;
     ui->lb_InfoLabel->setText(text);
+    // The label shows one message; its tool tip keeps the last few, newest
+    // first, so that notices given together (at start, say) are not lost.
+    m_recentInfo.prepend(text);
+    while (m_recentInfo.size() > RecentInfoKept)
+        m_recentInfo.removeLast();
+    ui->lb_InfoLabel->setToolTip(m_recentInfo.join(QLatin1Char('\n')));
 }
 
 void NoFramMain::pause(int milliseconds)
@@ -2329,6 +2335,8 @@ void NoFramMain::setJkxlh(const QString &text)
 
 void NoFramMain::setWebNamespace(const QString &text)
 {
+    if (!AdminRights::allows("setWebNamespace"))
+        return;
     storeUser("V1.0/WebNamespace", text);
 }
 
@@ -2998,16 +3006,22 @@ void NoFramMain::setCameraUser(const QString &text)
 
 void NoFramMain::setCameraSnapshotUrl(const QString &text)
 {
+    if (!AdminRights::allows("setCameraSnapshotUrl"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraSnapshotUrl"), text);
 }
 
 void NoFramMain::setCameraTimeout(int milliseconds)
 {
+    if (!AdminRights::allows("setCameraTimeout"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraTimeout"), QString::number(milliseconds));
 }
 
 void NoFramMain::setCameraLiveInterval(int milliseconds)
 {
+    if (!AdminRights::allows("setCameraLiveInterval"))
+        return;
     UserSettings::setValue(
         QStringLiteral("V1.0/CameraLiveInterval"), QString::number(milliseconds));
 }

@@ -442,6 +442,8 @@ private:
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;
+    static constexpr int RecentInfoKept = 5;
+    QStringList m_recentInfo;
     QToolButton *deviceLamp(int device) const;
     int m_gaugeValue = 0;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available

@@ -320,8 +320,10 @@ TEST_F(OperatorTest, CameraAddressesWithoutASnapshotAddressAreReportedAtStart)
         UserSettings::setValue("V1.0/FrontCameraIP", c.front);
         UserSettings::setValue("V1.0/RearCameraIP", c.rear);
         open();
-        EXPECT_EQ(info().contains(QStringLiteral("相机快照地址未设置")), c.reported)
-            << info().toStdString();
+        // Other start notices may follow it on the label; its tool tip keeps them all.
+        const QString recent = child<QLabel>("lb_InfoLabel")->toolTip();
+        EXPECT_EQ(recent.contains(QStringLiteral("相机快照地址未设置")), c.reported)
+            << recent.toStdString();
         window.reset();
     }
 }

@@ -93,8 +93,7 @@ private:
     float m_frontStart = 0.0f;
     bool m_paused = false;
     QPoint m_lastPos;
-#include <vector>
-
+    std::vector<QPointF> m_liveLeft, m_liveRight, m_liveFront;
     // The projection in force: left, right, bottom, top.
     double m_left = 0.0, m_right = 0.0, m_bottom = 0.0, m_top = 0.0;
 };

@@ -233,90 +233,37 @@ bool ROD4Scanner::startUpSequence()
 
 void ROD4Scanner::setSupervisionTimes(int silenceMs, int retryMs)
 {
-    m_watch.setTimes(silenceMs, retryMs);
+    m_link.setTimes(silenceMs, retryMs);
 }
 
 void ROD4Scanner::acquisitionLoop()
 {
-    m_watch.reset();
-    m_linkLost.store(false);
-    if (startUpSequence())
-        m_watch.expectStream();
-    else if (m_running.load())
-        linkDown(QStringLiteral("start-up commands not taken"));
+    const char *side = isLeft() ? "left" : "right";
+    m_link.setSteps({
+        [this] { return startUpSequence(); },
+        [this, side](const QString &reason) {
+            qCWarning(lcAcquisition).noquote()
+                << side << "side scanner at" << m_linkName << "lost:" << reason;
+            emit LinkLost(reason);
+        },
+        [this, side] {
+            qCInfo(lcAcquisition).noquote()
+                << side << "side scanner at" << m_linkName << "streams again";
+            emit LinkRestored();
+        },
+    });
+    m_link.begin(startUpSequence(), QStringLiteral("start-up commands not taken"));
     while (m_running.load()) {
-        if (m_watch.isLost()) {
-            rejoin();
-            continue;
-        }
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length)) {
-            // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do).
-            if (!m_running.load())
-                break; // shutting down: the owner closes the link
-            if (!m_connection->isOpen())
-                linkDown(QStringLiteral("connection closed"));
-            else if (m_watch.isSilent())
-                linkDown(QStringLiteral("no frames"));
-            else
-                m_connection->waitForReadyRead(20);
+        if (!m_link.nextTelegram(&text, &length))
             continue;
-        }
         const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
-        if (!frame) {
-            // Answers and cut-off or foreign telegrams are no frames: a link
-            // that brings nothing else is as good as silent.
-            if (m_watch.isSilent())
-                linkDown(QStringLiteral("no frames"));
-            continue;
-        }
-        if (m_watch.frameArrived()) {
-            m_linkLost.store(false);
-            qCInfo(lcAcquisition).noquote() << (isLeft() ? "left" : "right") << "side scanner at"
-                                            << m_linkName << "streams again";
-            emit LinkRestored();
-        }
+        m_link.telegramHandled(frame);
     }
     if (m_connection->isOpen() && !m_protocol->sendMeasure(false))
         m_exitCode.store(-1);
-}
-
-void ROD4Scanner::linkDown(const QString &reason)
-{
-    m_connection->close();
-    if (!m_watch.linkDown())
-        return; // a retry that failed: the same fault
-    m_linkLost.store(true);
-    qCWarning(lcAcquisition).noquote()
-        << (isLeft() ? "left" : "right") << "side scanner at" << m_linkName << "lost:" << reason;
-    emit LinkLost(reason);
-}
-
-bool ROD4Scanner::rejoin()
-{
-    using namespace std::chrono;
-    const auto wait = duration_cast<milliseconds>(m_watch.nextRetry() - LinkWatch::Clock::now());
-    if (wait.count() > 0 && !pause(int(wait.count())))
-        return false;
-    m_watch.retrying();
-    m_connection->open();
-    if (!m_connection->isOpen()) {
-        m_watch.linkDown();
-        return false;
-    }
-    // A fresh protocol: no byte of the lost link is kept.
-    m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
-    m_protocol->setConnection(m_connection.get());
-    if (!startUpSequence()) {
-        m_connection->close();
-        m_watch.linkDown();
-        return false;
-    }
-    m_watch.expectStream();
-    return true;
 }
 
 // The frame takes the newest front distance received before the frame itself,

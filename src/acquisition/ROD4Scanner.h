@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/LinkWatch.h"
+#include "acquisition/RejoiningLink.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
 #include "foundation/ScanFrame.h"
@@ -99,7 +99,7 @@ public:
     // geometry are kept meanwhile. Set before startAcquisition().
     void setSupervisionTimes(int silenceMs, int retryMs);
     // True from LinkLost() until LinkRestored().
-    bool isLinkLost() const { return m_linkLost.load(); }
+    bool isLinkLost() const { return m_link.isLost(); }
 
     // Device operations.
     virtual bool initialize(bool isLeft);
@@ -141,8 +141,6 @@ signals:
 private:
     void acquisitionLoop();
     bool startUpSequence();
-    bool rejoin();
-    void linkDown(const QString &reason);
     bool pause(int milliseconds) const;
     void tagDistance(double receiptTime);
     void keepRanges();
@@ -166,8 +164,6 @@ private:
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
-    std::atomic<bool> m_linkLost { false };
-    LinkWatch m_watch;
 
     Gantrix *m_engine = nullptr;
     DistanceSource *m_distanceSource = nullptr;
@@ -184,6 +180,7 @@ private:
     std::unique_ptr<Leuze::Connection> m_connection;
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
     std::unique_ptr<Leuze::ROD4::ROD4BinaryProtocol> m_binaryProtocol;
+    RejoiningLink m_link { m_connection, m_protocol, m_running };
     std::thread m_thread;
 
     QMutex m_recordLock;

@@ -1,5 +1,6 @@
 #include "acquisition/ROD4ScannerFront.h"
 
+#include "acquisition/EventLinkWatch.h"
 #include "acquisition/ProcessorAffinity.h"
 #include "acquisition/RSL430Socket.h"
 #include "acquisition/SyntheticBackground.h"
@@ -163,6 +164,7 @@ bool ROD4ScannerFront::initializeRod4()
 
 bool ROD4ScannerFront::initializeSick()
 {
+    m_eventWatch.reset();
     m_sick = std::make_unique<pacpus::SickLMSSensor>(
         nullptr, QStringLiteral("FrontLMS511"), m_host, m_port, true);
     connect(
@@ -175,6 +177,7 @@ bool ROD4ScannerFront::initializeSick()
 
 bool ROD4ScannerFront::initializeRsl430()
 {
+    m_eventWatch.reset();
     m_rsl = std::make_unique<RSL430Socket>(m_port);
     m_rsl->setScannerAddress(m_host);
     m_rsl->connectToServer(m_localAddress, m_port);
@@ -205,10 +208,15 @@ bool ROD4ScannerFront::startAcquisition()
     // The SICK driver starts its scanning here, the RSL 430 needs nothing.
     if (m_lidarType == LidarSick && m_sick) {
         m_sick->startScanning();
+        watchEventLink();
         return true;
     }
-    if (m_lidarType == LidarRsl430)
-        return m_rsl != nullptr;
+    if (m_lidarType == LidarRsl430) {
+        if (!m_rsl)
+            return false;
+        watchEventLink();
+        return true;
+    }
     if (!m_protocol) {
         setLastError(QStringLiteral("front scanner is not connected"));
         return false;
@@ -258,92 +266,87 @@ int ROD4ScannerFront::startUpSequence()
 
 void ROD4ScannerFront::setSupervisionTimes(int silenceMs, int retryMs)
 {
-    m_watch.setTimes(silenceMs, retryMs);
+    m_silenceMs = silenceMs;
+    m_retryMs = retryMs;
+    m_link.setTimes(silenceMs, retryMs);
 }
 
 void ROD4ScannerFront::acquisitionLoop()
 {
-    m_watch.reset();
-    m_linkLost.store(false);
-    if (const int code = startUpSequence()) {
-        m_exitCode.store(code);
-        if (m_running.load())
-            linkDown(QStringLiteral("start-up commands not taken (code %1)").arg(code));
-    } else {
-        m_watch.expectStream();
-    }
+    m_link.setSteps({
+        [this] { return startUpSequence() == 0; },
+        [this](const QString &reason) { reportLinkLost(reason); },
+        [this] {
+            m_exitCode.store(0);
+            reportLinkRestored();
+        },
+    });
+    const int code = startUpSequence();
+    m_exitCode.store(code);
+    m_link.begin(code == 0, QStringLiteral("start-up commands not taken (code %1)").arg(code));
     while (m_running.load()) {
-        if (m_watch.isLost()) {
-            rejoin();
-            continue;
-        }
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length)) {
-            // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do).
-            if (!m_running.load())
-                break; // shutting down: the owner closes the link
-            if (!m_connection->isOpen())
-                linkDown(QStringLiteral("connection closed"));
-            else if (m_watch.isSilent())
-                linkDown(QStringLiteral("no frames"));
-            else
-                m_connection->waitForReadyRead(20);
+        if (!m_link.nextTelegram(&text, &length))
             continue;
-        }
         const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
-        if (!frame) {
-            // Answers and cut-off or foreign telegrams are no frames: a link
-            // that brings nothing else is as good as silent.
-            if (m_watch.isSilent())
-                linkDown(QStringLiteral("no frames"));
-            continue;
-        }
-        if (m_watch.frameArrived()) {
-            m_linkLost.store(false);
-            m_exitCode.store(0);
-            qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";
-            emit LinkRestored();
-        }
+        m_link.telegramHandled(frame);
     }
     if (m_connection->isOpen())
         m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
 }
 
-void ROD4ScannerFront::linkDown(const QString &reason)
+// The SICK LMS and the RSL 430 stream on their own once started: a loss is a
+// closed link or a second without a scan. The SICK is reconnected with its
+// start-up telegrams; the RSL 430's datagrams come back by themselves, so it
+// only listens again when its socket was closed.
+void ROD4ScannerFront::watchEventLink()
 {
-    m_connection->close();
-    if (!m_watch.linkDown())
-        return; // a retry that failed: the same fault
+    m_eventWatch.reset();
+    EventLinkWatch::Steps steps;
+    if (m_sick) {
+        steps.close = [this] { m_sick->closeLink(); };
+        steps.reopen = [this] { m_sick->restartScanning(); };
+    } else if (m_rsl) {
+        steps.reopen = [this] {
+            if (!m_rsl->isListening() && !m_rsl->listenAgain())
+                m_eventWatch->linkClosed(QStringLiteral("cannot listen on port %1").arg(m_port));
+        };
+    }
+    m_eventWatch = std::make_unique<EventLinkWatch>(std::move(steps));
+    m_eventWatch->setTimes(m_silenceMs, m_retryMs);
+    EventLinkWatch *watch = m_eventWatch.get();
+    connect(watch, &EventLinkWatch::Lost, this, [this](const QString &r) { reportLinkLost(r); });
+    connect(watch, &EventLinkWatch::Restored, this, [this] { reportLinkRestored(); });
+    if (m_sick) {
+        // Queued: the socket is closed from the watch, never inside its own signal.
+        connect(m_sick.get(), &pacpus::SickLMSSensor::LinkClosed, watch,
+            &EventLinkWatch::linkClosed, Qt::QueuedConnection);
+        // Scans still queued from a closed link do not count.
+        connect(m_sick.get(), &pacpus::SickLMSSensor::Scanning, watch, [this, watch] {
+            if (m_sick->isLinkUp())
+                watch->scanArrived();
+        });
+    } else if (m_rsl) {
+        connect(m_rsl.get(), &RSL430Socket::Scanning, watch, &EventLinkWatch::scanArrived);
+    }
+    m_linkLost.store(false);
+    watch->start();
+}
+
+void ROD4ScannerFront::reportLinkLost(const QString &reason)
+{
     m_linkLost.store(true);
     qCWarning(lcAcquisition).noquote() << "front scanner at" << linkName() << "lost:" << reason;
     emit LinkLost(reason);
 }
 
-bool ROD4ScannerFront::rejoin()
+void ROD4ScannerFront::reportLinkRestored()
 {
-    using namespace std::chrono;
-    const auto wait = duration_cast<milliseconds>(m_watch.nextRetry() - LinkWatch::Clock::now());
-    if (wait.count() > 0 && !pause(int(wait.count())))
-        return false;
-    m_watch.retrying();
-    m_connection->open();
-    if (!m_connection->isOpen()) {
-        m_watch.linkDown();
-        return false;
-    }
-    // A fresh protocol: no byte of the lost link is kept.
-    m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
-    m_protocol->setConnection(m_connection.get());
-    if (startUpSequence() != 0) {
-        m_connection->close();
-        m_watch.linkDown();
-        return false;
-    }
-    m_watch.expectStream();
-    return true;
+    m_linkLost.store(false);
+    qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";
+    emit LinkRestored();
 }
 
 bool ROD4ScannerFront::handleTelegram(const char *text, int length)
@@ -513,6 +516,7 @@ void ROD4ScannerFront::writeFrameLine(const ScanData &scan)
 
 void ROD4ScannerFront::disconnect()
 {
+    m_eventWatch.reset();
     if (m_lidarType == LidarSick && m_sick) {
         m_sick->stopScanning();
         m_connected.store(false);

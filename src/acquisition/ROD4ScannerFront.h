@@ -2,7 +2,7 @@
 
 #include "acquisition/DistanceHistory.h"
 #include "acquisition/DistanceSource.h"
-#include "acquisition/LinkWatch.h"
+#include "acquisition/RejoiningLink.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/PlanePoint.h"
 #include "foundation/RecordWriter.h"
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class EventLinkWatch;
 class Gantrix;
 
 class RSL430Socket;
@@ -75,9 +76,11 @@ public:
     QString lastError() const;
     QString linkName() const;
 
-    // Supervision of the running ROD4 link, as for the side scanners: lost when
-    // the link closes or no frame arrives for silenceMs, reconnected every
-    // retryMs with the start-up commands replayed. Set before startAcquisition().
+    // Supervision of the running link, as for the side scanners: lost when the
+    // link closes or no scan arrives for silenceMs, tried again every retryMs
+    // (the ROD4 and the SICK LMS reconnect and replay their start-up commands,
+    // the RSL 430 listens again if its socket was closed). Set before
+    // startAcquisition().
     void setSupervisionTimes(int silenceMs, int retryMs);
     // True from LinkLost() until LinkRestored().
     bool isLinkLost() const { return m_linkLost.load(); }
@@ -133,8 +136,9 @@ signals:
     void LinkRestored();
 
 private:
-    bool rejoin();
-    void linkDown(const QString &reason);
+    void reportLinkLost(const QString &reason);
+    void reportLinkRestored();
+    void watchEventLink();
     bool initializeRod4();
     bool initializeSick();
     bool initializeRsl430();
@@ -155,7 +159,8 @@ private:
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
     std::atomic<bool> m_linkLost { false };
-    LinkWatch m_watch;
+    int m_silenceMs = LinkWatch::DefaultSilenceMs;
+    int m_retryMs = LinkWatch::DefaultRetryMs;
 
     int m_lidarType = 0;
     QString m_host;
@@ -180,6 +185,9 @@ private:
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
     std::unique_ptr<pacpus::SickLMSSensor> m_sick;
     std::unique_ptr<RSL430Socket> m_rsl;
+    // Supervises the SICK LMS and RSL 430, which are read on the event loop.
+    std::unique_ptr<EventLinkWatch> m_eventWatch;
+    RejoiningLink m_link { m_connection, m_protocol, m_running };
     std::thread m_thread;
     Leuze::ROD4::ScanData m_scan;
     mutable QMutex m_rangesLock;

@@ -75,9 +75,23 @@ quint16 RSL430Socket::localPort() const
 void RSL430Socket::connectToServer(const QString &ip, int port)
 {
     qCDebug(lcAcquisition) << "trying to connect to server";
+    m_localAddress = ip;
+    m_localPort = port;
     if (!m_socket->bind(QHostAddress(ip), quint16(port)))
         qCWarning(lcAcquisition, "RSL 430: cannot listen on %s:%d: %s", qPrintable(ip), port,
             qPrintable(m_socket->errorString()));
+}
+
+bool RSL430Socket::isListening() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
+bool RSL430Socket::listenAgain()
+{
+    m_socket->close();
+    connectToServer(m_localAddress, m_localPort);
+    return isListening();
 }
 
 int RSL430Socket::socketConnected()

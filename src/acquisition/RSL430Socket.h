@@ -51,6 +51,10 @@ public:
     const std::vector<int> &background() const { return m_background; }
     // The local port the socket is bound to (useful after binding port 0).
     quint16 localPort() const;
+    // True while the socket listens on its local address and port.
+    bool isListening() const;
+    // Listens again on the address and port of the last connectToServer().
+    bool listenAgain();
     // The scanner's address ("TCP/IPFront"): datagrams from anyone else are
     // dropped, and each foreign sender is logged once.
     void setScannerAddress(const QString &address);
@@ -88,6 +92,8 @@ private:
 
     QUdpSocket *m_socket = nullptr;
     int m_port = 0;
+    QString m_localAddress;
+    int m_localPort = 0;
     QString m_scannerText;
     QHostAddress m_scanner;
     QSet<QString> m_foreignSenders;

@@ -183,3 +183,52 @@ TEST_F(DroppedLane, KilledLaneMidPassageIsAFailureAndTheNextVehicleIsMeasured)
     EXPECT_EQ(lines[1]["result"].toString(), "ok");
     expectOfflineMeasurement(lines[1]);
 }
+
+namespace lanedroptest {
+
+// The same lane with a SICK LMS (2) or an RSL 430 (3) as the front scanner
+// (floor plane 3000 mm away, so that the SICK's window reaches the vehicle).
+class DroppedFront : public DroppedLane, public ::testing::WithParamInterface<int>
+{
+protected:
+    void writeFrontStation(int lidarType)
+    {
+        QFile station(work.filePath("VUD4odorOreruv.ini"));
+        ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+        QByteArray geometry = LaneGeometry;
+        geometry.replace("FrontY=1900", "FrontY=3000");
+        station.write("[LidarType]\nFront=" + QByteArray::number(lidarType)
+            + "\n[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(sidePort)
+            + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
+            + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n[Calibration]\n" + geometry
+            + "[LED]\nLimitVelocity=100000\n");
+    }
+};
+
+} // namespace lanedroptest
+
+using lanedroptest::DroppedFront;
+
+// The simulator drops the front scanner in the middle of the passage for 40
+// frames: the SICK LMS's connection is cut and refused, the RSL 430 falls
+// silent. The station names the front scanner's loss, cuts the passage, and
+// measures the next vehicle as the offline measurement of its records does.
+TEST_P(DroppedFront, FrontScannerDropCutsThePassageAndTheNextOneIsMeasured)
+{
+    const int lidarType = GetParam();
+    writeFrontStation(lidarType);
+    ASSERT_TRUE(QDir(work.path()).mkpath("Datas/1"));
+    startSim({ "--drop", "front:90:40" });
+    startLive();
+    const QList<QJsonObject> lines = passages();
+    ASSERT_EQ(lines.size(), 2) << stderrText.toStdString();
+    expectDeviceLost(lines[0], { "front" });
+    EXPECT_EQ(lines[1]["result"].toString(), "ok") << stderrText.toStdString();
+    expectOfflineMeasurement(lines[1]);
+    EXPECT_EQ(stderrText.count(QStringLiteral("gantrix-cli live: 前置雷达连接中断")), 1)
+        << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("前置雷达已重新连接")));
+}
+
+INSTANTIATE_TEST_SUITE_P(SickAndRsl430, DroppedFront, ::testing::Values(2, 3),
+    [](const auto &info) { return info.param == 2 ? "sick" : "rsl430"; });

@@ -71,6 +71,8 @@ QByteArray SimulatedRsl430Scanner::datagram(
 
 void SimulatedRsl430Scanner::sendFrame(const LaneFrame &frame)
 {
+    if (m_dropped)
+        return;
     int shown = 0;
     const std::vector<int> values = m_scene.values(frame.vehicle ? frame.frontDistance : 0, &shown);
     if (frame.vehicle && frame.frontDistance > 0 && shown < 3 && !m_warned && m_warning) {

@@ -26,6 +26,9 @@ public:
     bool isReady() const override { return true; }
     int stage() const override { return 0; }
     void sendFrame(const LaneFrame &frame) override;
+    // A dropped scanner sends nothing (as one that lost its power or cable).
+    QString dropName() const override { return QStringLiteral("front"); }
+    void setDropped(bool dropped) override { m_dropped = dropped; }
 
     void setWarning(std::function<void(int distance)> warning) { m_warning = std::move(warning); }
     // Sends from this address (the station file's "TCP/IPFront"), as the
@@ -45,4 +48,5 @@ private:
     std::uint32_t m_scan = 0;
     std::function<void(int)> m_warning;
     bool m_warned = false;
+    bool m_dropped = false;
 };

@@ -59,7 +59,30 @@ bool SimulatedSickScanner::start(QString &error)
                     .arg(m_server.errorString());
         return false;
     }
+    m_port = m_server.serverPort();
     return true;
+}
+
+void SimulatedSickScanner::setDropped(bool dropped)
+{
+    if (dropped) {
+        m_streaming = false;
+        if (m_client) {
+            QObject::disconnect(m_client, nullptr, this, nullptr);
+            m_client->abort();
+            m_client->deleteLater();
+            m_client = nullptr;
+        }
+        m_server.close();
+        log(QStringLiteral("dropped off the lane"));
+        return;
+    }
+    if (m_server.isListening())
+        return;
+    if (m_server.listen(m_address, m_port))
+        log(QStringLiteral("back on the lane"));
+    else
+        log(QStringLiteral("cannot listen again: %1").arg(m_server.errorString()));
 }
 
 QString SimulatedSickScanner::description() const

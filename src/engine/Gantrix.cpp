@@ -74,6 +74,8 @@ void Gantrix::watchDevices()
     m_supervisor.watch(DeviceSupervisor::LeftScanner, m_devices.left.get());
     m_supervisor.watch(DeviceSupervisor::RightScanner, m_devices.right.get());
     m_supervisor.watch(DeviceSupervisor::FrontScanner, m_devices.front.get());
+    m_supervisor.watch(DeviceSupervisor::LightCurtain, m_devices.lightCurtain.get());
+    m_supervisor.watch(DeviceSupervisor::DistanceSensor, m_devices.ods.get());
     connect(
         &m_supervisor, &DeviceSupervisor::DeviceLost, this,
         [this](int device, const QString &reason) { deviceLost(device, reason); },
@@ -185,6 +187,8 @@ bool Gantrix::InitSystem()
     m_devices.left->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_devices.right->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_devices.front->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.lightCurtain->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.ods->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_passage.frontTravelStart = calibration("Front2Start", 30000);
 
     ROD4ScannerFront *front = m_devices.front.get();

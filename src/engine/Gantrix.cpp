@@ -131,6 +131,19 @@ bool Gantrix::cutPassage(int device)
     return true;
 }
 
+// The first lost device the passages need now: a light curtain that the
+// vehicle category does not use holds up no passage.
+int Gantrix::lostDeviceInUse() const
+{
+    for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+        if (device == DeviceSupervisor::LightCurtain && !m_lightCurtainEnabled)
+            continue;
+        if (m_supervisor.isLost(device))
+            return device;
+    }
+    return -1;
+}
+
 void Gantrix::noteStartUpFailure(int device, const QString &reason)
 {
     m_startUpFailures << DeviceSupervisor::deviceName(device) + QStringLiteral("：")
@@ -440,7 +453,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
     // While a device is lost no passage starts, and one under way has ended.
     // Both flags end up false, so that the ProcessPassage() that follows does
     // not take the last passage for one that has just ended.
-    if (const int lost = m_supervisor.firstLost(); lost >= 0) {
+    if (const int lost = lostDeviceInUse(); lost >= 0) {
         cutPassage(lost);
         m_presentNow = m_presentBefore = false;
         m_awaitEmptyLane = true;

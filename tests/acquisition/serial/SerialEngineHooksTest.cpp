@@ -256,6 +256,14 @@ TEST(SerialEngineHooks, ACurtainLostInAPassageCutsItAndTheNextOneStarts)
     EXPECT_FALSE(lane.engine->PresentNow());
     EXPECT_TRUE(QFile::exists(prefix + "Pin.rec")) << "the records are kept";
     EXPECT_FALSE(vehicleEnters()) << "no passage while the curtain is lost";
+    // A category measured without the curtain is not held up by it.
+    lane.engine->SetLightCurtainEnabled(false);
+    EXPECT_TRUE(vehicleEnters()) << "the curtain is not needed for this vehicle";
+    lane.left->setPresence(false);
+    for (int frame = 0; frame < 100 && lane.engine->PresentNow(); ++frame)
+        lane.engine->UpdatePresence(frame % 2 ? lane.right : lane.left, 30);
+    ASSERT_FALSE(lane.engine->PresentNow());
+    lane.engine->SetLightCurtainEnabled(true);
 
     {
         std::lock_guard lock(lineMutex);

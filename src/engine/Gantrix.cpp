@@ -74,6 +74,8 @@ void Gantrix::watchDevices()
     m_supervisor.watch(DeviceSupervisor::LeftScanner, m_devices.left.get());
     m_supervisor.watch(DeviceSupervisor::RightScanner, m_devices.right.get());
     m_supervisor.watch(DeviceSupervisor::FrontScanner, m_devices.front.get());
+    m_supervisor.watch(DeviceSupervisor::LightCurtain, m_devices.lightCurtain.get());
+    m_supervisor.watch(DeviceSupervisor::DistanceSensor, m_devices.ods.get());
     connect(
         &m_supervisor, &DeviceSupervisor::DeviceLost, this,
         [this](int device, const QString &reason) { deviceLost(device, reason); },
@@ -127,6 +129,19 @@ bool Gantrix::cutPassage(int device)
                                   << "ends:" << DeviceSupervisor::deviceName(device) << "lost";
     emit DeviceLostInPassage(device);
     return true;
+}
+
+// The first lost device the passages need now: a light curtain that the
+// vehicle category does not use holds up no passage.
+int Gantrix::lostDeviceInUse() const
+{
+    for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+        if (device == DeviceSupervisor::LightCurtain && !m_lightCurtainEnabled)
+            continue;
+        if (m_supervisor.isLost(device))
+            return device;
+    }
+    return -1;
 }
 
 void Gantrix::noteStartUpFailure(int device, const QString &reason)
@@ -185,6 +200,8 @@ bool Gantrix::InitSystem()
     m_devices.left->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_devices.right->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_devices.front->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.lightCurtain->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.ods->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_passage.frontTravelStart = calibration("Front2Start", 30000);
 
     ROD4ScannerFront *front = m_devices.front.get();
@@ -443,7 +460,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
     // While a device is lost no passage starts, and one under way has ended.
     // Both flags end up false, so that the ProcessPassage() that follows does
     // not take the last passage for one that has just ended.
-    if (const int lost = m_supervisor.firstLost(); lost >= 0) {
+    if (const int lost = lostDeviceInUse(); lost >= 0) {
         cutPassage(lost);
         m_presentNow = m_presentBefore = false;
         m_awaitEmptyLane = true;

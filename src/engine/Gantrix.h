@@ -178,6 +178,7 @@ private:
     void watchDevices();
     void deviceLost(int device, const QString &reason);
     bool cutPassage(int device);
+    int lostDeviceInUse() const;
     void noteStartUpFailure(int device, const QString &reason);
 
     DeviceSupervisor m_supervisor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/DistanceSource.h"
+#include "acquisition/serial/ReopeningPort.h"
 
 #include <QObject>
 #include <QString>
@@ -36,6 +37,13 @@ public:
     // Clears the running flag and waits for the thread, which closes the port.
     virtual void stop();
 
+    // Supervision of the running reader: the sensor streams its readings, so
+    // it is lost when its line hangs up or nothing arrives for silenceMs; a
+    // line that hung up is opened again every retryMs.
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_link.isLost(); }
+
     // The next distance from one read of the sensor (text NUL-terminated,
     // length bytes received), or nothing when the read was too short to count.
     static bool nextDistance(
@@ -44,8 +52,14 @@ public:
     // number of logical processors, or -1.
     static int pinnedProcessor(unsigned logicalProcessors);
 
+signals:
+    // Emitted on the reader thread, once per fault; and the sensor sends again.
+    void LinkLost(QString reason);
+    void LinkRestored();
+
 private:
     void run();
+    bool openPort();
 
     std::atomic<bool> m_running { false };
     std::atomic<int> m_distance { 0 };
@@ -53,5 +67,8 @@ private:
     int m_beforePrevious = 0;
     std::unique_ptr<cnComm> m_comm;
     QString m_lastError;
+    int m_port = 2;
+    int m_baud = 115200;
+    ReopeningPort m_link { m_running };
     std::thread m_thread;
 };

@@ -1,8 +1,9 @@
 // Takes pictures of the station window in the states an operator meets:
-// stopped, background built, measuring and with a result, and of each page:
-// settings, calibration with the scanners' live profiles, query, a loaded
-// record, preview, users, a job with missing fields. Runs on a real window
-// system (Xvfb); scripts/screenshots.sh builds and runs it.
+// stopped, a start that failed for one scanner, background built, a scanner
+// lost, measuring and with a result, and of each page: settings, calibration
+// with the scanners' live profiles, query, a loaded record, preview, users, a
+// job with missing fields. Runs on a real window system (Xvfb);
+// scripts/screenshots.sh builds and runs it.
 //
 //   station_screenshots OUTPUT_FOLDER RECORD BODY_TYPE
 
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -160,6 +162,54 @@ bool shootPages(NoFramMain &window, FakeSideScanner *left, FakeSideScanner *righ
     return ok;
 }
 
+// A side scanner that, when told to, starts as the real driver does and so
+// fails with the driver's own reason.
+class RefusingSideScanner : public FakeSideScanner
+{
+public:
+    using FakeSideScanner::FakeSideScanner;
+    bool refuse = false;
+    bool initialize(bool isLeft) override
+    {
+        return refuse ? ROD4Scanner::initialize(isLeft) : FakeSideScanner::initialize(isLeft);
+    }
+};
+
+// A loopback port where nobody listens.
+int closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Presses a button that opens message boxes: the box whose text holds `wanted`
+// is pictured together with the window into `file`; every box is closed.
+bool pressThroughBoxes(
+    NoFramMain &window, const char *button, const QString &wanted, const QString &file)
+{
+    bool shot = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!shot && box->text().contains(wanted)) {
+            settle(300);
+            const QRect area = box->frameGeometry().united(window.frameGeometry());
+            const QPixmap picture
+                = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            shot = !picture.isNull() && picture.save(file);
+            std::printf("%s %s\n", shot ? "wrote" : "FAILED", qPrintable(file));
+        }
+        box->done(QMessageBox::Ok);
+    });
+    watcher.start(500);
+    press(window, button);
+    settle();
+    return shot;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,12 +241,20 @@ int main(int argc, char *argv[])
     DailySerialCounter::restore(QDate::currentDate());
     LoginSession::signIn(1001, "admin", LoginSession::administratorRole());
 
+    // The right scanner of the failed start is looked for where nobody answers.
+    QFile station(QStringLiteral("VUD4odorOreruv.ini"));
+    if (!station.open(QIODevice::WriteOnly))
+        return 1;
+    station.write("[TCP]\nIPRight=127.0.0.1\nPort=" + QByteArray::number(closedPort())
+        + "\n[Connection]\nProtocol=ASCII_POLAR\n");
+    station.close();
+
     Gantrix::Devices devices;
     auto left = std::make_unique<FakeSideScanner>(true);
-    auto right = std::make_unique<FakeSideScanner>(false);
+    auto right = std::make_unique<RefusingSideScanner>(false);
     auto front = std::make_unique<FakeFrontScanner>();
     FakeSideScanner *l = left.get();
-    FakeSideScanner *r = right.get();
+    RefusingSideScanner *r = right.get();
     FakeFrontScanner *f = front.get();
     devices.left = std::move(left);
     devices.right = std::move(right);
@@ -211,11 +269,22 @@ int main(int argc, char *argv[])
 
     bool ok = shoot(window, output + "/window-stopped.png");
 
+    // The right scanner does not answer: the start fails and says which and why.
+    r->refuse = true;
+    ok &= pressThroughBoxes(window, "tb_SystemInit", QStringLiteral("以下设备未能启动"),
+        output + "/dialog-start-failed.png");
+    r->refuse = false;
+
     press(window, "tb_SystemInit");
     press(window, "tb_BuildBackground");
     l->finishLearning();
     r->finishLearning();
     ok &= shoot(window, output + "/window-background-built.png");
+
+    // The left scanner's link closes; the station reconnects by itself.
+    emit l->LinkLost(QStringLiteral("connection closed"));
+    ok &= shoot(window, output + "/window-device-lost.png");
+    emit l->LinkRestored();
 
     press(window, "tb_next");
     setText(window, "le_plateNo", "粤A·D1234");

@@ -206,6 +206,9 @@ void ReportPages::showPicture(const char *label, const char *area, const QString
     if (!picture)
         return;
     picture->setVisible(true);
+    // The picture covers the live view beneath it, its text included.
+    picture->setAutoFillBackground(true);
+    picture->setAlignment(Qt::AlignCenter);
     QPixmap pixmap;
     if (!path.isEmpty() && pixmap.load(MeasureReport::localImagePath(path))) {
         picture->setPixmap(pixmap.scaled(frame ? frame->size() : picture->size()));

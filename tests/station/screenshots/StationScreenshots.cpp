@@ -221,12 +221,22 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QString record = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    const QString sample = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const int bodyType = QString::fromLocal8Bit(argv[3]).toInt();
     QDir().mkpath(output);
 
     // A station of its own: settings, working folder and database.
     QTemporaryDir root;
+    // Saving the result writes into its records: the station works on copies.
+    QDir(root.path()).mkpath("records");
+    const QString samplePrefix = sample.left(sample.size() - 5);
+    for (const char *suffix : { "0.rec", "1.rec", "F.rec", "Pin.rec" }) {
+        const QString from = samplePrefix + QLatin1String(suffix);
+        if (QFile::exists(from)
+            && !QFile::copy(from, root.filePath("records/" + QFileInfo(from).fileName())))
+            return 1;
+    }
+    const QString record = root.filePath("records/" + QFileInfo(sample).fileName());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("config"));
     UserSettings::setValue("V1.0/ConnectNetmode", "0");
     UserSettings::setValue("V1.0/CommandNetmode", "0");

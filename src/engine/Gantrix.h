@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/PassageListener.h"
 #include "engine/Passage.h"
 
 #include <QMutex>
@@ -18,7 +19,7 @@ class LightCurtainReader;
 // The measurement engine: owns the sensor drivers, votes on the vehicle's
 // presence, has the drivers record the passage and, once the vehicle has left,
 // reads the records back and measures them.
-class Gantrix : public QObject
+class Gantrix : public QObject, public PassageListener
 {
     Q_OBJECT
 public:
@@ -53,9 +54,9 @@ public:
     bool StartMeasure();
     bool StopMeasure();
     bool ShutdownSystem();
-    bool UpdatePresence(ROD4Scanner *scanner, int n = 30);
-    void CollectLiveFrame(bool left);
-    bool ProcessPassage();
+    bool UpdatePresence(ROD4Scanner *scanner, int n = 30) override;
+    void CollectLiveFrame(bool left) override;
+    bool ProcessPassage() override;
     void ClearPresence();
     bool ReadScanRecord(const QString &path);
     bool ReadPinRecord(const QString &path);

@@ -1,7 +1,6 @@
 #include "records/LocalDatabase.h"
 
 #include "foundation/LoggingCategories.h"
-#include "records/ExitAfterLoginShown.h"
 #include "records/PasswordDigest.h"
 
 #include <QDir>
@@ -267,6 +266,6 @@ bool openLocalDatabase()
         [](const QString &title, const QString &text) {
             qCCritical(lcDatabase).noquote() << title;
             QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel);
-            ExitAfterLoginShown::exec(box);
+            box.exec();
         });
 }

@@ -15,7 +15,7 @@
 #include "platform/PlatformModes.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
-#include "records/ReportPages.h"
+#include "station/ReportPages.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"

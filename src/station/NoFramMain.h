@@ -2,7 +2,7 @@
 
 #include "engine/Gantrix.h"
 #include "foundation/AxleBlock.h"
-#include "station/LimitJudgement.h"
+#include "platform/LimitJudgement.h"
 #include "station/ResultSaver.h"
 
 #include <QMutex>

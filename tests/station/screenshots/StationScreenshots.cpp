@@ -10,7 +10,7 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
-#include "records/StartUp.h"
+#include "station/StartUp.h"
 #include "station/NoFramMain.h"
 
 #include <QApplication>

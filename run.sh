@@ -47,7 +47,41 @@ mkdir -p "$workdir" "$station/database" "$station/config/Corvanta"
 side_port=${GANTRIX_SIDE_PORT:-19008}
 front_port=${GANTRIX_FRONT_PORT:-12111}
 camera_port=${GANTRIX_CAMERA_PORT:-18081}
-cat > "$workdir/VUD4odorOreruv.ini" <<INI
+
+# Sets KEY in [SECTION] of an INI file in place: every other line (comments,
+# line ends, the operator's values, text in the system code page) stays; a new
+# key joins the end of its section, a new section the end of the file.
+ini_set() {
+  local file=$1 section=$2 key=$3 value=$4
+  LC_ALL=C awk -v sec="$section" -v key="$key" -v val="$value" '
+    function flush() { if (insec && !done) { print key "=" val eol; done = 1 } }
+    {
+      line = $0; cr = ""
+      if (sub(/\r$/, "", line)) cr = "\r"
+      if (NR == 1) eol = cr
+      if (line ~ /^[ \t]*\[/) {
+        name = line; sub(/^[ \t]*\[/, "", name); sub(/\][ \t]*$/, "", name)
+        flush()
+        insec = (tolower(name) == tolower(sec))
+        if (insec) seen = 1
+        print $0; next
+      }
+      if (insec && !done && line ~ /=/) {
+        k = line; sub(/=.*/, "", k); gsub(/^[ \t]+|[ \t]+$/, "", k)
+        if (tolower(k) == tolower(key)) { print key "=" val cr; done = 1; next }
+      }
+      print $0
+    }
+    END { flush(); if (!seen) { print "[" sec "]" eol; print key "=" val eol } }
+  ' "$file" > "$file.tmp" && mv "$file.tmp" "$file"
+}
+
+# The station file is written on the first start only: what the operator
+# changes on the settings pages stays. Ports given in the environment are set
+# in place.
+ini=$workdir/VUD4odorOreruv.ini
+if [ ! -f "$ini" ]; then
+  cat > "$ini" <<INI
 [TCP]
 IPLeft=127.0.0.1
 IPRight=127.0.0.2
@@ -78,6 +112,10 @@ LimitVelocity=100000
 LEDType=2
 LEDPort=9
 INI
+fi
+[ -n "${GANTRIX_SIDE_PORT:-}" ] && ini_set "$ini" TCP Port "$side_port"
+[ -n "${GANTRIX_FRONT_PORT:-}" ] && ini_set "$ini" TCP FrontPort "$front_port"
+
 export XDG_CONFIG_HOME=$station/config
 settings=$XDG_CONFIG_HOME/Corvanta/Gantrix.conf
 # Jobs typed in by the operator; the scale, the axle sensor and two cameras of the
@@ -96,6 +134,10 @@ CameraSnapshotUrl=http://%1/snapshot.jpg
 FrontCameraIP=127.0.0.1:$camera_port
 RearCameraIP=127.0.0.1:$((camera_port + 1))
 CONF
+fi
+if [ -n "${GANTRIX_CAMERA_PORT:-}" ]; then
+  ini_set "$settings" V1.0 FrontCameraIP "127.0.0.1:$camera_port"
+  ini_set "$settings" V1.0 RearCameraIP "127.0.0.1:$((camera_port + 1))"
 fi
 
 # The simulated lane: the sample passage, again and again, with five seconds of

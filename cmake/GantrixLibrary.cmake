@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/GantrixBuildSpeed.cmake)
+
 # gantrix_add_library(NAME DIR [DEPS ...] [EXCLUDE file ...])
 # A static library of every source below DIR: new files join the build without
 # touching any CMakeLists.
@@ -20,6 +22,11 @@ function(gantrix_add_library name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(Qt6::Widgets IN_LIST ARG_DEPS)
+    gantrix_precompile(${name} WIDGETS)
+  else()
+    gantrix_precompile(${name})
+  endif()
 endfunction()
 
 # gantrix_add_test(NAME DIR [SHARDS N] [COST C] [DEPS ...] [ENV ...])
@@ -41,6 +48,11 @@ function(gantrix_add_test name dir)
   target_compile_definitions(${name} PRIVATE
     GANTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     GANTRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(gantrix_station IN_LIST ARG_DEPS OR gantrix_records IN_LIST ARG_DEPS)
+    gantrix_precompile(${name} WIDGETS TESTS)
+  else()
+    gantrix_precompile(${name} TESTS)
+  endif()
   if(ARG_SHARDS STREQUAL "0")
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60

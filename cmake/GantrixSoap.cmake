@@ -54,8 +54,10 @@ function(gantrix_soap_generate out_var)
       VERBATIM)
     set(sources ${ARG_DIR}/${ns}C.cpp ${ARG_DIR}/${ns}${class}.cpp)
   endif()
-  # Generated code: not ours to warn about.
   set_source_files_properties(${outputs} PROPERTIES GENERATED TRUE)
-  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-w")
+  # Generated code: not ours to warn about. Compiled on its own in unity builds and
+  # without the precompiled headers: it is large and defines file-local helpers.
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-w"
+    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   set(${out_var} ${outputs} PARENT_SCOPE)
 endfunction()

@@ -11,6 +11,7 @@ PACKAGES=(
   gsoap libgsoap-dev unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei socat python3 poppler-utils
+  qt6-translations-l10n
 )
 
 missing=()

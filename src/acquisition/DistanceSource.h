@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Something that knows the current front distance of the vehicle: the front
 // scanner or the ODS distance sensor.
 class DistanceSource
@@ -7,6 +9,14 @@ class DistanceSource
 public:
     virtual ~DistanceSource() = default;
     virtual int currentDistance() const = 0;
+    // The newest distance received at or before the station-clock time, never
+    // a later one; nothing when none that old is known. A source without a
+    // history of its readings gives its current distance.
+    virtual std::optional<int> distanceAt(double time) const
+    {
+        (void)time;
+        return currentDistance();
+    }
     // True while the distance is live and frames may be tagged with it (the
     // front scanner while it measures, the distance sensor while its port is
     // open). Otherwise the side scanners keep their previous distance.

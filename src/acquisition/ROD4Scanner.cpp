@@ -139,11 +139,12 @@ bool ROD4Scanner::initialize(bool isLeft)
 
     m_connection->open();
     if (!m_connection->isOpen()) {
+        const QString why = m_connection->errorString();
         m_connection.reset();
         m_connected.store(false);
         m_state.store(2);
-        setLastError(
-            QStringLiteral("%1 side scanner at %2 does not connect").arg(side, m_linkName));
+        setLastError(QStringLiteral("%1 side scanner at %2 does not connect: %3")
+                         .arg(side, m_linkName, why.isEmpty() ? QStringLiteral("no answer") : why));
         return false;
     }
 
@@ -229,46 +230,61 @@ bool ROD4Scanner::startUpSequence()
     return m_protocol->sendMeasure(true);
 }
 
+void ROD4Scanner::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_link.setTimes(silenceMs, retryMs);
+}
+
 void ROD4Scanner::acquisitionLoop()
 {
-    if (!startUpSequence()) {
-        qCWarning(lcAcquisition) << (isLeft() ? "left" : "right")
-                                 << "side scanner: start-up command failed, thread ends";
-        m_exitCode.store(-1);
-        return;
-    }
+    const char *side = isLeft() ? "left" : "right";
+    m_link.setSteps({
+        [this] { return startUpSequence(); },
+        [this, side](const QString &reason) {
+            qCWarning(lcAcquisition).noquote()
+                << side << "side scanner at" << m_linkName << "lost:" << reason;
+            emit LinkLost(reason);
+        },
+        [this, side] {
+            qCInfo(lcAcquisition).noquote()
+                << side << "side scanner at" << m_linkName << "streams again";
+            emit LinkRestored();
+        },
+    });
+    m_link.begin(startUpSequence(), QStringLiteral("start-up commands not taken"));
     while (m_running.load()) {
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length)) {
-            // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do). A link the peer closed
-            // stays closed: wait for the shutdown.
-            if (!m_connection->isOpen())
-                pause(20);
-            else
-                m_connection->waitForReadyRead(20);
+        if (!m_link.nextTelegram(&text, &length))
             continue;
-        }
-        handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
+        m_link.telegramHandled(frame);
     }
-    if (!m_protocol->sendMeasure(false))
+    if (m_connection->isOpen() && !m_protocol->sendMeasure(false))
         m_exitCode.store(-1);
 }
 
-void ROD4Scanner::tagDistance()
+// The frame takes the newest front distance received before the frame itself,
+// never a later one, however late the frame is handled; with none that old it
+// keeps the previous distance.
+void ROD4Scanner::tagDistance(double receiptTime)
 {
     if (m_distanceSource && m_distanceSource->providesDistance()) {
         m_previousDistance.store(m_distance.load());
-        m_distance.store(m_distanceSource->currentDistance());
-        m_time.store(StationClock::now());
+        m_distance.store(m_distanceSource->distanceAt(receiptTime).value_or(m_distance.load()));
+        m_time.store(receiptTime);
     }
 }
 
-void ROD4Scanner::handleTelegram(const char *text, int length)
+bool ROD4Scanner::handleTelegram(const char *text, int length)
 {
-    tagDistance();
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4Scanner::handleTelegram(const char *text, int length, double receiptTime)
+{
+    tagDistance(receiptTime);
     const int state = m_state.load();
     {
         QMutexLocker lock(&m_geometryLock);
@@ -277,7 +293,8 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
         // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
         if (!Leuze::ROD4::ScanTelegram::parse(
                 text, length, m_geometry.beamCount, m_cartesian, m_scan))
-            return;
+            return false;
+        keepRanges();
         if (state == 5) {
             if (accumulateBackground(m_scan, BackgroundMultiplier)) {
                 lock.unlock();
@@ -289,7 +306,7 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
                 lock.unlock();
                 emit Scanning(0);
             }
-            return;
+            return true;
         }
     }
     switch (state) {
@@ -309,6 +326,33 @@ void ROD4Scanner::handleTelegram(const char *text, int length)
     default:
         break;
     }
+    return true;
+}
+
+void ROD4Scanner::keepRanges()
+{
+    const auto &beams = m_scan.beams();
+    m_lastRanges.resize(beams.size());
+    for (size_t i = 0; i < beams.size(); ++i)
+        m_lastRanges[i] = beams[i].range;
+}
+
+std::vector<PlanePoint> ROD4Scanner::calibrationProfile() const
+{
+    QMutexLocker lock(&m_geometryLock);
+    const ScannerGeometry &g = m_geometry;
+    const double side = g.isLeft ? 1.0 : -1.0;
+    std::vector<PlanePoint> points;
+    points.reserve(m_lastRanges.size());
+    for (size_t i = 0; i < m_lastRanges.size(); ++i) {
+        const double d = m_lastRanges[i];
+        if (d <= 0)
+            continue;
+        const int a = g.rotation + g.firstBeam + int(i);
+        points.push_back(PlanePoint { double(truncated(side * d * BeamTables::cosOf(a) - g.offset)),
+            double(truncated(g.height - d * BeamTables::sinOf(a))) });
+    }
+    return points;
 }
 
 void ROD4Scanner::measureFrame(ScanData &scan)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/PassageListener.h"
+#include "acquisition/RejoiningLink.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
 #include "foundation/ScanFrame.h"
@@ -92,6 +93,14 @@ public:
     // Address text of the link ("192.168.60.3:9008" or the serial port name).
     QString linkName() const { return m_linkName; }
 
+    // Supervision of the running link: the scanner is lost when its link
+    // closes or no frame arrives for silenceMs; it is then reconnected every
+    // retryMs with its start-up commands replayed. State, background and
+    // geometry are kept meanwhile. Set before startAcquisition().
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_link.isLost(); }
+
     // Device operations.
     virtual bool initialize(bool isLeft);
     virtual bool startAcquisition();
@@ -105,22 +114,36 @@ public:
 
     // Frame steps of the acquisition thread, public for tools and benchmarks.
     // Handles one received telegram exactly as the thread does.
-    void handleTelegram(const char *text, int length);
+    // True when the telegram was a frame of the configured window.
+    bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time: the frame
+    // takes that time and the front distance current when it was received.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool accumulateBackground(Leuze::ROD4::ScanData &scan, int multiplier);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
     void fillScanFrame(const Leuze::ROD4::ScanData &scan);
     int backgroundFrameCounter() const { return m_frameCounter; }
 
+    // Every beam of the last scan as a point of the vehicle plane (x positive
+    // towards the left scanner, y above the road), for the calibration page;
+    // empty before the first scan. Any thread.
+    virtual std::vector<PlanePoint> calibrationProfile() const;
+
 signals:
     void Scanning(int distance);
     void Waiting();
     void BackgroundOK();
+    // The running link was lost (reason in a few words), once per fault; and
+    // the scanner streams again. Emitted on the acquisition thread.
+    void LinkLost(QString reason);
+    void LinkRestored();
 
 private:
     void acquisitionLoop();
     bool startUpSequence();
     bool pause(int milliseconds) const;
-    void tagDistance();
+    void tagDistance(double receiptTime);
+    void keepRanges();
     void measureFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void releaseRecord();
@@ -157,6 +180,7 @@ private:
     std::unique_ptr<Leuze::Connection> m_connection;
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
     std::unique_ptr<Leuze::ROD4::ROD4BinaryProtocol> m_binaryProtocol;
+    RejoiningLink m_link { m_connection, m_protocol, m_running };
     std::thread m_thread;
 
     QMutex m_recordLock;
@@ -166,4 +190,5 @@ private:
     QString m_lastError;
 
     Leuze::ROD4::ScanData m_scan;
+    std::vector<int> m_lastRanges; // of the last scan, under the geometry lock
 };

@@ -1,5 +1,6 @@
 #include "acquisition/ROD4ScannerFront.h"
 
+#include "acquisition/EventLinkWatch.h"
 #include "acquisition/ProcessorAffinity.h"
 #include "acquisition/RSL430Socket.h"
 #include "acquisition/SyntheticBackground.h"
@@ -30,7 +31,7 @@ using Leuze::ROD4::ScanData;
 namespace {
 
 // 0.36 degrees in radians: the angle between two beams.
-constexpr double BeamStep = 0.006283185;
+constexpr double FrontBeamStep = 0.006283185;
 
 // Exit codes of the acquisition thread.
 constexpr int ExitMeasureOff = -1;
@@ -150,10 +151,12 @@ bool ROD4ScannerFront::initializeRod4()
         m_connected.store(true);
         setLastError({});
     } else {
+        const QString why = socket->errorString();
         m_connection.reset();
         m_protocol.reset();
         m_connected.store(false);
-        setLastError(QStringLiteral("front scanner at %1 does not connect").arg(linkName()));
+        setLastError(QStringLiteral("front scanner at %1 does not connect: %2")
+                         .arg(linkName(), why.isEmpty() ? QStringLiteral("no answer") : why));
     }
     m_state.store(2);
     return m_connected.load();
@@ -161,6 +164,7 @@ bool ROD4ScannerFront::initializeRod4()
 
 bool ROD4ScannerFront::initializeSick()
 {
+    m_eventWatch.reset();
     m_sick = std::make_unique<pacpus::SickLMSSensor>(
         nullptr, QStringLiteral("FrontLMS511"), m_host, m_port, true);
     connect(
@@ -173,7 +177,9 @@ bool ROD4ScannerFront::initializeSick()
 
 bool ROD4ScannerFront::initializeRsl430()
 {
+    m_eventWatch.reset();
     m_rsl = std::make_unique<RSL430Socket>(m_port);
+    m_rsl->setScannerAddress(m_host);
     m_rsl->connectToServer(m_localAddress, m_port);
     connect(m_rsl.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
     connect(m_rsl.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);
@@ -202,10 +208,15 @@ bool ROD4ScannerFront::startAcquisition()
     // The SICK driver starts its scanning here, the RSL 430 needs nothing.
     if (m_lidarType == LidarSick && m_sick) {
         m_sick->startScanning();
+        watchEventLink();
         return true;
     }
-    if (m_lidarType == LidarRsl430)
-        return m_rsl != nullptr;
+    if (m_lidarType == LidarRsl430) {
+        if (!m_rsl)
+            return false;
+        watchEventLink();
+        return true;
+    }
     if (!m_protocol) {
         setLastError(QStringLiteral("front scanner is not connected"));
         return false;
@@ -253,63 +264,152 @@ int ROD4ScannerFront::startUpSequence()
     return 0;
 }
 
+void ROD4ScannerFront::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_silenceMs = silenceMs;
+    m_retryMs = retryMs;
+    m_link.setTimes(silenceMs, retryMs);
+}
+
 void ROD4ScannerFront::acquisitionLoop()
 {
-    if (const int code = startUpSequence()) {
-        qCWarning(lcAcquisition) << "front scanner: start-up command failed, thread ends with"
-                                 << code;
-        m_exitCode.store(code);
-        return;
-    }
+    m_link.setSteps({
+        [this] { return startUpSequence() == 0; },
+        [this](const QString &reason) { reportLinkLost(reason); },
+        [this] {
+            m_exitCode.store(0);
+            reportLinkRestored();
+        },
+    });
+    const int code = startUpSequence();
+    m_exitCode.store(code);
+    m_link.begin(code == 0, QStringLiteral("start-up commands not taken (code %1)").arg(code));
     while (m_running.load()) {
         char *text = nullptr;
         int length = 0;
-        if (!m_protocol->receiveTelegram(&text, &length)) {
-            // Nothing complete yet: sleep until bytes arrive instead of spinning
-            // (a poll that returns as soon as they do). A link the peer closed
-            // stays closed: wait for the shutdown.
-            if (!m_connection->isOpen())
-                pause(20);
-            else
-                m_connection->waitForReadyRead(20);
+        if (!m_link.nextTelegram(&text, &length))
             continue;
-        }
-        handleTelegram(text, length);
+        const bool frame = handleTelegram(text, length, m_protocol->telegramTime());
         delete[] text;
+        m_link.telegramHandled(frame);
     }
-    m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
+    if (m_connection->isOpen())
+        m_exitCode.store(m_protocol->sendMeasure(false) ? 0 : ExitMeasureOff);
 }
 
-void ROD4ScannerFront::handleTelegram(const char *text, int length)
+// The SICK LMS and the RSL 430 stream on their own once started: a loss is a
+// closed link or a second without a scan. The SICK is reconnected with its
+// start-up telegrams; the RSL 430's datagrams come back by themselves, so it
+// only listens again when its socket was closed.
+void ROD4ScannerFront::watchEventLink()
+{
+    m_eventWatch.reset();
+    EventLinkWatch::Steps steps;
+    if (m_sick) {
+        steps.close = [this] { m_sick->closeLink(); };
+        steps.reopen = [this] { m_sick->restartScanning(); };
+    } else if (m_rsl) {
+        steps.reopen = [this] {
+            if (!m_rsl->isListening() && !m_rsl->listenAgain())
+                m_eventWatch->linkClosed(QStringLiteral("cannot listen on port %1").arg(m_port));
+        };
+    }
+    m_eventWatch = std::make_unique<EventLinkWatch>(std::move(steps));
+    m_eventWatch->setTimes(m_silenceMs, m_retryMs);
+    EventLinkWatch *watch = m_eventWatch.get();
+    connect(watch, &EventLinkWatch::Lost, this, [this](const QString &r) { reportLinkLost(r); });
+    connect(watch, &EventLinkWatch::Restored, this, [this] { reportLinkRestored(); });
+    if (m_sick) {
+        // Queued: the socket is closed from the watch, never inside its own signal.
+        connect(m_sick.get(), &pacpus::SickLMSSensor::LinkClosed, watch,
+            &EventLinkWatch::linkClosed, Qt::QueuedConnection);
+        // Scans still queued from a closed link do not count.
+        connect(m_sick.get(), &pacpus::SickLMSSensor::Scanning, watch, [this, watch] {
+            if (m_sick->isLinkUp())
+                watch->scanArrived();
+        });
+    } else if (m_rsl) {
+        connect(m_rsl.get(), &RSL430Socket::Scanning, watch, &EventLinkWatch::scanArrived);
+    }
+    m_linkLost.store(false);
+    watch->start();
+}
+
+void ROD4ScannerFront::reportLinkLost(const QString &reason)
+{
+    m_linkLost.store(true);
+    qCWarning(lcAcquisition).noquote() << "front scanner at" << linkName() << "lost:" << reason;
+    emit LinkLost(reason);
+}
+
+void ROD4ScannerFront::reportLinkRestored()
+{
+    m_linkLost.store(false);
+    qCInfo(lcAcquisition).noquote() << "front scanner at" << linkName() << "streams again";
+    emit LinkRestored();
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length)
+{
+    return handleTelegram(text, length, StationClock::now());
+}
+
+bool ROD4ScannerFront::handleTelegram(const char *text, int length, double receiptTime)
 {
     // A telegram shorter than its layout (an answer, a cut-off frame) is skipped.
     if (!Leuze::ROD4::ScanTelegram::parse(text, length, m_count, false, m_scan))
-        return;
+        return false;
+    {
+        QMutexLocker lock(&m_rangesLock);
+        const auto &beams = m_scan.beams();
+        m_lastRanges.resize(beams.size());
+        for (size_t i = 0; i < beams.size(); ++i)
+            m_lastRanges[i] = beams[i].range;
+    }
     switch (m_state.load()) {
     case 8:
         releaseRecord();
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(receiptTime, m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
-        measureFrame(m_scan);
+        measureFrame(m_scan, receiptTime);
         break;
     default:
         break;
     }
+    return true;
 }
 
-void ROD4ScannerFront::measureFrame(ScanData &scan)
+std::vector<PlanePoint> ROD4ScannerFront::calibrationProfile() const
 {
-    m_time.store(StationClock::now());
+    QMutexLocker lock(&m_rangesLock);
+    std::vector<PlanePoint> points;
+    points.reserve(m_lastRanges.size());
+    for (size_t i = 0; i < m_lastRanges.size(); ++i) {
+        const double d = m_lastRanges[i];
+        if (d <= 0)
+            continue;
+        const int a = m_rotate + m_start + int(i);
+        points.push_back(PlanePoint { std::fabs(d * BeamTables::cosOf(a)),
+            double(m_heightFront) - d * BeamTables::sinOf(a) });
+    }
+    return points;
+}
+
+void ROD4ScannerFront::measureFrame(ScanData &scan, double receiptTime)
+{
+    m_time.store(receiptTime);
     const int previous = m_distance.load();
     m_previousDistance.store(previous);
     if (!detectObject(scan, m_filterNum))
         return;
     if (m_distance.load() < NearestDistance)
         m_distance.store(previous);
+    m_history.add(receiptTime, m_distance.load());
     emit Scanning(m_distance.load());
     writeFrameLine(scan);
 }
@@ -330,7 +430,7 @@ bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
         const double d = range(i);
         if (m_background[size_t(i)] - d <= 50)
             continue;
-        const double reach = d * BeamStep;
+        const double reach = d * FrontBeamStep;
         bool ok = false;
         if (n < 2)
             ok = false;
@@ -360,12 +460,14 @@ void ROD4ScannerFront::SickLMSScanning(int dist)
     case 8:
         m_distance.store(m_idleDistance.load());
         m_previousDistance.store(m_idleDistance.load());
+        m_history.add(StationClock::now(), m_idleDistance.load());
         QThread::msleep(1);
         emit Waiting();
         break;
     case 9:
         m_previousDistance.store(m_distance.load());
         m_distance.store(dist);
+        m_history.add(StationClock::now(), dist);
         emit Scanning(dist);
         break;
     default:
@@ -414,6 +516,7 @@ void ROD4ScannerFront::writeFrameLine(const ScanData &scan)
 
 void ROD4ScannerFront::disconnect()
 {
+    m_eventWatch.reset();
     if (m_lidarType == LidarSick && m_sick) {
         m_sick->stopScanning();
         m_connected.store(false);

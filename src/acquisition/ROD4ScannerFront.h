@@ -1,7 +1,10 @@
 #pragma once
 
+#include "acquisition/DistanceHistory.h"
 #include "acquisition/DistanceSource.h"
+#include "acquisition/RejoiningLink.h"
 #include "acquisition/leuze/ScanData.h"
+#include "foundation/PlanePoint.h"
 #include "foundation/RecordWriter.h"
 
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class EventLinkWatch;
 class PassageListener;
 
 class RSL430Socket;
@@ -57,6 +61,8 @@ public:
     // DistanceSource: the distance is live only while measuring.
     int currentDistance() const override { return m_distance.load(); }
     bool providesDistance() const override { return state() == 9; }
+    // The distance of the newest front scan received at or before the time.
+    std::optional<int> distanceAt(double time) const override { return m_history.at(time); }
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
 
@@ -69,6 +75,15 @@ public:
     int exitCode() const { return m_exitCode.load(); }
     QString lastError() const;
     QString linkName() const;
+
+    // Supervision of the running link, as for the side scanners: lost when the
+    // link closes or no scan arrives for silenceMs, tried again every retryMs
+    // (the ROD4 and the SICK LMS reconnect and replay their start-up commands,
+    // the RSL 430 listens again if its socket was closed). Set before
+    // startAcquisition().
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_linkLost.load(); }
 
     // Geometry and settings given by the engine.
     void setBeamWindow(int firstBeam, int lastBeam, int rotation);
@@ -94,8 +109,17 @@ public:
     virtual void disconnect();
 
     // Frame steps of the acquisition thread, public for tools and benchmarks.
-    void handleTelegram(const char *text, int length);
+    // True when the telegram was a frame of the configured window.
+    bool handleTelegram(const char *text, int length);
+    // The same for a telegram received at this station-clock time.
+    bool handleTelegram(const char *text, int length, double receiptTime);
     bool detectObject(Leuze::ROD4::ScanData &scan, int minimum);
+
+    // Every beam of the last ROD4 scan as a point along the lane (x the
+    // horizontal distance from the scanner, y the height above the road), for
+    // the calibration page; empty before the first scan and for the SICK and
+    // RSL 430 devices. Any thread.
+    virtual std::vector<PlanePoint> calibrationProfile() const;
 
 public slots:
     // Distance from the SICK or RSL 430 driver (0: no object); main thread.
@@ -106,15 +130,22 @@ signals:
     void Scanning(int distance);
     void Waiting();
     void SettingError(int code);
+    // The running link was lost (reason in a few words), once per fault; and
+    // the scanner streams again.
+    void LinkLost(QString reason);
+    void LinkRestored();
 
 private:
+    void reportLinkLost(const QString &reason);
+    void reportLinkRestored();
+    void watchEventLink();
     bool initializeRod4();
     bool initializeSick();
     bool initializeRsl430();
     void acquisitionLoop();
     int startUpSequence();
     bool pause(int milliseconds) const;
-    void measureFrame(Leuze::ROD4::ScanData &scan);
+    void measureFrame(Leuze::ROD4::ScanData &scan, double receiptTime);
     void releaseRecord();
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void debugLog(const char *utf8Text);
@@ -127,6 +158,9 @@ private:
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
+    std::atomic<bool> m_linkLost { false };
+    int m_silenceMs = LinkWatch::DefaultSilenceMs;
+    int m_retryMs = LinkWatch::DefaultRetryMs;
 
     int m_lidarType = 0;
     QString m_host;
@@ -141,6 +175,7 @@ private:
     int m_filterNum = 3;
     std::atomic<int> m_idleDistance { 21000 };
     std::vector<int> m_background;
+    DistanceHistory m_history;
 
     PassageListener *m_engine = nullptr;
     QMutex m_ownStationLock;
@@ -150,8 +185,13 @@ private:
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> m_protocol;
     std::unique_ptr<pacpus::SickLMSSensor> m_sick;
     std::unique_ptr<RSL430Socket> m_rsl;
+    // Supervises the SICK LMS and RSL 430, which are read on the event loop.
+    std::unique_ptr<EventLinkWatch> m_eventWatch;
+    RejoiningLink m_link { m_connection, m_protocol, m_running };
     std::thread m_thread;
     Leuze::ROD4::ScanData m_scan;
+    mutable QMutex m_rangesLock;
+    std::vector<int> m_lastRanges; // of the last scan, under m_rangesLock
 
     // The record is opened and closed by the presence vote on a side-scanner
     // thread and written by this driver's thread: the lock keeps them apart.

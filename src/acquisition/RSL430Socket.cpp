@@ -62,9 +62,23 @@ quint16 RSL430Socket::localPort() const
 void RSL430Socket::connectToServer(const QString &ip, int port)
 {
     qCDebug(lcAcquisition) << "trying to connect to server";
+    m_localAddress = ip;
+    m_localPort = port;
     if (!m_socket->bind(QHostAddress(ip), quint16(port)))
         qCWarning(lcAcquisition, "RSL 430: cannot listen on %s:%d: %s", qPrintable(ip), port,
             qPrintable(m_socket->errorString()));
+}
+
+bool RSL430Socket::isListening() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
+bool RSL430Socket::listenAgain()
+{
+    m_socket->close();
+    connectToServer(m_localAddress, m_localPort);
+    return isListening();
 }
 
 int RSL430Socket::socketConnected()
@@ -243,10 +257,36 @@ RSL430Socket::DatagramOutcome RSL430Socket::handleDatagram(const QByteArray &dat
     return DatagramOutcome::Stored;
 }
 
+void RSL430Socket::setScannerAddress(const QString &address)
+{
+    m_scannerText = address.trimmed();
+    m_scanner = QHostAddress(m_scannerText);
+    if (m_scanner.isNull())
+        qCWarning(lcAcquisition).noquote()
+            << "RSL 430: the front scanner address" << m_scannerText
+            << "is not an IP address; no distance datagram will be taken";
+}
+
+bool RSL430Socket::isFromScanner(const QHostAddress &sender)
+{
+    if (!m_scanner.isNull() && sender.isEqual(m_scanner, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    const QString text = sender.toString();
+    if (!m_foreignSenders.contains(text)) {
+        m_foreignSenders.insert(text);
+        qCWarning(lcAcquisition).noquote()
+            << "RSL 430: datagrams from" << text << "ignored; only the front scanner"
+            << m_scannerText << "(TCP/IPFront) is heard";
+    }
+    return false;
+}
+
 void RSL430Socket::socketReadyRead()
 {
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!isFromScanner(datagram.senderAddress()))
+            continue;
         // After a size error the datagrams still pending wait for the next readyRead.
         if (handleDatagram(datagram.data()) == DatagramOutcome::SizeError)
             return;

@@ -2,8 +2,10 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -49,6 +51,14 @@ public:
     const std::vector<int> &background() const { return m_background; }
     // The local port the socket is bound to (useful after binding port 0).
     quint16 localPort() const;
+    // True while the socket listens on its local address and port.
+    bool isListening() const;
+    // Listens again on the address and port of the last connectToServer().
+    bool listenAgain();
+    // The scanner's address ("TCP/IPFront"): datagrams from anyone else are
+    // dropped, and each foreign sender is logged once.
+    void setScannerAddress(const QString &address);
+    bool isFromScanner(const QHostAddress &sender);
     // Handles one received datagram as the socket does; exposed for the
     // datagram handler's fuzz target and benchmarks.
     DatagramOutcome handleDatagram(const QByteArray &datagram);
@@ -82,6 +92,11 @@ private:
 
     QUdpSocket *m_socket = nullptr;
     int m_port = 0;
+    QString m_localAddress;
+    int m_localPort = 0;
+    QString m_scannerText;
+    QHostAddress m_scanner;
+    QSet<QString> m_foreignSenders;
     QMutex m_writeMutex;
     std::vector<int> m_background;
     int m_rangeStart = 0;

@@ -11,7 +11,7 @@ namespace {
 
 // Truncated towards zero and kept inside the int range, negation included: a
 // beam running along a plane never meets it and would otherwise overflow.
-int truncated(double value)
+int backgroundTruncated(double value)
 {
     return std::clamp(RecordTokenizer::truncToInt(value), -INT_MAX, INT_MAX);
 }
@@ -22,7 +22,7 @@ int SyntheticBackground::splitIndex(int x, int y, int start, int count)
 {
     // 159.155 turns radians into beam steps of 0.36 degrees.
     const double steps = std::atan(double(x) / double(y)) * 159.155;
-    const long long s = (long long)truncated(steps) - start + 265;
+    const long long s = (long long)backgroundTruncated(steps) - start + 265;
     return int(std::clamp<long long>(s, 0, std::max(0, count)));
 }
 
@@ -32,8 +32,9 @@ std::vector<int> SyntheticBackground::compute(int x, int y, int start, int count
     const int split = splitIndex(x, y, start, count);
     for (int j = 0; j < count; ++j) {
         const int beam = rotate + start + j;
-        background[size_t(j)] = j < split ? truncated(double(y) / BeamTables::sinOf(beam))
-                                          : -truncated(double(x) / BeamTables::cosOf(beam));
+        background[size_t(j)] = j < split
+            ? backgroundTruncated(double(y) / BeamTables::sinOf(beam))
+            : -backgroundTruncated(double(x) / BeamTables::cosOf(beam));
     }
     return background;
 }

@@ -2,6 +2,7 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "engine/ScanRecordReader.h"
@@ -65,6 +66,88 @@ Gantrix::Gantrix(Devices devices, QObject *parent)
     if (!m_devices.lightCurtain)
         m_devices.lightCurtain = std::make_unique<LightCurtainReader>();
     construct();
+    watchDevices();
+}
+
+void Gantrix::watchDevices()
+{
+    m_supervisor.watch(DeviceSupervisor::LeftScanner, m_devices.left.get());
+    m_supervisor.watch(DeviceSupervisor::RightScanner, m_devices.right.get());
+    m_supervisor.watch(DeviceSupervisor::FrontScanner, m_devices.front.get());
+    m_supervisor.watch(DeviceSupervisor::LightCurtain, m_devices.lightCurtain.get());
+    m_supervisor.watch(DeviceSupervisor::DistanceSensor, m_devices.ods.get());
+    connect(
+        &m_supervisor, &DeviceSupervisor::DeviceLost, this,
+        [this](int device, const QString &reason) { deviceLost(device, reason); },
+        Qt::DirectConnection);
+    connect(
+        &m_supervisor, &DeviceSupervisor::DeviceRestored, this,
+        [this](int device) {
+            Leuze::LinkNotifier::instance()->forgetShown();
+            emit DeviceRestored(device);
+        },
+        Qt::DirectConnection);
+}
+
+void Gantrix::SetSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_silenceMs = silenceMs;
+    m_retryMs = retryMs;
+}
+
+// On the thread of the driver that noticed: the passage under way ends here,
+// so that no frame of it is measured.
+void Gantrix::deviceLost(int device, const QString &reason)
+{
+    emit DeviceLost(device, reason);
+    QMutexLocker lock(m_stationLock);
+    cutPassage(device);
+    m_awaitEmptyLane = true;
+    m_emptyLeftFrames = m_emptyRightFrames = 0;
+}
+
+// With the station lock held.
+bool Gantrix::cutPassage(int device)
+{
+    if (!m_presentNow)
+        return false;
+    m_devices.left->closeRecord();
+    m_devices.right->closeRecord();
+    m_devices.front->closeRecord();
+    if (m_lightCurtainEnabled) {
+        m_devices.lightCurtain->closeRecord();
+        m_devices.lightCurtain->setRunning(false);
+    }
+    m_devices.left->setState(8);
+    m_devices.right->setState(8);
+    m_devices.front->setState(8);
+    m_leftWindow.clear();
+    m_rightWindow.clear();
+    m_presentNow = false;
+    m_presentBefore = false;
+    qCWarning(lcEngine).noquote() << "passage" << m_recordPrefix
+                                  << "ends:" << DeviceSupervisor::deviceName(device) << "lost";
+    emit DeviceLostInPassage(device);
+    return true;
+}
+
+// The first lost device the passages need now: a light curtain that the
+// vehicle category does not use holds up no passage.
+int Gantrix::lostDeviceInUse() const
+{
+    for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+        if (device == DeviceSupervisor::LightCurtain && !m_lightCurtainEnabled)
+            continue;
+        if (m_supervisor.isLost(device))
+            return device;
+    }
+    return -1;
+}
+
+void Gantrix::noteStartUpFailure(int device, const QString &reason)
+{
+    m_startUpFailures << DeviceSupervisor::deviceName(device) + QStringLiteral("：")
+            + (reason.isEmpty() ? QStringLiteral("does not start") : reason);
 }
 
 Gantrix::~Gantrix()
@@ -110,6 +193,15 @@ QString Gantrix::ImageFolder() const
 bool Gantrix::InitSystem()
 {
     m_status = 2;
+    m_startUpFailures.clear();
+    m_supervisor.reset();
+    m_awaitEmptyLane = false;
+    Leuze::LinkNotifier::instance()->forgetShown();
+    m_devices.left->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.right->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.front->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.lightCurtain->setSupervisionTimes(m_silenceMs, m_retryMs);
+    m_devices.ods->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_passage.frontTravelStart = calibration("Front2Start", 30000);
 
     ROD4ScannerFront *front = m_devices.front.get();
@@ -122,6 +214,14 @@ bool Gantrix::InitSystem()
     m_rightConnected = m_devices.right->initialize(false);
 
     if (!(m_leftConnected && m_rightConnected && (m_frontConnected || m_odsOpened))) {
+        if (!m_frontConnected && !m_odsOpened) {
+            noteStartUpFailure(DeviceSupervisor::FrontScanner, front->lastError());
+            noteStartUpFailure(DeviceSupervisor::DistanceSensor, m_devices.ods->lastError());
+        }
+        if (!m_leftConnected)
+            noteStartUpFailure(DeviceSupervisor::LeftScanner, m_devices.left->lastError());
+        if (!m_rightConnected)
+            noteStartUpFailure(DeviceSupervisor::RightScanner, m_devices.right->lastError());
         m_status = 4;
         m_devices.left->disconnect();
         m_devices.right->disconnect();
@@ -139,6 +239,7 @@ bool Gantrix::InitSystem()
         front->buildSyntheticBackground(calibration("FrontX", 5500), calibration("FrontY", 1900));
         front->setIdleDistance(calibration("Front2Start", 21000));
         if (!front->startAcquisition()) {
+            noteStartUpFailure(DeviceSupervisor::FrontScanner, front->lastError());
             m_status = 4;
             m_frontConnected = false;
             return false;
@@ -153,6 +254,7 @@ bool Gantrix::InitSystem()
         distance = front;
 
     struct SideSetup {
+        int device;
         ROD4Scanner *scanner;
         const char *start;
         const char *end;
@@ -160,8 +262,10 @@ bool Gantrix::InitSystem()
         bool *connected;
     };
     const SideSetup sides[] = {
-        { m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate", &m_leftConnected },
-        { m_devices.right.get(), "RightStart", "RightEnd", "RightRotate", &m_rightConnected },
+        { DeviceSupervisor::LeftScanner, m_devices.left.get(), "LeftStart", "LeftEnd", "LeftRotate",
+            &m_leftConnected },
+        { DeviceSupervisor::RightScanner, m_devices.right.get(), "RightStart", "RightEnd",
+            "RightRotate", &m_rightConnected },
     };
     for (const SideSetup &side : sides) {
         side.scanner->setBeamWindow(
@@ -170,6 +274,7 @@ bool Gantrix::InitSystem()
         side.scanner->setEngine(this);
         side.scanner->setStationLock(m_stationLock);
         if (!side.scanner->startAcquisition()) {
+            noteStartUpFailure(side.device, side.scanner->lastError());
             m_status = 4;
             *side.connected = false;
             return false;
@@ -265,12 +370,21 @@ bool Gantrix::StartMeasure()
     const int status = Status();
     if (status != 6 && status != 9 && status != 8)
         return false;
+    // Taken by the next vote, before the scanners' first measuring frame.
+    m_armRequested.store(true);
     m_devices.left->setState(9);
     m_devices.right->setState(9);
     m_devices.front->setState(9);
     if (m_lightCurtainEnabled)
         m_devices.lightCurtain->start();
     return true;
+}
+
+void Gantrix::ResetLightCurtain()
+{
+    // The scanner threads open and close the curtain's record under this lock.
+    QMutexLocker lock(m_stationLock);
+    m_devices.lightCurtain->reset();
 }
 
 bool Gantrix::StopMeasure()
@@ -302,16 +416,83 @@ bool Gantrix::ShutdownSystem()
         m_devices.lightCurtain->shutdown();
     }
     m_odsOpened = m_leftConnected = m_rightConnected = m_frontConnected = false;
+    m_supervisor.reset();
     wait(1000);
     return true;
 }
 
+// The vote starts afresh: what the windows held was seen before arming.
+void Gantrix::armPresenceVote()
+{
+    m_leftWindow.clear();
+    m_rightWindow.clear();
+    m_presentNow = false;
+    m_presentBefore = false;
+    m_armed = true;
+    m_laneSeenEmpty = false;
+    m_laneOccupiedReported = false;
+}
+
+// While armed but the lane not yet seen empty: the lane is empty once both
+// windows hold n - 1 votes and none of them saw an object, as at the end of a
+// passage. Until then no vehicle counts, so that a passage never begins in the
+// middle of a vehicle.
+bool Gantrix::voteOnEmptyLane(int n)
+{
+    const auto seen
+        = [](const std::deque<bool> &w) { return std::find(w.begin(), w.end(), true) != w.end(); };
+    const bool occupied = seen(m_leftWindow) || seen(m_rightWindow);
+    if (occupied && !m_laneOccupiedReported) {
+        m_laneOccupiedReported = true;
+        qCInfo(lcEngine) << "armed with a vehicle in the lane: waiting for it to leave";
+        emit LaneOccupied();
+    }
+    const int full = std::max(1, n - 1);
+    if (!occupied && int(m_leftWindow.size()) >= full && int(m_rightWindow.size()) >= full) {
+        m_laneSeenEmpty = true;
+        emit LaneEmpty();
+    }
+    return false;
+}
+
 bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 {
+    // While a device is lost no passage starts, and one under way has ended.
+    // Both flags end up false, so that the ProcessPassage() that follows does
+    // not take the last passage for one that has just ended.
+    if (const int lost = lostDeviceInUse(); lost >= 0) {
+        cutPassage(lost);
+        m_presentNow = m_presentBefore = false;
+        m_awaitEmptyLane = true;
+        m_emptyLeftFrames = m_emptyRightFrames = 0;
+        return false;
+    }
+    if (m_awaitEmptyLane) {
+        m_presentNow = m_presentBefore = false;
+        int &empty = scanner == m_devices.left.get() ? m_emptyLeftFrames : m_emptyRightFrames;
+        empty = scanner->presence() ? 0 : empty + 1;
+        if (m_emptyLeftFrames < n - 1 || m_emptyRightFrames < n - 1)
+            return false;
+        m_awaitEmptyLane = false;
+        m_emptyLeftFrames = m_emptyRightFrames = 0;
+    }
+
+    // A new arming while a passage is recorded leaves the passage alone.
+    if (m_armRequested.exchange(false) && !m_presentNow)
+        armPresenceVote();
+    if (!m_armed) {
+        // Not armed (a late frame after the end of a passage): nothing counts.
+        m_presentBefore = m_presentNow;
+        return m_presentNow;
+    }
+
     std::deque<bool> &window = scanner == m_devices.left.get() ? m_leftWindow : m_rightWindow;
     window.push_back(scanner->presence());
     if (int(window.size()) >= n)
         window.pop_front();
+
+    if (!m_laneSeenEmpty)
+        return voteOnEmptyLane(n);
 
     m_presentBefore = m_presentNow;
     m_presentNow = std::find(m_leftWindow.begin(), m_leftWindow.end(), true) != m_leftWindow.end()
@@ -328,6 +509,8 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
     } else if (m_presentBefore && !m_presentNow) {
+        // One vehicle per arming: the next needs StartMeasure() again.
+        m_armed = false;
         m_devices.left->closeRecord();
         m_devices.right->closeRecord();
         m_devices.front->closeRecord();
@@ -365,6 +548,9 @@ void Gantrix::CollectLiveFrame(bool left)
 
 void Gantrix::ClearPresence()
 {
+    // Disarmed: a frame still voting before the scanners go to standby starts
+    // no passage; StartMeasure() arms again.
+    m_armed = false;
     m_leftWindow.clear();
     m_rightWindow.clear();
     m_presentNow = false;
@@ -412,10 +598,8 @@ bool Gantrix::ProcessPassage()
 
     m_passage.leftSpeed = 0.0f;
     m_passage.rightSpeed = 0.0f;
-    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec")) {
-        emit FileReadFailed();
-        return false;
-    }
+    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec"))
+        return endPassage(PassageResult::FileReadFailed);
 
     if (m_lightCurtainEnabled && !ReadPinRecord(m_recordPrefix + "Pin.rec"))
         emit Processing(QStringLiteral("无法计算销轴位置！"));
@@ -423,8 +607,7 @@ bool Gantrix::ProcessPassage()
     if (m_speedLimit < m_passage.leftSpeed || m_speedLimit < m_passage.rightSpeed) {
         emit Processing(QStringLiteral("车辆超过限定速度，测量不成功！"));
         qCDebug(lcEngine) << "超过限定速度" << m_passage.leftSpeed << "  " << m_passage.rightSpeed;
-        emit VehicleSpeedIsOverSpeed();
-        return false;
+        return endPassage(PassageResult::OverSpeed);
     }
 
     emit Processing(QStringLiteral("准备预处理数据"));
@@ -438,9 +621,34 @@ bool Gantrix::ProcessPassage()
     wait(1000);
     runOverallSize();
     runBodyStep();
-    emitScanComplete();
+    if (!emitScanComplete())
+        return endPassage(PassageResult::NoVehicle);
+    m_lastResult = PassageResult::Ok;
     emit Processing(QStringLiteral("计算尺寸完成！"));
     return true;
+}
+
+// A passage that gives no result: its signal, and false.
+bool Gantrix::endPassage(int result)
+{
+    m_lastResult = result;
+    switch (result) {
+    case PassageResult::FileReadFailed:
+        emit FileReadFailed();
+        break;
+    case PassageResult::OverSpeed:
+        emit VehicleSpeedIsOverSpeed();
+        break;
+    case PassageResult::NoVehicle:
+        qCInfo(lcEngine) << "passage" << m_recordPrefix << "holds no whole vehicle: length"
+                         << m_passage.length << "width" << m_passage.width << "height"
+                         << m_passage.height;
+        emit NoVehicle();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void Gantrix::runMirrorStep()
@@ -524,16 +732,24 @@ bool Gantrix::isTrailerBody() const
     }
 }
 
-void Gantrix::emitScanComplete()
+// Emits the result; a length, width or height of 0 (or less) is no vehicle
+// and emits nothing.
+bool Gantrix::emitScanComplete()
 {
     const Passage &p = m_passage;
     const std::string imageName = p.imageName.toStdString();
-    if (isTrailerBody()) {
-        emit ScanComplete(p.cargoLength, p.cargoWidth, std::max(p.leftHeight, p.rightHeight),
-            p.leftHeight, p.rightHeight, p.cargoWidth, p.cargoLength, imageName);
-    } else {
-        emit ScanComplete(truncated(std::fabs(p.length)), truncated(p.width), truncated(p.height),
-            p.leftHeight - p.floorOffset, p.rightHeight - p.floorOffset, p.cargoWidth,
+    const bool trailer = isTrailerBody();
+    const int length = trailer ? p.cargoLength : truncated(std::fabs(p.length));
+    const int width = trailer ? p.cargoWidth : truncated(p.width);
+    const int height = trailer ? std::max(p.leftHeight, p.rightHeight) : truncated(p.height);
+    if (length <= 0 || width <= 0 || height <= 0)
+        return false;
+    if (trailer) {
+        emit ScanComplete(length, width, height, p.leftHeight, p.rightHeight, p.cargoWidth,
             p.cargoLength, imageName);
+    } else {
+        emit ScanComplete(length, width, height, p.leftHeight - p.floorOffset,
+            p.rightHeight - p.floorOffset, p.cargoWidth, p.cargoLength, imageName);
     }
+    return true;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "acquisition/PassageListener.h"
+#include "engine/DeviceSupervisor.h"
 #include "engine/Passage.h"
+#include "engine/PassageResult.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include "acquisition/LinkWatch.h"
+
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -51,12 +57,19 @@ public:
     bool LearnBackground();
     bool BuildSyntheticBackground();
     bool LoadBackground();
+    // Arms the scanners. A vehicle counts only once the lane has been seen
+    // empty after arming: a vehicle already in the lane is waited out.
     bool StartMeasure();
     bool StopMeasure();
     bool ShutdownSystem();
     bool UpdatePresence(ROD4Scanner *scanner, int n = 30) override;
     void CollectLiveFrame(bool left) override;
+    // Measures the passage that has just ended; true when it had nothing to do
+    // or ended in ScanComplete. LastResult() tells how it ended.
     bool ProcessPassage() override;
+    int LastResult() const { return m_lastResult; }
+    // Armed and waiting for the empty lane the next vehicle must enter.
+    bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }
     void ClearPresence();
     bool ReadScanRecord(const QString &path);
     bool ReadPinRecord(const QString &path);
@@ -73,6 +86,9 @@ public:
     bool PresentBefore() const { return m_presentBefore; }
     void SetLightCurtainEnabled(bool enabled) { m_lightCurtainEnabled = enabled; }
     bool LightCurtainEnabled() const { return m_lightCurtainEnabled; }
+    // Readies the light-curtain reader for the next passage (whether or not the
+    // current category uses it).
+    void ResetLightCurtain();
 
     const std::vector<ScanFrame> &LeftFrames() const { return m_passage.left; }
     const std::vector<ScanFrame> &RightFrames() const { return m_passage.right; }
@@ -103,6 +119,19 @@ public:
     bool FrontConnected() const { return m_frontConnected; }
     bool DistanceSensorOpened() const { return m_odsOpened; }
 
+    // Which running devices are lost. A lost device is reconnected by its
+    // driver; meanwhile no passage starts, and a passage under way ends as
+    // DeviceLostInPassage.
+    DeviceSupervisor &Supervisor() { return m_supervisor; }
+    const DeviceSupervisor &Supervisor() const { return m_supervisor; }
+    // How soon a silent device counts as lost and how often a lost one is
+    // tried again, in milliseconds (1000 and 2000 unless set); taken at the
+    // next InitSystem().
+    void SetSupervisionTimes(int silenceMs, int retryMs);
+    // Why each device that did not start failed, one line per device, naming it
+    // ("左侧雷达: ..."); empty after a successful InitSystem().
+    QStringList StartUpFailures() const { return m_startUpFailures; }
+
     // The station lock shared by the side and front scanners. The window may
     // hand in its own before InitSystem(); otherwise the engine's is used.
     void SetStationLock(QMutex *lock) { m_stationLock = lock ? lock : &m_ownStationLock; }
@@ -117,8 +146,21 @@ signals:
     void DataError();
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    // The passage's frames hold no whole vehicle (length, width or height 0).
+    void NoVehicle();
+    // Armed with a vehicle in the lane: it is waited out.
+    void LaneOccupied();
+    // Armed and the lane seen empty: the next vehicle entering is measured.
+    void LaneEmpty();
     // A notice for the operator (title, text) that the window shows as a message box.
     void NoticeRequested(QString title, QString text);
+    // A running device was lost (once per fault) and streams again; emitted
+    // on the thread that noticed.
+    void DeviceLost(int device, QString reason);
+    void DeviceRestored(int device);
+    // The passage under way ended because the device was lost: its records
+    // are closed and kept, nothing is measured, the scanners stand by.
+    void DeviceLostInPassage(int device);
 
 private:
     void construct();
@@ -127,12 +169,30 @@ private:
     void runCargoBoxStep();
     void runOverallSize();
     void runBodyStep();
-    void emitScanComplete();
+    bool emitScanComplete();
+    void armPresenceVote();
+    bool voteOnEmptyLane(int n);
+    bool endPassage(int result);
     bool isTrailerBody() const;
     void RenderProfileImages(bool image1);
     void reportLightCurtainStart(int result);
+    void watchDevices();
+    void deviceLost(int device, const QString &reason);
+    bool cutPassage(int device);
+    int lostDeviceInUse() const;
+    void noteStartUpFailure(int device, const QString &reason);
 
+    DeviceSupervisor m_supervisor;
     Devices m_devices;
+    QStringList m_startUpFailures;
+    // After a device was lost, the next passage starts only once both sides
+    // have seen the empty lane for a whole presence window: a vehicle already
+    // in the lane when the device came back is not measured in part.
+    bool m_awaitEmptyLane = false;
+    int m_emptyLeftFrames = 0;
+    int m_emptyRightFrames = 0;
+    int m_silenceMs = LinkWatch::DefaultSilenceMs;
+    int m_retryMs = LinkWatch::DefaultRetryMs;
     Passage m_passage;
     int m_status = 1;
     QString m_recordPrefix;
@@ -142,6 +202,12 @@ private:
     std::deque<bool> m_rightWindow;
     bool m_presentNow = false;
     bool m_presentBefore = false;
+    // Arming: StartMeasure() asks, the next vote (under the station lock) arms.
+    std::atomic<bool> m_armRequested { false };
+    bool m_armed = false;
+    bool m_laneSeenEmpty = false;
+    bool m_laneOccupiedReported = false;
+    int m_lastResult = PassageResult::Ok;
     bool m_odsOpened = false;
     bool m_leftConnected = false;
     bool m_rightConnected = false;

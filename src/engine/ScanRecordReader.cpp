@@ -5,8 +5,11 @@
 #include "foundation/BeamTables.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/RecordFile.h"
+#include "foundation/RecordLineCursor.h"
+#include "foundation/RecordNumbers.h"
 #include "foundation/RecordTokenizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -64,20 +67,34 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordLines(Passage &passage,
     bool lastFrameLeft = false;
     std::vector<int> beams;
 
+    // Frames mostly belong to the side of the header: room for all of them at once.
+    passage.frames(headerLeft).reserve(size_t(std::max<qsizetype>(lines.size() - 2, 0)));
+
     for (qsizetype li = 2; li < lines.size(); ++li) {
-        const auto tokens = RecordTokenizer::tokenise(lines[li]);
-        if (tokens.size() <= 4)
+        // Side, time, front distance, the beams, and one more token after the
+        // last tab that is not a beam. Lines of four tokens or fewer are skipped.
+        RecordLineCursor tokens(lines[li]);
+        const QByteArrayView sideToken = tokens.next();
+        if (!tokens.hasNext())
             continue;
+        const QByteArrayView timeToken = tokens.next();
+        if (!tokens.hasNext())
+            continue;
+        const QByteArrayView distanceToken = tokens.next();
+        beams.clear();
+        while (tokens.hasNext())
+            beams.push_back(RecordNumbers::toReading(tokens.next()));
+        if (beams.size() < 2)
+            continue;
+        beams.pop_back();
+
         ScanFrame frame;
-        frame.isLeft = RecordTokenizer::toInt(tokens[0]) != 0;
-        frame.time = RecordTokenizer::toDouble(tokens[1]);
-        frame.distance = RecordTokenizer::toReading(tokens[2]);
+        frame.isLeft = RecordTokenizer::toInt(sideToken) != 0;
+        frame.time = RecordTokenizer::toDouble(timeToken);
+        frame.distance = RecordTokenizer::toReading(distanceToken);
         passage.nearestDistance = std::min(passage.nearestDistance, frame.distance);
         passage.farthestDistance = std::max(passage.farthestDistance, frame.distance);
 
-        beams.clear();
-        for (qsizetype t = 3; t < tokens.size() - 1; ++t)
-            beams.push_back(RecordTokenizer::toReading(tokens[t]));
         ProfilePreprocessor::ConvertFrame(beams, &scanner, &frame);
 
         auto &list = passage.frames(frame.isLeft);

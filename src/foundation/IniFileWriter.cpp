@@ -36,7 +36,7 @@ QList<Line> splitLines(const QByteArray &bytes)
     return lines;
 }
 
-bool sameName(const QString &a, const QString &b)
+bool sameIniName(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -126,10 +126,10 @@ std::optional<QByteArray> IniFileWriter::withValue(
     for (qsizetype i = 0; i < lines.size() && keyLine < 0; ++i) {
         const Meaning m = meaningOf(bytes, lines[i]);
         if (m.kind == Meaning::Header) {
-            inTarget = sameName(m.name, section);
+            inTarget = sameIniName(m.name, section);
             if (inTarget && targetHeader < 0)
                 targetHeader = i;
-        } else if (m.kind == Meaning::Key && inTarget && sameName(m.name, key)) {
+        } else if (m.kind == Meaning::Key && inTarget && sameIniName(m.name, key)) {
             keyLine = i;
         }
     }

@@ -1,11 +1,15 @@
 #include "foundation/RecordTokenizer.h"
 
+#include "foundation/RecordNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+
+static_assert(RecordTokenizer::MaxReading == RecordNumbers::MaxReading);
 
 QList<QByteArrayView> RecordTokenizer::tokenise(QByteArrayView line)
 {
@@ -24,26 +28,7 @@ QList<QByteArrayView> RecordTokenizer::tokenise(QByteArrayView line)
 
 int RecordTokenizer::toInt(QByteArrayView token)
 {
-    qsizetype i = 0;
-    const qsizetype n = token.size();
-    while (i < n && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < n && token[i] >= '0' && token[i] <= '9'; ++i) {
-        value = value * 10 + (token[i] - '0');
-        if (value > std::numeric_limits<int>::max() + 1LL)
-            value = std::numeric_limits<int>::max() + 1LL; // saturate, never overflow
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
+    return RecordNumbers::toInt(token);
 }
 
 double RecordTokenizer::toDouble(QByteArrayView token)
@@ -64,23 +49,17 @@ double RecordTokenizer::toDouble(QByteArrayView token)
 
 int RecordTokenizer::truncToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return RecordNumbers::truncToInt(value);
 }
 
 int RecordTokenizer::toReading(QByteArrayView token)
 {
-    return std::clamp(toInt(token), -MaxReading, MaxReading);
+    return RecordNumbers::toReading(token);
 }
 
 int RecordTokenizer::toReading(double value)
 {
-    return std::clamp(truncToInt(value), -MaxReading, MaxReading);
+    return RecordNumbers::toReading(value);
 }
 
 QByteArrayView RecordTokenizer::chompLine(QByteArrayView line)

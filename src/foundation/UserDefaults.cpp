@@ -14,6 +14,11 @@ QString UserDefaults::value(const QString &key)
         { "V1.0/CameraUser", "system" },
         // No factory password is built in: the installer enters the cameras' one.
         { "V1.0/CameraPassword", "" },
+        // Snapshot address of the cameras, "%1" standing for a camera's
+        // address; empty: the station has no cameras.
+        { "V1.0/CameraSnapshotUrl", "" },
+        { "V1.0/CameraTimeout", "3000" },
+        { "V1.0/CameraLiveInterval", "500" },
         { "V1.0/AxisDistancePort", "3" },
         { "V1.0/AxisDistanceBaud", "9600" },
         { "V1.0/CheckAxisDisatnce", "0" },

@@ -1,6 +1,7 @@
 #include "foundation/UserSettings.h"
 
 #include "foundation/LoggingCategories.h"
+#include "foundation/OwnerOnlyFile.h"
 
 #include <QSettings>
 
@@ -15,10 +16,13 @@ QVariant UserSettings::value(const QString &key, const QVariant &defaultValue)
     return settings.value(key, defaultValue);
 }
 
+// The store holds secrets (platform key, camera password): it is created
+// readable by its owner only, and an older file is made so at its next write.
 bool UserSettings::setValue(const QString &key, const QVariant &value)
 {
     QSettings settings(
         QSettings::NativeFormat, QSettings::UserScope, OrganisationName, ApplicationName);
+    OwnerOnlyFile::protect(settings.fileName());
     settings.setValue(key, value);
     settings.sync();
     // A damaged file reads as defaults (FormatError) but is written over cleanly;

@@ -30,9 +30,18 @@ QString CommandFile::path(const QString &folder)
     return QDir(folder).filePath(fileName());
 }
 
+// Only a regular file is a command; anything else under the name is logged once.
 bool CommandFile::exists(const QString &folder)
 {
-    return QFile::exists(path(folder));
+    const QString file = path(folder);
+    if (CommandFileReader::isRegularFile(file))
+        return true;
+    static QString reported;
+    if (QFile::exists(file) && reported != file) {
+        reported = file;
+        qCWarning(lcPlatform) << "not a regular file, no command:" << file;
+    }
+    return false;
 }
 
 std::optional<VehicleJob> CommandFile::readVehicleJob(const QString &folder)

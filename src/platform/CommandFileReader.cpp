@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Char {
@@ -220,11 +224,32 @@ CommandFileReader::Document CommandFileReader::parse(const QByteArray &bytes)
     return doc;
 }
 
+bool CommandFileReader::isRegularFile(const QString &path)
+{
+    struct stat info {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<CommandFileReader::Document> CommandFileReader::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and checked on the open handle: a FIFO put
+    // under the name cannot hold the reader, nor can a swap after a check.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        qCWarning(lcPlatform) << "command file is not a regular file, not read:" << path;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     if (file.size() > MaxFileSize) {
         qCWarning(lcPlatform) << "command file too large, not read:" << path;
         return std::nullopt;

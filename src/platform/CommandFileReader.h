@@ -37,5 +37,9 @@ public:
 
     static Document parse(const QByteArray &bytes);
     // std::nullopt when the file is missing, unreadable or too large.
+    // Reads only a regular file (a FIFO or device under the name is refused
+    // without waiting on it), of at most MaxFileSize bytes.
     static std::optional<Document> read(const QString &path);
+    // True when path names a regular file (links followed).
+    static bool isRegularFile(const QString &path);
 };

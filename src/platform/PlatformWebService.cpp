@@ -3,6 +3,7 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/BoundedCall.h"
 #include "platform/PlatformAnswer.h"
 
 #include "PlatformSoapCdtOutNewAccessHttpBindingProxy.h"
@@ -47,9 +48,59 @@ struct PlatformWebService::Call {
         }
         namespaces.push_back(Namespace { nullptr, nullptr, nullptr, nullptr });
         soap_set_namespaces(proxy.soap, namespaces.data());
-        proxy.soap->connect_timeout = ConnectTimeout;
-        proxy.soap->send_timeout = TransferTimeout;
-        proxy.soap->recv_timeout = TransferTimeout;
+    }
+
+    // Every limit of the runtime at the call's own limit (negative values are
+    // microseconds), so that even an abandoned call ends soon; an answer
+    // larger than the answer limit is refused.
+    void limitTo(int limitMs)
+    {
+        const int microseconds = -qMax(1, limitMs) * 1000;
+        proxy.soap->connect_timeout = microseconds;
+        proxy.soap->send_timeout = microseconds;
+        proxy.soap->recv_timeout = microseconds;
+        proxy.soap->transfer_timeout = microseconds;
+        proxy.soap->recv_maxlength = BoundedCall::AnswerLimitBytes;
+    }
+};
+
+// One outService call: the request's texts, the proxy and what came back,
+// owned together so that the call's thread may outlive the caller's wait.
+struct PlatformWebService::Exchange {
+    Call call;
+    std::string jkid, xlh, yhbz, dwmc = "YY", dwjgdm, yhxm = "YY", zdbs, xmlDoc;
+    QByteArray endpoint;
+    int status = SOAP_OK;
+    std::optional<std::string> answer;
+    std::string fault;
+
+    explicit Exchange(const QString &serviceNamespace)
+        : call(serviceNamespace)
+    { }
+
+    void run()
+    {
+        PlatformSoap::_ns1__outService request;
+        request.jkid = &jkid;
+        request.xlh = &xlh;
+        request.yhbz = &yhbz;
+        request.dwmc = &dwmc;
+        request.dwjgdm = &dwjgdm;
+        request.yhxm = &yhxm;
+        request.zdbs = &zdbs;
+        request.xmlDoc = &xmlDoc;
+        PlatformSoap::_ns1__outServiceResponse response;
+        auto &proxy = call.proxy;
+        status = proxy.outService(
+            endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
+        if (status == SOAP_OK) {
+            answer = response.outServiceResult ? *response.outServiceResult : std::string();
+        } else {
+            const char **faultText = soap_faultstring(proxy.soap);
+            if (faultText && *faultText)
+                fault = *faultText;
+        }
+        proxy.destroy();
     }
 };
 
@@ -59,6 +110,7 @@ PlatformWebService::Settings PlatformWebService::Settings::load()
     s.endpoint = userSetting("Endpoint");
     s.namespaceUri = userSetting("WebNamespace");
     s.interfaceSerial = userSetting("Jkxlh");
+    s.limitMs = BoundedCall::configuredLimitMs();
     return s;
 }
 
@@ -69,8 +121,10 @@ PlatformWebService::PlatformWebService(QObject *parent)
 PlatformWebService::PlatformWebService(const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_call(std::make_unique<Call>(settings.namespaceUri))
-{ }
+{
+    if (m_settings.limitMs <= 0)
+        m_settings.limitMs = BoundedCall::configuredLimitMs();
+}
 
 PlatformWebService::~PlatformWebService() = default;
 
@@ -91,39 +145,35 @@ void PlatformWebService::inform(const QString &title, const QString &text)
 std::optional<QString> PlatformWebService::callOutService(const QString &interfaceId,
     const QString &document, const QString &operatorName, const QString &stationIp)
 {
-    auto &proxy = m_call->proxy;
     m_lastAnswerCode.clear();
-    std::string jkid = PlatformPayloads::latin1Field(interfaceId).toStdString();
-    std::string xlh = PlatformPayloads::latin1Field(m_settings.interfaceSerial).toStdString();
-    std::string yhbz = PlatformPayloads::latin1Field(operatorName).toStdString();
-    std::string dwmc = "YY";
-    std::string dwjgdm = PlatformPayloads::latin1Field(inspectionBodyCode()).toStdString();
-    std::string yhxm = "YY";
-    std::string zdbs = PlatformPayloads::latin1Field(stationIp).toStdString();
-    std::string xmlDoc = document.toUtf8().toStdString();
+    auto exchange = std::make_shared<Exchange>(m_settings.namespaceUri);
+    exchange->call.limitTo(m_settings.limitMs);
+    exchange->jkid = PlatformPayloads::latin1Field(interfaceId).toStdString();
+    exchange->xlh = PlatformPayloads::latin1Field(m_settings.interfaceSerial).toStdString();
+    exchange->yhbz = PlatformPayloads::latin1Field(operatorName).toStdString();
+    exchange->dwjgdm = PlatformPayloads::latin1Field(inspectionBodyCode()).toStdString();
+    exchange->zdbs = PlatformPayloads::latin1Field(stationIp).toStdString();
+    exchange->xmlDoc = document.toUtf8().toStdString();
+    exchange->endpoint = m_settings.endpoint.toUtf8();
 
-    PlatformSoap::_ns1__outService request;
-    request.jkid = &jkid;
-    request.xlh = &xlh;
-    request.yhbz = &yhbz;
-    request.dwmc = &dwmc;
-    request.dwjgdm = &dwjgdm;
-    request.yhxm = &yhxm;
-    request.zdbs = &zdbs;
-    request.xmlDoc = &xmlDoc;
-    PlatformSoap::_ns1__outServiceResponse response;
-
-    const QByteArray endpoint = m_settings.endpoint.toUtf8();
-    m_lastStatus = proxy.outService(
-        endpoint.isEmpty() ? nullptr : endpoint.constData(), "", &request, response);
-    std::optional<QString> answer;
-    if (m_lastStatus == SOAP_OK) {
-        answer = response.outServiceResult ? QString::fromUtf8(response.outServiceResult->data(),
-                     qsizetype(response.outServiceResult->size()))
-                                           : QString();
+    m_lastFault.clear();
+    if (!BoundedCall::run([exchange] { exchange->run(); }, m_settings.limitMs)) {
+        qCWarning(lcPlatform) << "the platform did not answer within" << m_settings.limitMs
+                              << "ms; the call is abandoned";
+        m_lastStatus = SOAP_EOF;
+        return std::nullopt;
     }
-    proxy.destroy();
-    return answer;
+    m_lastStatus = exchange->status;
+    m_lastFault = BoundedCall::excerpt(QString::fromUtf8(exchange->fault.c_str()));
+    if (!exchange->answer)
+        return std::nullopt;
+    if (qint64(exchange->answer->size()) > BoundedCall::AnswerLimitBytes) {
+        qCWarning(lcPlatform) << "platform answer of" << exchange->answer->size()
+                              << "bytes refused";
+        m_lastStatus = SOAP_EOM;
+        return std::nullopt;
+    }
+    return QString::fromUtf8(exchange->answer->data(), qsizetype(exchange->answer->size()));
 }
 
 bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumber,
@@ -133,22 +183,22 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
     const QString payload = PlatformPayloads::queryPayload(serialNumber);
     const auto text
         = callOutService(PlatformPayloads::queryInterfaceId(), payload, operatorName, stationIp);
+    const QString title = QStringLiteral("检索车辆");
     if (!text) {
-        qCWarning(lcPlatform) << "Error code:" << m_lastStatus;
-        inform(QStringLiteral("error"),
-            QStringLiteral("无法连接服务器")
-                + QStringLiteral("Error code: %1\n").arg(m_lastStatus));
+        qCWarning(lcPlatform) << "vehicle query failed, SOAP status" << m_lastStatus << m_lastFault;
+        inform(title, callFailureText());
         return false;
     }
     const PlatformAnswer answer = PlatformAnswer::parse(*text);
     if (answer.status == PlatformAnswer::Status::ParseError) {
-        inform(QStringLiteral("error"),
-            QStringLiteral("parse file failed at line row and column")
-                + QString::number(answer.errorLine) + u',' + QString::number(answer.errorColumn));
+        inform(title,
+            QStringLiteral("检索车辆失败：平台服务的应答不是可读的XML文档（第%1行第%2列有误）。")
+                .arg(answer.errorLine)
+                .arg(answer.errorColumn));
         return false;
     }
     if (answer.status == PlatformAnswer::Status::NullDocument) {
-        inform(QStringLiteral("title"), QStringLiteral("document is null!"));
+        inform(title, QStringLiteral("检索车辆失败：平台服务没有返回数据。"));
         return false;
     }
     qCInfo(lcPlatform) << "query answer" << answer.rootName << "code" << answer.code;
@@ -158,13 +208,45 @@ bool PlatformWebService::queryVehicleInfoByWebService(const QString &serialNumbe
         return true;
     }
     if (answer.code == QLatin1String("-1")) {
-        inform(QStringLiteral("提示"),
-            QStringLiteral("eCode: %1\n%2\n%3\n")
-                .arg(QString::number(m_lastStatus), payload,
-                    PlatformPayloads::percentDecode(*text)));
+        qCWarning(lcPlatform).noquote()
+            << "vehicle query refused; request:" << BoundedCall::excerpt(payload);
+        inform(title,
+            QStringLiteral("检索车辆失败：平台拒绝了流水号%1的查询（应答代码-1）。\n平台的应答：%2")
+                .arg(serialNumber, BoundedCall::excerpt(PlatformPayloads::percentDecode(*text))));
         return false;
     }
     return true;
+}
+
+QString PlatformWebService::callFailureText() const
+{
+    const QString service = m_settings.endpoint.isEmpty()
+        ? QStringLiteral("平台服务")
+        : QStringLiteral("平台服务 %1 ").arg(m_settings.endpoint);
+    QString cause;
+    switch (m_lastStatus) {
+    case SOAP_TCP_ERROR:
+    case SOAP_SSL_ERROR:
+        cause = QStringLiteral("网络连接失败，请检查平台地址、网络和平台服务是否运行");
+        break;
+    case SOAP_EOF:
+        cause = QStringLiteral("连接在应答之前被关闭");
+        break;
+    case SOAP_FAULT:
+    case SOAP_CLI_FAULT:
+    case SOAP_SVR_FAULT:
+        cause = QStringLiteral("平台服务报告了错误");
+        break;
+    default:
+        cause = m_lastStatus >= 100 && m_lastStatus < 600
+            ? QStringLiteral("平台服务应答了HTTP状态%1").arg(m_lastStatus)
+            : QStringLiteral("平台服务的应答不符合接口（gSOAP状态%1）").arg(m_lastStatus);
+        break;
+    }
+    QString text = QStringLiteral("检索车辆失败：无法从%1取得车辆信息，%2。").arg(service, cause);
+    if (!m_lastFault.isEmpty())
+        text += QStringLiteral("\n详细信息：%1").arg(m_lastFault);
+    return text;
 }
 
 QString PlatformWebService::uploadResultByWebService(const PlatformPayloads::WriteValues &values,

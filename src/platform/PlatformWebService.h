@@ -10,9 +10,9 @@
 #include <memory>
 
 // The station's client of the inspection platform's web service: one SOAP
-// operation, outService, for the job query and the result write. Both calls
-// run synchronously on the caller's thread and share one proxy; they must not
-// overlap.
+// operation, outService, for the job query and the result write. Each call
+// runs on a thread of its own with a proxy of its own, bounded in time and
+// answer size (BoundedCall); the caller waits for it with its events flowing.
 class PlatformWebService : public QObject
 {
     Q_OBJECT
@@ -23,12 +23,11 @@ public:
         QString endpoint; // "V1.0/Endpoint"; empty: the service description's address
         QString namespaceUri; // "V1.0/WebNamespace": the service's XML namespace
         QString interfaceSerial; // "V1.0/Jkxlh", sent as "xlh"
+        // Milliseconds one call may take in all ("V1.0/PlatformTimeout");
+        // 0: the configured limit.
+        int limitMs = 0;
         static Settings load();
     };
-
-    // Time limits of one call, in seconds.
-    static constexpr int ConnectTimeout = 10;
-    static constexpr int TransferTimeout = 30;
 
     explicit PlatformWebService(QObject *parent = nullptr);
     PlatformWebService(const Settings &settings, QObject *parent = nullptr);
@@ -62,13 +61,16 @@ signals:
 
 private:
     struct Call;
+    struct Exchange;
     // Runs outService; the answer text on success, std::nullopt on a fault.
     std::optional<QString> callOutService(const QString &interfaceId, const QString &document,
         const QString &operatorName, const QString &stationIp);
     void inform(const QString &title, const QString &text);
+    // Why the last call failed, in a sentence naming the platform service.
+    QString callFailureText() const;
 
     Settings m_settings;
-    std::unique_ptr<Call> m_call;
     int m_lastStatus = 0;
+    QString m_lastFault; // the fault text of the last failed call
     QString m_lastAnswerCode;
 };

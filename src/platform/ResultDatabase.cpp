@@ -2,12 +2,15 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationSettings.h"
+#include "platform/BoundedCall.h"
 #include "platform/ResultJudgement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
 
 namespace {
 
@@ -23,14 +26,6 @@ QString verdictText(bool ok)
     return ok ? QStringLiteral("合格") : QStringLiteral("不合格");
 }
 
-// Removes the named connection once every handle of it is gone.
-class ConnectionScope
-{
-public:
-    ConnectionScope() = default;
-    ~ConnectionScope() { QSqlDatabase::removeDatabase(ResultDatabase::connectionName()); }
-};
-
 } // namespace
 
 ResultDatabase::Settings ResultDatabase::Settings::load()
@@ -42,6 +37,7 @@ ResultDatabase::Settings ResultDatabase::Settings::load()
     s.user = stationText("User", "sa");
     s.password = stationText("Password", "stationlink");
     s.options = stationText("Options", "");
+    s.limitMs = BoundedCall::configuredLimitMs();
     return s;
 }
 
@@ -68,130 +64,227 @@ ResultDatabase::ResultDatabase(QObject *parent)
 ResultDatabase::ResultDatabase(const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-{ }
+{
+    if (m_settings.limitMs <= 0)
+        m_settings.limitMs = BoundedCall::configuredLimitMs();
+}
 
 void ResultDatabase::critical(const QString &title, const QString &text, bool shownInRemoteControl)
 {
     PlatformMessage m;
     m.icon = PlatformMessage::Icon::Critical;
     m.title = title;
-    m.text = text;
+    // The server's text is outside text: a short excerpt of it.
+    m.text = BoundedCall::excerpt(text);
     m.onMainWindow = true;
     m.shownInRemoteControl = shownInRemoteControl;
     emit message(m);
 }
 
-bool ResultDatabase::open(QSqlDatabase &db, bool shownInRemoteControl)
+// What one database call brought back, owned by the call's thread and the
+// caller together (the caller may give up waiting).
+struct ResultDatabase::Exchange {
+    Settings settings;
+    QString connection;
+    QString serialNumber;
+    ResultFields fields;
+    QDateTime saveTime;
+    int limitSeconds = BoundedCall::DefaultLimitSeconds;
+    bool opened = false;
+    QueryOutcome outcome = QueryOutcome::Failed;
+    bool updated = false;
+    VehicleJob job;
+    QString error;
+    qsizetype rows = 0;
+};
+
+namespace {
+
+// A connection name of its own while an abandoned call still holds the usual one.
+QString freeResultConnectionName()
 {
-    db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName());
-    db.setDatabaseName(m_settings.connectionString());
-    db.setUserName(m_settings.user);
-    db.setPassword(m_settings.password);
-    if (db.open())
+    static std::atomic<int> counter { 0 };
+    const QString name = ResultDatabase::connectionName();
+    if (!QSqlDatabase::contains(name))
+        return name;
+    return name + u'-' + QString::number(++counter);
+}
+
+bool openResultDatabase(QSqlDatabase &db, ResultDatabase::Exchange &x)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), x.connection);
+    db.setDatabaseName(x.settings.connectionString());
+    db.setUserName(x.settings.user);
+    db.setPassword(x.settings.password);
+    const QString seconds = QString::number(x.limitSeconds);
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=") + seconds
+        + QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=") + seconds);
+    x.opened = db.open();
+    if (!x.opened)
+        x.error = db.lastError().text();
+    return x.opened;
+}
+
+// The job of a row; false when the row is larger than an answer may be.
+bool readCarOutsideJob(const QSqlQuery &query, VehicleJob &job, qint64 limitBytes)
+{
+    qint64 size = 0;
+    const auto text = [&](const char *column) {
+        const QString value = query.value(QString::fromLatin1(column)).toString().trimmed();
+        size += value.size() * 2;
+        return value;
+    };
+    job.plate = text("CPHM");
+    job.plateType = text("HMZL");
+    job.checkType = text("IsNewCar") == QStringLiteral("否") ? 0 : 1;
+    job.category = text("CLLX");
+    job.categoryKind = VehicleJob::CategoryKind::EditText;
+    job.vin = text("FDJH");
+    job.owner = text("CZDW");
+    job.checkCount = text("JCCS");
+    job.length = text("CCLength");
+    job.width = text("CCWidth");
+    job.height = text("CCHeight");
+    job.weight = text("CCWeight");
+    job.cargoLength = text("HXCCLength");
+    job.cargoWidth = text("HXCCWdith");
+    job.cargoHeight = text("HXCCHeight");
+    job.axleDistances[0] = text("ONETWO");
+    job.axleDistances[1] = text("TWOTHREE");
+    job.axleDistances[2] = text("TJREEFOUR");
+    job.axleDistances[3] = text("FOURFIVE");
+    return size <= limitBytes;
+}
+
+void queryCarOutsideJob(QSqlDatabase &db, ResultDatabase::Exchange &x)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT * FROM CarOutside where jclsh = ?"));
+    query.addBindValue(x.serialNumber);
+    x.outcome = ResultDatabase::QueryOutcome::NotFound;
+    if (query.exec() && query.next()) {
+        VehicleJob job;
+        if (readCarOutsideJob(query, job, x.settings.answerLimitBytes)) {
+            x.job = job;
+            x.outcome = ResultDatabase::QueryOutcome::Found;
+        } else {
+            x.error = QStringLiteral("答复超过 1 MiB，未采用");
+        }
+        return;
+    }
+    x.error = query.lastError().text();
+    if (x.error.isEmpty())
+        x.error = db.lastError().text();
+}
+
+void updateCarOutsideRow(QSqlDatabase &db, ResultDatabase::Exchange &x)
+{
+    const ResultFields &fields = x.fields;
+    const auto percents = ResultJudgement::percentDeviations(fields);
+    const auto verdicts = ResultJudgement::dimensionVerdicts(fields);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "update CarOutside set Length = ?,Width = ?,Height = ?,LengthBFB = ?,WidthBFB = ?,"
+        "HeightBFB = ?,LengthPD = ?,WidthPD = ?,HeightPD = ?,ONETWOR = ?,TWOTHREER = ?,"
+        "TJREEFOURR = ?,FOURFIVER = ?,Weight = ?,Readflag = 1,WriteTime = ? where JCLSH = ?"));
+    query.addBindValue(fields.length);
+    query.addBindValue(fields.width);
+    query.addBindValue(fields.height);
+    for (double p : percents)
+        query.addBindValue(QString::number(p, 'f', 2));
+    for (bool v : verdicts)
+        query.addBindValue(verdictText(v));
+    for (const QString &axle : fields.axleDistances)
+        query.addBindValue(axle);
+    query.addBindValue(fields.weight);
+    query.addBindValue(x.saveTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    query.addBindValue(fields.serialNumber);
+    db.transaction();
+    x.updated = query.exec();
+    x.error = query.lastError().text();
+    if (x.updated) {
+        x.updated = db.commit();
+        if (!x.updated)
+            x.error = db.lastError().text();
+    } else {
+        db.rollback();
+    }
+    x.rows = query.numRowsAffected();
+}
+
+// Opens the connection, runs step, closes and removes the connection: all on
+// the call's own thread, where the connection lives.
+void runOnResultConnection(const std::shared_ptr<ResultDatabase::Exchange> &x,
+    void (*step)(QSqlDatabase &, ResultDatabase::Exchange &))
+{
+    {
+        QSqlDatabase db;
+        if (openResultDatabase(db, *x))
+            step(db, *x);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(x->connection);
+}
+
+} // namespace
+
+std::shared_ptr<ResultDatabase::Exchange> ResultDatabase::exchange() const
+{
+    auto x = std::make_shared<Exchange>();
+    x->settings = m_settings;
+    x->connection = freeResultConnectionName();
+    x->limitSeconds = qMax(1, (m_settings.limitMs + 999) / 1000);
+    return x;
+}
+
+bool ResultDatabase::runBounded(const std::shared_ptr<Exchange> &x,
+    void (*step)(QSqlDatabase &, Exchange &), bool shownInRemoteControl)
+{
+    if (!BoundedCall::run([x, step] { runOnResultConnection(x, step); }, m_settings.limitMs)) {
+        qCWarning(lcPlatform) << "the result database on" << m_settings.ip
+                              << "did not answer within" << m_settings.limitMs << "ms";
+        critical(QStringLiteral("无法连接远程数据库，请通知管理员！"),
+            QStringLiteral("结果数据库在 %1 秒内没有应答").arg(m_settings.limitMs / 1000.0),
+            shownInRemoteControl);
+        return false;
+    }
+    if (x->opened)
         return true;
-    const QString error = db.lastError().text();
-    qCWarning(lcPlatform) << "cannot open the result database on" << m_settings.ip << error;
-    critical(QStringLiteral("无法连接远程数据库，请通知管理员！"), error, shownInRemoteControl);
+    qCWarning(lcPlatform) << "cannot open the result database on" << m_settings.ip
+                          << BoundedCall::excerpt(x->error);
+    critical(QStringLiteral("无法连接远程数据库，请通知管理员！"), x->error, shownInRemoteControl);
     return false;
 }
 
 ResultDatabase::QueryOutcome ResultDatabase::queryVehicleInfo(
     const QString &serialNumber, VehicleJob &job)
 {
-    ConnectionScope scope;
-    QSqlDatabase db;
-    if (!open(db, false))
+    const auto x = exchange();
+    x->serialNumber = serialNumber;
+    if (!runBounded(x, queryCarOutsideJob, false))
         return QueryOutcome::Failed;
-
-    QueryOutcome outcome = QueryOutcome::NotFound;
-    {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT * FROM CarOutside where jclsh = ?"));
-        query.addBindValue(serialNumber);
-        if (query.exec() && query.next()) {
-            const auto text = [&](const char *column) {
-                return query.value(QString::fromLatin1(column)).toString().trimmed();
-            };
-            job.plate = text("CPHM");
-            job.plateType = text("HMZL");
-            job.checkType = text("IsNewCar") == QStringLiteral("否") ? 0 : 1;
-            job.category = text("CLLX");
-            job.categoryKind = VehicleJob::CategoryKind::EditText;
-            job.vin = text("FDJH");
-            job.owner = text("CZDW");
-            job.checkCount = text("JCCS");
-            job.length = text("CCLength");
-            job.width = text("CCWidth");
-            job.height = text("CCHeight");
-            job.weight = text("CCWeight");
-            job.cargoLength = text("HXCCLength");
-            job.cargoWidth = text("HXCCWdith");
-            job.cargoHeight = text("HXCCHeight");
-            job.axleDistances[0] = text("ONETWO");
-            job.axleDistances[1] = text("TWOTHREE");
-            job.axleDistances[2] = text("TJREEFOUR");
-            job.axleDistances[3] = text("FOURFIVE");
-            outcome = QueryOutcome::Found;
-        } else {
-            QString error = query.lastError().text();
-            if (error.isEmpty())
-                error = db.lastError().text();
-            qCInfo(lcPlatform) << "no job in the result database;" << error;
-            if (error.size() > 4)
-                critical(QStringLiteral("读入检测数据"), error, false);
-        }
+    if (x->outcome == QueryOutcome::Found) {
+        job = x->job;
+        return x->outcome;
     }
-    db.close();
-    db = QSqlDatabase();
-    return outcome;
+    qCInfo(lcPlatform) << "no job in the result database;" << BoundedCall::excerpt(x->error);
+    if (x->error.size() > 4)
+        critical(QStringLiteral("读入检测数据"), x->error, false);
+    return x->outcome;
 }
 
 bool ResultDatabase::updateResult(const ResultFields &fields, const QDateTime &saveTime)
 {
-    ConnectionScope scope;
-    QSqlDatabase db;
-    if (!open(db, true))
+    const auto x = exchange();
+    x->fields = fields;
+    x->saveTime = saveTime;
+    if (!runBounded(x, updateCarOutsideRow, true))
         return false;
-
-    const auto percents = ResultJudgement::percentDeviations(fields);
-    const auto verdicts = ResultJudgement::dimensionVerdicts(fields);
-    bool ok = false;
-    {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "update CarOutside set Length = ?,Width = ?,Height = ?,LengthBFB = ?,WidthBFB = ?,"
-            "HeightBFB = ?,LengthPD = ?,WidthPD = ?,HeightPD = ?,ONETWOR = ?,TWOTHREER = ?,"
-            "TJREEFOURR = ?,FOURFIVER = ?,Weight = ?,Readflag = 1,WriteTime = ? where JCLSH = ?"));
-        query.addBindValue(fields.length);
-        query.addBindValue(fields.width);
-        query.addBindValue(fields.height);
-        for (double p : percents)
-            query.addBindValue(QString::number(p, 'f', 2));
-        for (bool v : verdicts)
-            query.addBindValue(verdictText(v));
-        for (const QString &axle : fields.axleDistances)
-            query.addBindValue(axle);
-        query.addBindValue(fields.weight);
-        query.addBindValue(saveTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        query.addBindValue(fields.serialNumber);
-        db.transaction();
-        ok = query.exec();
-        QString error = query.lastError().text();
-        if (ok) {
-            ok = db.commit();
-            if (!ok)
-                error = db.lastError().text();
-        } else {
-            db.rollback();
-        }
-        if (ok)
-            qCInfo(lcPlatform) << "result database updated," << query.numRowsAffected() << "row(s)";
-        else
-            qCWarning(lcPlatform) << "result database update failed:" << error;
-        if (error.size() > 4)
-            critical(QStringLiteral("保存数据"), error, true);
-    }
-    db.close();
-    db = QSqlDatabase();
-    return ok;
+    if (x->updated)
+        qCInfo(lcPlatform) << "result database updated," << x->rows << "row(s)";
+    else
+        qCWarning(lcPlatform) << "result database update failed:" << BoundedCall::excerpt(x->error);
+    if (x->error.size() > 4)
+        critical(QStringLiteral("保存数据"), x->error, true);
+    return x->updated;
 }

@@ -8,11 +8,15 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QSqlDatabase;
 
 // The inspection line's result database (table CarOutside), reached over ODBC
 // through the toolkit's "QODBC" driver on the connection "SQLSERVER2000", which
 // exists only for one query or update. Every value is bound as a parameter.
+// Each query or update runs on a thread of its own, bounded in time
+// (BoundedCall); the caller waits with its events flowing.
 class ResultDatabase : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,11 @@ public:
         QString user; // "ResultDB/User", default "sa"
         QString password; // "ResultDB/Password", default "stationlink"
         QString options; // "ResultDB/Options": more connection attributes, default empty
+        // Milliseconds one query or update may take in all
+        // ("V1.0/PlatformTimeout"); 0: the configured limit.
+        int limitMs = 0;
+        // The largest row taken, in bytes of its texts (1 MiB).
+        qint64 answerLimitBytes = 1024 * 1024;
 
         static Settings load();
         // The host has at least 7 characters and the database a name.
@@ -52,11 +61,18 @@ public:
     // False when the connection or the statement fails (reported).
     bool updateResult(const ResultFields &fields, const QDateTime &saveTime);
 
+    // One call's request and answer (used by the call's own thread).
+    struct Exchange;
+
 signals:
     void message(const PlatformMessage &message);
 
 private:
-    bool open(QSqlDatabase &db, bool shownInRemoteControl);
+    std::shared_ptr<Exchange> exchange() const;
+    // Runs step on a thread of its own within the limit; false (reported)
+    // when the call overran or the connection did not open.
+    bool runBounded(const std::shared_ptr<Exchange> &x, void (*step)(QSqlDatabase &, Exchange &),
+        bool shownInRemoteControl);
     void critical(const QString &title, const QString &text, bool shownInRemoteControl);
 
     Settings m_settings;

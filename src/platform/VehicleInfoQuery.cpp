@@ -38,16 +38,73 @@ VehicleInfoQuery::Result VehicleInfoQuery::QueryVehicleInfo(const Request &reque
     const ResultDatabase::Settings database = ResultDatabase::Settings::load();
     switch (chooseSource(database, request.modes)) {
     case Source::ResultDatabase:
-        return queryResultDatabase(request);
+        return refuseControlCharacters(queryResultDatabase(request));
     case Source::CommandFile:
-        return queryCommandFile(request);
+        return refuseControlCharacters(queryCommandFile(request));
     case Source::WebService:
-        return queryWebService(request);
+        return refuseControlCharacters(queryWebService(request));
     case Source::None:
         break;
     }
     qCInfo(lcPlatform) << "remote-control mode without a job source: no query";
     return Result {};
+}
+
+// The name of the first job field holding a control character (a line break,
+// a tab, ...); empty when there is none.
+QString VehicleInfoQuery::fieldWithControlCharacter(const VehicleJob &job)
+{
+    const std::pair<const char *, const std::optional<QString> *> fields[] = {
+        { "检验流水号", &job.serialNumber },
+        { "车牌号码", &job.plate },
+        { "号牌种类", &job.plateType },
+        { "底盘号码", &job.vin },
+        { "车辆类型", &job.category },
+        { "车主单位", &job.owner },
+        { "检测次数", &job.checkCount },
+        { "出厂长", &job.length },
+        { "出厂宽", &job.width },
+        { "出厂高", &job.height },
+        { "出厂重量", &job.weight },
+        { "货箱出厂长", &job.cargoLength },
+        { "货箱出厂宽", &job.cargoWidth },
+        { "货箱出厂高", &job.cargoHeight },
+        { "栏板高度", &job.sideBoard },
+        { "一二轴轴距", &job.axleDistances[0] },
+        { "二三轴轴距", &job.axleDistances[1] },
+        { "三四轴轴距", &job.axleDistances[2] },
+        { "四五轴轴距", &job.axleDistances[3] },
+    };
+    for (const auto &[name, value] : fields) {
+        if (!*value)
+            continue;
+        for (const QChar c : **value) {
+            if (c.category() == QChar::Other_Control)
+                return QString::fromUtf8(name);
+        }
+    }
+    return {};
+}
+
+// Job fields end up in file names, records and datagrams: a job with a
+// control character in any field is refused as a whole.
+VehicleInfoQuery::Result VehicleInfoQuery::refuseControlCharacters(Result result)
+{
+    if (result.outcome != Outcome::Ok)
+        return result;
+    const QString field = fieldWithControlCharacter(result.job);
+    if (field.isEmpty())
+        return result;
+    qCWarning(lcPlatform).noquote() << "job refused: field" << field << "holds a control character";
+    inform(QStringLiteral("提示"),
+        QStringLiteral("检测信息的“%1”含有控制字符（换行、制表符等），本车检测信息未采用。")
+            .arg(field));
+    result.accepted = false;
+    result.outcome = Outcome::Failed;
+    result.job = VehicleJob {};
+    if (result.vehicleInfoRetrieved)
+        result.vehicleInfoRetrieved = false;
+    return result;
 }
 
 VehicleInfoQuery::Result VehicleInfoQuery::queryResultDatabase(const Request &request)

@@ -52,7 +52,10 @@ public:
     static Source chooseSource(
         const ResultDatabase::Settings &database, const PlatformModes &modes);
 
+    // A job with a control character in a field is refused (outcome Failed,
+    // reported by a message naming the field).
     Result QueryVehicleInfo(const Request &request);
+    static QString fieldWithControlCharacter(const VehicleJob &job);
 
     // The checks before a measurement starts. In command-file mode the command
     // file is taken (deleted); a missing one is reported and the measurement
@@ -69,6 +72,7 @@ private:
     Result queryResultDatabase(const Request &request);
     Result queryCommandFile(const Request &request);
     Result queryWebService(const Request &request);
+    Result refuseControlCharacters(Result result);
 
     PlatformWebService *m_webService;
 };

@@ -1,6 +1,7 @@
 #include "records/LocalDatabase.h"
 
 #include "foundation/LoggingCategories.h"
+#include "foundation/OwnerOnlyFile.h"
 #include "records/PasswordDigest.h"
 
 #include <QDir>
@@ -138,6 +139,9 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
     // A new station has no database folder yet: make it rather than refuse to start.
     if (!existing && !QDir().mkpath(file.absolutePath()))
         qCWarning(lcDatabase) << "cannot create the database folder" << file.absolutePath();
+    // A new database (accounts and their digests) is readable by its owner only.
+    if (!existing)
+        OwnerOnlyFile::protect(path);
     db.setDatabaseName(path);
     // The driver opens the file lazily: a file that is no SQLite database opens
     // fine and fails only at the first statement. A read of the schema finds it
@@ -266,6 +270,7 @@ bool openLocalDatabase()
         [](const QString &title, const QString &text) {
             qCCritical(lcDatabase).noquote() << title;
             QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel);
+            box.setTextFormat(Qt::PlainText); // the database driver's own words
             box.exec();
         });
 }

@@ -3,6 +3,7 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/UserSettings.h"
 #include "records/LoginSession.h"
+#include "records/LoginThrottle.h"
 #include "records/UserAccounts.h"
 
 #include <QCheckBox>
@@ -150,17 +151,24 @@ SystemForLaser::SystemForLaser(QWidget *parent)
 
 void SystemForLaser::login()
 {
+    LoginThrottle &throttle = LoginThrottle::shared();
+    lb_UserNameError->hide();
+    if (const qint64 wait = throttle.remainingMs()) {
+        showLoginError(LoginThrottle::waitText(wait));
+        return;
+    }
     const QString name = le_UserName->text();
     const UserAccounts::Outcome outcome = UserAccounts::signIn(name, le_Password->text());
     switch (outcome) {
     case UserAccounts::Outcome::Done:
+        throttle.recordSuccess();
         break;
     case UserAccounts::Outcome::NoSuchUser:
-        lb_UserNameError->show();
-        qCDebug(lcDatabase) << "available SQL drivers:" << QSqlDatabase::drivers();
-        return;
     case UserAccounts::Outcome::WrongPassword:
-        lb_PasswordError->show();
+        // An unknown user and a wrong password look the same from outside.
+        throttle.recordFailure();
+        showLoginError(throttle.remainingMs() ? LoginThrottle::waitText(throttle.remainingMs())
+                                              : LoginThrottle::failureText());
         return;
     default:
         // The lookup failed; the reason is in the database log.
@@ -183,6 +191,12 @@ void SystemForLaser::login()
     }
     // done() closes the dialog; a close() here would also report a rejection.
     done(QDialog::Accepted);
+}
+
+void SystemForLaser::showLoginError(const QString &text)
+{
+    lb_PasswordError->setText(text);
+    lb_PasswordError->show();
 }
 
 void SystemForLaser::mousePressEvent(QMouseEvent *event)

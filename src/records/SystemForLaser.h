@@ -40,6 +40,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void showLoginError(const QString &text);
+
     QLineEdit *le_UserName = nullptr;
     QLineEdit *le_Password = nullptr;
     QLabel *lb_UserNameError = nullptr;

@@ -70,6 +70,16 @@ QString UserAccounts::text(Outcome outcome)
     case Outcome::DatabaseError:
         // Reported in the database log only; the form stays as it was.
         return {};
+    case Outcome::EmptyId:
+        return QStringLiteral("请填写用户id");
+    case Outcome::EmptyName:
+        return QStringLiteral("请填写用户名");
+    case Outcome::EmptyPassword:
+        return QStringLiteral("请填写密码");
+    case Outcome::NameExists:
+        return QStringLiteral("用户名已存在，请填写其他用户名");
+    case Outcome::LastAdministrator:
+        return QStringLiteral("最后一个管理员不能删除，也不能改为其他权限");
     }
     return {};
 }
@@ -108,16 +118,67 @@ UserAccounts::Outcome UserAccounts::find(
     return lookUp(QStringLiteral("SELECT * FROM USERS WHERE id = ? "), idText, account, db);
 }
 
+UserAccounts::Outcome UserAccounts::checkForm(const QString &idText, const QString &name,
+    const QString &password, const QString &confirmation, bool passwordRequired)
+{
+    if (idText.trimmed().isEmpty())
+        return Outcome::EmptyId;
+    if (name.trimmed().isEmpty())
+        return Outcome::EmptyName;
+    if (passwordRequired && password.isEmpty() && confirmation.isEmpty())
+        return Outcome::EmptyPassword;
+    if (password != confirmation)
+        return Outcome::PasswordMismatch;
+    return Outcome::Done;
+}
+
+UserAccounts::Outcome UserAccounts::checkNameFree(
+    const QString &name, int exceptId, bool anyId, QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id FROM USERS WHERE name = ? "));
+    query.addBindValue(name);
+    if (!query.exec()) {
+        qCWarning(lcDatabase) << "user name lookup failed:" << query.lastError().text();
+        return Outcome::DatabaseError;
+    }
+    while (query.next()) {
+        if (anyId || query.value(0).toInt() != exceptId)
+            return Outcome::NameExists;
+    }
+    return Outcome::Done;
+}
+
+UserAccounts::Outcome UserAccounts::checkAdministratorStays(
+    const UserAccount &account, bool staysAdministrator, QSqlDatabase db)
+{
+    const QString administrator = LoginSession::administratorRole();
+    if (account.role != administrator || staysAdministrator)
+        return Outcome::Done;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM USERS WHERE permission = ? "));
+    query.addBindValue(administrator);
+    if (!query.exec() || !query.next()) {
+        qCWarning(lcDatabase) << "counting administrators failed:" << query.lastError().text();
+        return Outcome::DatabaseError;
+    }
+    return query.value(0).toInt() > 1 ? Outcome::Done : Outcome::LastAdministrator;
+}
+
 UserAccounts::Outcome UserAccounts::add(const QString &idText, const QString &name,
     const QString &password, const QString &confirmation, const QString &role, QSqlDatabase db)
 {
-    if (password != confirmation)
-        return Outcome::PasswordMismatch;
+    const Outcome form = checkForm(idText, name, password, confirmation, true);
+    if (form != Outcome::Done)
+        return form;
     const Outcome existing = find(idText, nullptr, db);
     if (existing == Outcome::Done)
         return Outcome::IdExists;
     if (existing != Outcome::NoSuchId)
         return existing;
+    const Outcome nameFree = checkNameFree(name, 0, true, db);
+    if (nameFree != Outcome::Done)
+        return nameFree;
 
     QSqlQuery query(db);
     query.prepare(QStringLiteral("insert into USERS values(?, ?, ?, ?)"));
@@ -130,6 +191,8 @@ UserAccounts::Outcome UserAccounts::add(const QString &idText, const QString &na
 
 UserAccounts::Outcome UserAccounts::remove(const QString &idText, QSqlDatabase db)
 {
+    if (idText.trimmed().isEmpty())
+        return Outcome::EmptyId;
     if (idText == QString::number(ProtectedId))
         return Outcome::ProtectedAccount;
     UserAccount account;
@@ -140,6 +203,9 @@ UserAccounts::Outcome UserAccounts::remove(const QString &idText, QSqlDatabase d
     // row; the protection follows the row, not the typed text.
     if (account.id == ProtectedId)
         return Outcome::ProtectedAccount;
+    const Outcome administrators = checkAdministratorStays(account, false, db);
+    if (administrators != Outcome::Done)
+        return administrators;
 
     QSqlQuery query(db);
     query.prepare(QStringLiteral("delete from USERS where id = ?"));
@@ -150,18 +216,32 @@ UserAccounts::Outcome UserAccounts::remove(const QString &idText, QSqlDatabase d
 UserAccounts::Outcome UserAccounts::modify(const QString &idText, const QString &name,
     const QString &password, const QString &confirmation, const QString &role, QSqlDatabase db)
 {
-    if (password != confirmation)
-        return Outcome::PasswordMismatch;
-    const Outcome existing = find(idText, nullptr, db);
+    const Outcome form = checkForm(idText, name, password, confirmation, false);
+    if (form != Outcome::Done)
+        return form;
+    UserAccount account;
+    const Outcome existing = find(idText, &account, db);
     if (existing != Outcome::Done)
         return existing;
+    const Outcome nameFree = checkNameFree(name, account.id, false, db);
+    if (nameFree != Outcome::Done)
+        return nameFree;
+    const Outcome administrators
+        = checkAdministratorStays(account, role == LoginSession::administratorRole(), db);
+    if (administrators != Outcome::Done)
+        return administrators;
 
+    // Both password fields left empty: the stored password stays.
+    const bool keepPassword = password.isEmpty();
     QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("update USERS set name = ?, password = ?, permission = ? where id = ?"));
+    query.prepare(keepPassword
+            ? QStringLiteral("update USERS set name = ?, permission = ? where id = ?")
+            : QStringLiteral(
+                "update USERS set name = ?, password = ?, permission = ? where id = ?"));
     query.addBindValue(name);
-    query.addBindValue(PasswordDigest::of(password));
+    if (!keepPassword)
+        query.addBindValue(PasswordDigest::of(password));
     query.addBindValue(role);
-    query.addBindValue(idText);
+    query.addBindValue(account.id);
     return run(query, "changing a user") ? Outcome::Done : Outcome::DatabaseError;
 }

@@ -25,6 +25,11 @@ public:
         NoSuchId, // "用户id不存在"
         ProtectedAccount, // "admin用户不能删除"
         DatabaseError, // details in the database log
+        EmptyId, // "请填写用户id"
+        EmptyName, // "请填写用户名"
+        EmptyPassword, // "请填写密码"
+        NameExists, // "用户名已存在，请填写其他用户名"
+        LastAdministrator, // "最后一个管理员不能删除，也不能改为其他权限"
     };
 
     // The account number of the administrator account that can never be deleted.
@@ -43,14 +48,18 @@ public:
         const QString &name, const QString &password, QSqlDatabase db = QSqlDatabase::database());
 
     // Adds an account; idText is stored as an integer (text that is not a
-    // number becomes 0).
+    // number becomes 0). An empty id, name or password and a name that another
+    // account already has are refused.
     static Outcome add(const QString &idText, const QString &name, const QString &password,
         const QString &confirmation, const QString &role,
         QSqlDatabase db = QSqlDatabase::database());
 
+    // Deletes an account; account 1001 and the last administrator stay.
     static Outcome remove(const QString &idText, QSqlDatabase db = QSqlDatabase::database());
 
-    // Sets name, password and role of an existing account.
+    // Sets name, password and role of an existing account. With both password
+    // fields empty the stored password stays. The last administrator keeps
+    // the administrator role; a name that another account has is refused.
     static Outcome modify(const QString &idText, const QString &name, const QString &password,
         const QString &confirmation, const QString &role,
         QSqlDatabase db = QSqlDatabase::database());
@@ -58,4 +67,14 @@ public:
     // The row with id idText; NoSuchId or DatabaseError otherwise.
     static Outcome find(
         const QString &idText, UserAccount *account, QSqlDatabase db = QSqlDatabase::database());
+
+private:
+    // The checks of a filled-in form that need no database.
+    static Outcome checkForm(const QString &idText, const QString &name, const QString &password,
+        const QString &confirmation, bool passwordRequired);
+    // Done when no account other than exceptId is called name.
+    static Outcome checkNameFree(const QString &name, int exceptId, bool anyId, QSqlDatabase db);
+    // Done unless account is the only administrator and would stop being one.
+    static Outcome checkAdministratorStays(
+        const UserAccount &account, bool staysAdministrator, QSqlDatabase db);
 };

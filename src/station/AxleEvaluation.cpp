@@ -86,7 +86,28 @@ AxleEvaluation::Result AxleEvaluation::evaluate(
             trailer(g, input.startAxle, input.axisDistance, r);
         break;
     }
+    dropImpossible(r);
     return r;
+}
+
+// A spacing below the shortest real one (or negative) comes from events that
+// do not belong to one passage: it is no result, and the label says so.
+void AxleEvaluation::dropImpossible(Result &r)
+{
+    bool dropped = false;
+    for (auto &d : r.distances) {
+        if (d && *d < MinimumDistance) {
+            d.reset();
+            dropped = true;
+        }
+    }
+    if (dropped && r.message.isEmpty())
+        r.message = incompleteText();
+}
+
+QString AxleEvaluation::incompleteText()
+{
+    return QStringLiteral("轴距数据不完整，请重新测量");
 }
 
 void AxleEvaluation::tractor(const std::vector<int> &g, int n, double s, Result &r)

@@ -20,6 +20,8 @@ class AxleEvaluation
 {
 public:
     enum Mode { Plain, Tractor, Trailer };
+    // Axle distances below this (mm), or negative, cannot be real.
+    static constexpr int MinimumDistance = 500;
 
     struct Input {
         QString category; // cb_VehicleType's text
@@ -48,8 +50,11 @@ public:
     static Axles recognise(const std::vector<AxleEvent> &events);
     static std::vector<int> gaps(const std::vector<int> &positions);
     static Result evaluate(const std::vector<AxleEvent> &events, const Input &input);
+    // The status label's text when spacings had to be dropped.
+    static QString incompleteText();
 
 private:
+    static void dropImpossible(Result &r);
     static void tractor(const std::vector<int> &g, int n, double s, Result &r);
     static void trailer(const std::vector<int> &g, const QString &startAxle, int ad, Result &r);
     static void trailerWithKingpin(

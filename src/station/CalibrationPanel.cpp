@@ -13,6 +13,8 @@ CalibrationPanel::CalibrationPanel(QWidget *parent)
     m_view = OpenGLProbe::replacePlaceholder<GLWidgetCalibration>(ui->widget_2D);
     connect(
         ui->tb_StartCalibration, &QToolButton::clicked, this, &CalibrationPanel::StartCalibration);
+    m_liveTimer.setInterval(LivePollMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &CalibrationPanel::pollLiveProfiles);
 }
 
 CalibrationPanel::~CalibrationPanel() = default;
@@ -34,4 +36,41 @@ void CalibrationPanel::StartCalibration()
         m_view->setPaused(paused);
     ui->tb_StartCalibration->setText(
         paused ? QStringLiteral("暂停雷达") : QStringLiteral("启动雷达"));
+    // Pressed, the view shows the scanners' live profiles; released, it keeps
+    // the last ones for a closer look.
+    if (ui->tb_StartCalibration->isChecked()) {
+        m_liveTimer.start();
+        pollLiveProfiles();
+    } else {
+        m_liveTimer.stop();
+        showLiveText({});
+    }
+}
+
+// The page slides off the window's bottom edge when it is closed.
+bool CalibrationPanel::onScreen() const
+{
+    const QWidget *window = parentWidget();
+    return isVisible() && (!window || y() < window->height() / 2);
+}
+
+void CalibrationPanel::pollLiveProfiles()
+{
+    if (!m_liveSource || !onScreen())
+        return;
+    const LiveProfiles live = m_liveSource();
+    if (!live.running) {
+        showLiveText(QStringLiteral("系统未启动，没有雷达数据：请先在主界面点击“系统启动”。"));
+        if (m_view)
+            m_view->clearLiveProfiles();
+        return;
+    }
+    showLiveText(QStringLiteral("显示雷达实时轮廓"));
+    if (m_view)
+        m_view->setLiveProfiles(live.left, live.right, live.front);
+}
+
+void CalibrationPanel::showLiveText(const QString &text)
+{
+    ui->lb_CalibrationLive->setText(text);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointF>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class GLWidgetCalibration;
 class QPushButton;
@@ -21,7 +25,20 @@ public:
     explicit CalibrationPanel(QWidget *parent = nullptr);
     ~CalibrationPanel() override;
 
+    // The scanners' live profiles (see GLWidgetCalibration::setLiveProfiles).
+    struct LiveProfiles {
+        bool running = false; // the system is started: the scanners send
+        std::vector<QPointF> left, right, front;
+    };
+    static constexpr int LivePollMs = 100;
+
     bool isCalibrationPaused() const { return paused; }
+    // While "启动雷达" is pressed and the page is on screen, the page asks the
+    // source for the live profiles every LivePollMs and draws them.
+    void setLiveSource(std::function<LiveProfiles()> source) { m_liveSource = std::move(source); }
+    bool isLive() const { return m_liveTimer.isActive(); }
+    // One poll of the live profiles, as the timer does it.
+    void pollLiveProfiles();
     QPushButton *backButton() const;
     // The calibration view `widget_2D`; nullptr without an OpenGL context.
     GLWidgetCalibration *view() const;
@@ -32,6 +49,11 @@ public slots:
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;
+    bool onScreen() const;
+    void showLiveText(const QString &text);
+
     GLWidgetCalibration *m_view = nullptr;
     bool paused = false;
+    QTimer m_liveTimer;
+    std::function<LiveProfiles()> m_liveSource;
 };

@@ -1,5 +1,6 @@
 #include "station/ChangeUserPanel.h"
 
+#include "records/LoginThrottle.h"
 #include "records/UserAccounts.h"
 #include "ui_ChangeUserPanel.h"
 
@@ -32,20 +33,33 @@ void ChangeUserPanel::hideErrors()
 bool ChangeUserPanel::changeUser()
 {
     hideErrors();
+    LoginThrottle &throttle = LoginThrottle::shared();
+    if (const qint64 wait = throttle.remainingMs()) {
+        showError(LoginThrottle::waitText(wait));
+        return false;
+    }
     const auto outcome
         = UserAccounts::signIn(ui->le_ChangeUserName->text(), ui->le_ChangeUserPassword->text());
     switch (outcome) {
     case UserAccounts::Outcome::Done:
+        throttle.recordSuccess();
         ui->le_ChangeUserPassword->clear();
         return true;
     case UserAccounts::Outcome::NoSuchUser:
-        ui->wrongname->show();
-        return false;
     case UserAccounts::Outcome::WrongPassword:
-        ui->wrongpwd->show();
+        // An unknown user and a wrong password look the same from outside.
+        throttle.recordFailure();
+        showError(throttle.remainingMs() ? LoginThrottle::waitText(throttle.remainingMs())
+                                         : LoginThrottle::failureText());
         return false;
     default:
         // A query error is in the database log.
         return false;
     }
+}
+
+void ChangeUserPanel::showError(const QString &text)
+{
+    ui->wrongpwd->setText(text);
+    ui->wrongpwd->show();
 }

@@ -22,7 +22,8 @@ public:
 
     // Checks the typed name and password against table USERS. On success the
     // login state becomes the new account (the name as typed) and both error
-    // labels are hidden; otherwise the matching error label is shown.
+    // labels are hidden; otherwise one label says so, the same for an unknown
+    // user and a wrong password, or how long to wait after too many failures.
     bool changeUser();
     void hideErrors();
 
@@ -30,5 +31,7 @@ public:
     QPushButton *cancelButton() const;
 
 private:
+    void showError(const QString &text);
+
     std::unique_ptr<Ui::ChangeUserPanel> ui;
 };

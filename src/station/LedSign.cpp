@@ -47,6 +47,14 @@ void LedSign::showOnSdk(const QString &text, int size, int mode)
 
 void LedSign::welcome()
 {
+    if (m_type == SdkType && !m_sdk->sdk().reachesASign()) {
+        // Said once, at start: the texts go to the log only.
+        const QString notice
+            = QStringLiteral("LED显示屏类型1需要厂商驱动库，本机没有，屏上文字只记入日志；"
+                             "串口LED显示屏请将LED/LEDType设为2");
+        qCWarning(lcSign).noquote() << notice;
+        emit infoText(notice);
+    }
     if (m_type == SdkType) {
         QString failure;
         m_sdkSignOpen
@@ -63,6 +71,13 @@ void LedSign::welcome()
         m_serial = std::move(serial);
         m_serial->showMessage(idleFirstLine, idleSecondLine, SerialLedSign::line2());
     }
+}
+
+void LedSign::idle()
+{
+    showOnSdk(QStringLiteral("车辆外廓尺寸自动测量系统\n欢迎使用！"), 12, 0);
+    if (hasSerialSign())
+        m_serial->showMessage(idleFirstLine, idleSecondLine, SerialLedSign::line2());
 }
 
 void LedSign::stopBeforeLine(const QString &plate)
@@ -85,10 +100,20 @@ void LedSign::controlSpeed(const QString &plate)
 
 void LedSign::overSpeed()
 {
-    showOnSdk(QStringLiteral("超过限定车速"), 12, 1);
+    measurementFailed(QStringLiteral("超过限定车速"));
+}
+
+void LedSign::noVehicle()
+{
+    measurementFailed(QStringLiteral("未测到完整车辆"));
+}
+
+void LedSign::measurementFailed(const QString &reason)
+{
+    showOnSdk(reason, 12, 1);
     if (hasSerialSign()) {
-        m_serial->showMessage(QStringLiteral("  测量不成功:  "), QStringLiteral("超过限定车速"),
-            SerialLedSign::resultLine2());
+        m_serial->showMessage(
+            QStringLiteral("  测量不成功:  "), reason, SerialLedSign::resultLine2());
     }
 }
 

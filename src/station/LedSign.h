@@ -37,12 +37,16 @@ public:
 
     // Opens the sign and shows the welcome message (start-up).
     void welcome();
+    // The station stopped: the sign shows the welcome text again.
+    void idle();
     // A new measurement is ready: stop before the line and wait.
     void stopBeforeLine(const QString &plate);
     // The measurement has started: mind the speed.
     void controlSpeed(const QString &plate);
     // The vehicle was too fast.
     void overSpeed();
+    // The passage held no whole vehicle.
+    void noVehicle();
     // The result: the judgement header (serial sign only) and the dimension text.
     void result(const QString &header, const QString &dimensionText);
     // The station is left: the SDK screen is closed, the serial sign shows its
@@ -55,6 +59,7 @@ signals:
 
 private:
     void showOnSdk(const QString &text, int size, int mode);
+    void measurementFailed(const QString &reason);
 
     int m_type = 0;
     int m_port = 1;

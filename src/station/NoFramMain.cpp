@@ -2,24 +2,33 @@
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
+#include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
 #include "platform/PlatformModes.h"
+#include "records/AdminRights.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
+#include #include "records/SeedPasswordReminder.h"
 #include "station/ReportPages.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
+#include "station/JobFieldLimits.h"
 #include "station/LedSign.h"
+#include "station/MissingFieldMarks.h"
+#include "station/NumericSettings.h"
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
@@ -27,6 +36,7 @@
 #include "station/ReportQueryPanel.h"
 #include "station/ResultDisplay.h"
 #include "station/StationCameras.h"
+#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
@@ -138,11 +148,17 @@ void NoFramMain::construct()
     qRegisterMetaType<std::string>("std::string");
     m_remoteControl = LoginSession::isRemoteControl();
 
+    // Numbers stored as text that is no number are put back to their defaults
+    // before anything reads them.
+    const QStringList repairedSettings = NumericSettings::repairStored();
+
     // 1. The form, the panels and the chrome.
     ui->setupUi(this);
     // The 3D view needs an OpenGL context; without one its placeholder stays.
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     buildPanels();
+    m_missingMarks = new MissingFieldMarks(this);
+    m_calibration->setLiveSource([this] { return liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
     ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -182,6 +198,8 @@ void NoFramMain::construct()
     // 13.-15. Links to the line.
     m_platformLink = new PlatformLink(ui.get(), m_operatorName, this);
     connect(m_platformLink, &PlatformLink::message, this, &NoFramMain::showPlatformMessage);
+    connect(m_platformLink, &PlatformLink::callEnded, this, &NoFramMain::readPendingDatagrams,
+        Qt::QueuedConnection);
     setUpPlatformModes();
     m_serverIP = userOption("V1.0/ServerIP");
     m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
@@ -198,6 +216,14 @@ void NoFramMain::construct()
     m_autoCheckBusy = false;
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
     setUpSettingsPages();
+    if (!repairedSettings.isEmpty()) {
+        m_engine.SetLimitVelocity(
+            StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
+        QTimer::singleShot(0, this, [this, repairedSettings] {
+            info(NumericSettings::repairedInfo(repairedSettings));
+            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+        });
+    }
 
     // 18.
     ui->cb_StartAxis->hide();
@@ -213,6 +239,9 @@ void NoFramMain::construct()
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
     resize(1280, 720);
+    // An administrator is told which accounts still have the seed password.
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
+        info(reminder);
 }
 
 void NoFramMain::buildPanels()
@@ -226,9 +255,13 @@ void NoFramMain::buildPanels()
     m_changeUser = new ChangeUserPanel(this);
     const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
         m_printPreview };
-    for (QWidget *panel : pages)
+    // A closed panel is hidden: out of sight and out of the focus chain.
+    for (QWidget *panel : pages) {
         panel->setGeometry(PanelHidden);
+        panel->hide();
+    }
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->hide();
     // The panels cover the window: an opaque page colour of their own.
     for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
         QPalette palette = panel->palette();
@@ -245,6 +278,7 @@ void NoFramMain::installValidators()
              ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
              ui->le_width_m, ui->le_height_m })
         field->setValidator(digits);
+    JobFieldLimits::apply(this);
 }
 
 void NoFramMain::wireButtons()
@@ -313,9 +347,17 @@ void NoFramMain::wireEngine()
     connect(&m_engine, &Gantrix::FileReadFailed, this, &NoFramMain::FileReadFailed);
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
+    connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
+    connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
     connect(&m_engine, &Gantrix::VehicleOut, this, &NoFramMain::VehicleOut);
     connect(&m_engine, &Gantrix::NoticeRequested, this, &NoFramMain::EngineNotice);
+    connect(&m_engine, &Gantrix::DeviceLost, this, &NoFramMain::DeviceLost);
+    connect(&m_engine, &Gantrix::DeviceRestored, this, &NoFramMain::DeviceRestored);
+    connect(&m_engine, &Gantrix::DeviceLostInPassage, this, &NoFramMain::DeviceLostInPassage);
+    connect(Leuze::LinkNotifier::instance(), &Leuze::LinkNotifier::message, this,
+        &NoFramMain::LinkMessage, Qt::QueuedConnection);
 
     connectDeviceSignal(m_front, "Scanning(int)", "FrontScanning(int)");
     connectDeviceSignal(m_left, "Scanning(int)", "LeftScanning(int)");
@@ -363,7 +405,7 @@ bool NoFramMain::askYesNo(const QString &title, const QString &text)
 {
     if (m_remoteControl)
         return true;
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
+    return PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -375,13 +417,19 @@ void NoFramMain::informLocal(const QString &title, const QString &text)
 
 void NoFramMain::inform(const QString &title, const QString &text)
 {
-    QMessageBox::information(this, title, text);
+    PlainMessageBox::information(this, title, text);
 }
 
 void NoFramMain::info(const QString &text)
 {
     qCInfo(lcStation).noquote() << text;
     ui->lb_InfoLabel->setText(text);
+    // The label shows one message; its tool tip keeps the last few, newest
+    // first, so that notices given together (at start, say) are not lost.
+    m_recentInfo.prepend(text);
+    while (m_recentInfo.size() > RecentInfoKept)
+        m_recentInfo.removeLast();
+    ui->lb_InfoLabel->setToolTip(m_recentInfo.join(QLatin1Char('\n')));
 }
 
 void NoFramMain::pause(int milliseconds)
@@ -409,7 +457,16 @@ bool NoFramMain::platformMode() const
 
 void NoFramMain::setLamp(QToolButton *lamp, int colour)
 {
-    lamp->setIcon(QIcon(QString::fromLatin1(lampPictures[colour])));
+    // The scanners report "waiting" with every frame: a lamp that already
+    // shows the colour is left alone, so an idle lane repaints nothing.
+    const QVariant shown = lamp->property("lampColour");
+    if (shown.isValid() && shown.toInt() == colour)
+        return;
+    static const QIcon icons[] = { QIcon(QString::fromLatin1(lampPictures[Red])),
+        QIcon(QString::fromLatin1(lampPictures[Green])),
+        QIcon(QString::fromLatin1(lampPictures[Blue])),
+        QIcon(QString::fromLatin1(lampPictures[Purple])) };
+    lamp->setIcon(icons[colour]);
     lamp->setProperty("lampColour", colour);
 }
 
@@ -460,6 +517,8 @@ void NoFramMain::stopSystem()
         info(QStringLiteral("系统已关闭！"));
         showStartedButtons(false);
         m_systemStarted = false;
+        if (m_sign)
+            m_sign->idle();
     } else {
         info(QStringLiteral("系统关闭时遇到问题！"));
     }
@@ -468,11 +527,21 @@ void NoFramMain::stopSystem()
 void NoFramMain::CvSystemInit()
 {
     if (m_systemStarted) {
+        // A passage being measured is only broken off when the operator says so.
+        if (m_engine.Status() == 9
+            && !askYesNo(QStringLiteral("请确认"),
+                QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
+            ui->tb_SystemInit->setChecked(true);
+            return;
+        }
         stopSystem();
         return;
     }
     info(QStringLiteral("系统启动中..."));
     m_engine.ShutdownSystem();
+    // The engine starts again without a background; so does the window.
+    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
+    setBackgroundIcon(false);
     m_systemStarted = m_engine.InitSystem();
     if (m_engine.Status() == 3) {
         setAllLamps(Green);
@@ -480,13 +549,73 @@ void NoFramMain::CvSystemInit()
         showStartedButtons(true);
         return;
     }
-    // The lamps show which devices answered.
+    // The lamps show which devices answered; the text names the others and why.
     setLamp(ui->tb_FrontScaner,
         m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
     setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
     setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
     showStartedButtons(false);
-    info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+    const QStringList failures = m_engine.StartUpFailures();
+    if (failures.isEmpty()) {
+        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
+        return;
+    }
+    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
+             .arg(failures.join(QStringLiteral("；"))));
+    informLocal(QStringLiteral("系统启动"),
+        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
+}
+
+QToolButton *NoFramMain::deviceLamp(int device) const
+{
+    switch (device) {
+    case DeviceSupervisor::LeftScanner:
+        return ui->tb_LeftScaner;
+    case DeviceSupervisor::RightScanner:
+        return ui->tb_RightScaner;
+    case DeviceSupervisor::FrontScanner:
+    case DeviceSupervisor::DistanceSensor:
+        return ui->tb_FrontScaner;
+    default:
+        return nullptr;
+    }
+}
+
+void NoFramMain::DeviceLost(int device, QString reason)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Red);
+    qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
+    info(DeviceSupervisor::lostText(device));
+    m_statusCode = DeviceFaultStatus;
+}
+
+void NoFramMain::DeviceRestored(int device)
+{
+    if (QToolButton *lamp = deviceLamp(device))
+        setLamp(lamp, Green);
+    info(DeviceSupervisor::restoredText(device));
+    if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
+        m_statusCode = DeviceBackStatus;
+}
+
+void NoFramMain::DeviceLostInPassage(int device)
+{
+    ui->tb_save->setEnabled(false);
+    setGauge(0);
+    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
+                           .arg(DeviceSupervisor::deviceName(device)));
+    m_statusCode = DeviceFaultStatus;
+}
+
+// What the link layer tells the operator, once per fault: a box in local
+// control mode, the status label in remote-control mode.
+void NoFramMain::LinkMessage(QString caption, QString text)
+{
+    if (m_remoteControl)
+        info(caption + QStringLiteral("：") + text);
+    else
+        inform(caption, text);
 }
 
 void NoFramMain::CvSystemSystemShutdown()
@@ -566,7 +695,7 @@ void NoFramMain::CvSystemReadBackground()
 
 void NoFramMain::NewMeasurement()
 {
-    m_printPreview->clearStoredRecord();
+    clearStoredRecord();
     ui->tb_save->setEnabled(false);
     setGauge(0);
     freeAxleEvents();
@@ -603,7 +732,6 @@ void NoFramMain::NewMeasurement()
 
     const QByteArray previousImage = m_imageName;
     m_imageName.clear();
-    m_storedRecord = false; // a new job: the last saved record is no longer shown
     m_resultPrefix.clear();
     clearJobFields();
     if (!platformMode()) {
@@ -623,8 +751,45 @@ void NoFramMain::NewMeasurement()
     showPassageIn3D(true);
 }
 
+// What the scanners see now, for the calibration page.
+CalibrationPanel::LiveProfiles NoFramMain::liveProfiles() const
+{
+    CalibrationPanel::LiveProfiles live;
+    live.running = m_systemStarted;
+    if (!live.running)
+        return live;
+    const auto points = [](const std::vector<PlanePoint> &plane) {
+        std::vector<QPointF> shown;
+        shown.reserve(plane.size());
+        for (const PlanePoint &p : plane)
+            shown.emplace_back(p.x, p.y);
+        return shown;
+    };
+    live.left = points(m_left->calibrationProfile());
+    live.right = points(m_right->calibrationProfile());
+    live.front = points(m_front->calibrationProfile());
+    return live;
+}
+
+// The window shows a stored record from the query page until the next
+// measurement: the record's values stay as they were stored.
+void NoFramMain::showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
+{
+    m_storedRecord = StoredRecord::Loaded;
+    m_storedTime = storedTime;
+    m_storedPictures = pictures;
+    StoredRecordLock::apply(this, true);
+}
+
+void NoFramMain::clearStoredRecord()
+{
+    m_storedRecord = StoredRecord::None;
+    StoredRecordLock::apply(this, false);
+}
+
 void NoFramMain::clearJobFields()
 {
+    m_missingMarks->mark({});
     for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
              ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
              ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
@@ -684,6 +849,8 @@ void NoFramMain::StartMeasure()
     startAxlePolling();
 
     if (m_engine.StartMeasure()) {
+        m_waitingForEmptyLane = false;
+        m_vehicleInLane = false;
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
         setAllLamps(Blue);
@@ -698,14 +865,22 @@ void NoFramMain::StartMeasure()
 
 // ---------------------------------------------------------------- passage
 
+// Feedback of the scanner threads still queued when the system stopped is
+// dropped: the lamps keep saying stopped.
 void NoFramMain::FrontScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_FrontScaner, m_frontPhase);
-    info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
+    // While a vehicle in the lane is waited out, the label keeps saying so.
+    if (!m_waitingForEmptyLane)
+        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
 }
 
 void NoFramMain::LeftScanning(int distance)
 {
+    if (!m_systemStarted)
+        return;
     const int length = referenceLength();
     if (length > 0 && m_engine.Status() == 9) {
         const int travelled = m_engine.FrontTravelStart() - distance;
@@ -716,21 +891,29 @@ void NoFramMain::LeftScanning(int distance)
 
 void NoFramMain::RightScanning(int)
 {
+    if (!m_systemStarted)
+        return;
     toggleLamp(ui->tb_RightScaner, m_rightPhase);
 }
 
 void NoFramMain::FrontWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_FrontScaner, Green);
 }
 
 void NoFramMain::LeftWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_LeftScaner, Green);
 }
 
 void NoFramMain::RightWaiting()
 {
+    if (!m_systemStarted)
+        return;
     setLamp(ui->tb_RightScaner, Green);
 }
 
@@ -751,11 +934,17 @@ void NoFramMain::EngineNotice(QString title, QString text)
     informLocal(title, text);
 }
 
+// The measured vehicle enters: axle events from before are not its own.
 void NoFramMain::VehicleIn()
-{ }
+{
+    m_waitingForEmptyLane = false;
+    freeAxleEvents();
+    m_vehicleInLane = true;
+}
 
 void NoFramMain::VehicleOut()
 {
+    m_vehicleInLane = false;
     capturePicture(1);
     pause(50);
     capturePicture(2);
@@ -764,6 +953,8 @@ void NoFramMain::VehicleOut()
 void NoFramMain::ScanComplete(int length, int width, int height, int leftfender, int rightfender,
     int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
+    // A fresh result replaces whatever stored record was shown.
+    clearStoredRecord();
     m_imageName = QByteArray::fromStdString(imagename);
     // Saved with the result even when the engine's prefix is cleared before
     // saving (the offline test clears it right after measuring).
@@ -812,6 +1003,30 @@ void NoFramMain::VehicleSpeedIsOverSpeed()
     inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
 }
 
+// The passage's frames held no whole vehicle: nothing is shown as a result.
+void NoFramMain::NoVehicle()
+{
+    ui->tb_save->setEnabled(false);
+    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
+    if (m_sign)
+        m_sign->noVehicle();
+}
+
+// Armed while a vehicle is in the lane: it is waited out, the next one measured.
+void NoFramMain::LaneOccupied()
+{
+    m_waitingForEmptyLane = true;
+    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
+}
+
+void NoFramMain::LaneEmpty()
+{
+    if (!m_waitingForEmptyLane)
+        return;
+    m_waitingForEmptyLane = false;
+    info(QStringLiteral("系统测量中，请耐心等待..."));
+}
+
 void NoFramMain::OfflineTest()
 {
     m_offlineTest = true;
@@ -842,11 +1057,9 @@ void NoFramMain::TimerListen()
 
 void NoFramMain::AutoCheckTimer()
 {
-    if (m_autoCheckBusy || !commandFileMode())
+    if (m_autoCheckBusy || !commandFileMode() || m_platformLink->isBusy())
         return;
-    const QString flag = QDir(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath")))
-                             .filePath(QStringLiteral("TestCmd.flag"));
-    if (!QFile::exists(flag))
+    if (!CommandFile::exists(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath"))))
         return;
     NewMeasurement();
     if (QueryVehicleInfo()) {
@@ -950,12 +1163,12 @@ void NoFramMain::keyPressEvent(QKeyEvent *event)
     for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
         QWidget *widget = panelWidget(panel);
         if (m_panelOpen[panel] || widget->geometry().top() < 200) {
-            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden);
+            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden, panel != View3D);
             m_panelOpen[panel] = false;
         }
     }
     if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
-        m_slider->slide(m_changeUser, ChangeUserHidden);
+        m_slider->slide(m_changeUser, ChangeUserHidden, true);
         m_panelOpen[ChangeUser] = false;
         m_pendingPanel = NoPage;
     }
@@ -985,10 +1198,13 @@ QWidget *NoFramMain::panelWidget(Panel panel) const
 
 void NoFramMain::togglePanel(Panel panel, QWidget *widget)
 {
-    if (!m_panelOpen[panel])
+    const bool opening = !m_panelOpen[panel];
+    if (opening) {
+        widget->show();
         widget->raise();
-    m_slider->slide(widget, m_panelOpen[panel] ? PanelHidden : PanelShown);
-    m_panelOpen[panel] = !m_panelOpen[panel];
+    }
+    m_slider->slide(widget, opening ? PanelShown : PanelHidden, !opening);
+    m_panelOpen[panel] = opening;
 }
 
 void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
@@ -1003,6 +1219,7 @@ void NoFramMain::openChangeUser(PendingPage page)
 {
     m_changeUser->hideErrors();
     m_changeUser->setGeometry(ChangeUserHidden);
+    m_changeUser->show();
     m_changeUser->raise();
     m_slider->slide(m_changeUser, ChangeUserShown);
     m_panelOpen[ChangeUser] = true;
@@ -1012,7 +1229,7 @@ void NoFramMain::openChangeUser(PendingPage page)
 void NoFramMain::closeChangeUser()
 {
     m_panelOpen[ChangeUser] = false;
-    m_slider->slide(m_changeUser, ChangeUserHidden);
+    m_slider->slide(m_changeUser, ChangeUserHidden, true);
 }
 
 void NoFramMain::widgetUsersInOut()
@@ -1059,6 +1276,15 @@ void NoFramMain::ChangeUserLogin()
         return;
     ui->le_surveyor->setText(LoginSession::userName());
     closeChangeUser();
+    if (!LoginSession::isAdministrator()) {
+        // The administrator pages close for an account without the role.
+        for (Panel panel : { Users, SystemSetting, Calibration }) {
+            if (m_panelOpen[panel])
+                togglePanel(panel, panelWidget(panel));
+        }
+    }
+    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
+        info(reminder);
     const int page = m_pendingPanel;
     m_pendingPanel = NoPage;
     openPendingPage(page);
@@ -1280,6 +1506,12 @@ ResultSaver::Job NoFramMain::jobFromFields() const
 // says so in the status label.
 void NoFramMain::savedata()
 {
+    // A record loaded from the database is shown as stored; it is not saved again.
+    if (isLoadedRecord()) {
+        qCInfo(lcStation) << "a loaded record is not saved again";
+        info(QStringLiteral("查询的测量记录不能再次保存"));
+        return;
+    }
     ResultSaver::Context context;
     context.recordPrefix = m_resultPrefix;
     context.imageName = QString::fromLocal8Bit(m_imageName);
@@ -1291,26 +1523,32 @@ void NoFramMain::savedata()
         = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
     context.warn = [this](const QString &title, const QString &text) {
         if (!m_remoteControl)
-            QMessageBox::warning(this, title, text);
+            PlainMessageBox::warning(this, title, text);
     };
     context.beforePictures = [this] {
         if (platformMode())
             uploadToPlatform();
     };
 
+    // Every missing field is framed in red; the focus goes to the first.
+    const ResultSaver::Job job = jobFromFields();
+    m_missingMarks->mark(ResultSaver::missingFields(job));
     const ResultSaver::Outcome outcome
-        = ResultSaver::savedata(jobFromFields(), context, QSqlDatabase::database());
+        = ResultSaver::savedata(job, context, QSqlDatabase::database());
+    if (outcome.statusCode == ResultSaver::IncompleteJobStatus)
+        m_missingMarks->focusFirst();
     if (outcome.statusCode)
         m_statusCode = outcome.statusCode;
-    if (outcome.stopped)
-        return;
-    m_storedPictures = outcome.picturePaths;
-    m_storedTime = outcome.storedTime;
-    m_storedRecord = outcome.storedRecord;
     if (!outcome.infoText.isEmpty())
         info(outcome.infoText);
-    if (outcome.storedRecord)
-        emit resultStored(m_storedPictures, m_storedTime);
+    if (outcome.stopped)
+        return;
+    // A failed save leaves the last stored state (and its pictures) as it was.
+    if (outcome.storedRecord) {
+        m_storedPictures = outcome.picturePaths;
+        m_storedTime = outcome.storedTime;
+        m_storedRecord = StoredRecord::Saved;
+    }
 
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
         sendResultDatagram();
@@ -1361,7 +1599,7 @@ void NoFramMain::VehicleTypeChange(const QString &select)
 {
     m_engine.SetLightCurtainEnabled(false);
     const VehicleTypeRules::Effect effect = VehicleTypeRules::VehicleTypeChange(
-        select, VehicleTypeRules::optionsFromSettings(m_storedRecord));
+        select, VehicleTypeRules::optionsFromSettings(isStoredRecord()));
     showCargoboxRows(effect.showCargoRows, effect.enableCargoFields);
     showFenderRows(effect.showFenderRows, effect.enableFenderFields);
     m_bodyType = effect.bodyType;
@@ -1400,6 +1638,8 @@ bool NoFramMain::QueryVehicleInfo()
 // checked from the settings.
 void NoFramMain::ConnectNetChecked(bool b)
 {
+    if (!AdminRights::allows("ConnectNetChecked"))
+        return;
     PlatformModes::ConnectNetChecked(b);
     if (b) {
         if (auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode"))
@@ -1409,6 +1649,8 @@ void NoFramMain::ConnectNetChecked(bool b)
 
 void NoFramMain::CommandNetChecked(bool b)
 {
+    if (!AdminRights::allows("CommandNetChecked"))
+        return;
     PlatformModes::CommandNetChecked(b);
     if (b) {
         if (auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet"))
@@ -1453,13 +1695,13 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
     QWidget *parent = message.onMainWindow ? this : nullptr;
     switch (message.icon) {
     case PlatformMessage::Icon::Information:
-        QMessageBox::information(parent, message.title, message.text);
+        PlainMessageBox::information(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Warning:
-        QMessageBox::warning(parent, message.title, message.text);
+        PlainMessageBox::warning(parent, message.title, message.text);
         break;
     case PlatformMessage::Icon::Critical:
-        QMessageBox::critical(parent, message.title, message.text);
+        PlainMessageBox::critical(parent, message.title, message.text);
         break;
     }
 }
@@ -1468,7 +1710,8 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
 // unknown command are logged and ignored.
 void NoFramMain::readPendingDatagrams()
 {
-    if (!m_commandSocket)
+    // Commands wait while a platform call runs; they are read when it ends.
+    if (!m_commandSocket || m_platformLink->isBusy())
         return;
     while (m_commandSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_commandSocket->receiveDatagram();
@@ -1624,9 +1867,11 @@ void NoFramMain::signGoodbye(bool remoteExit)
         m_sign->goodbye(remoteExit);
 }
 
-// Light curtain.
+// The light curtain starts the next passage afresh.
 void NoFramMain::resetLightCurtain()
-{ }
+{
+    m_engine.ResetLightCurtain();
+}
 
 // Links to the line and the platform: the command-file result, the platform
 // upload, the result datagram and the line's result database.
@@ -1680,7 +1925,8 @@ const TextEditor textEditors[] = {
     { "edit_ScannerIPFront", "TCP/IPFront", Store::Station, "192.168.60.5",
         &NoFramMain::setScannerIPFront },
     { "edit_ScannerPort", "TCP/Port", Store::Station, "9008", &NoFramMain::setScannerPort },
-    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "8",
+    // The light-curtain reader's default: the page shows the port the station uses.
+    { "edit_PinDistanceComPort", "CML/ComPort", Store::Station, "7",
         &NoFramMain::setPinDistanceComPort },
     { "edit_LedType", "LED/LEDType", Store::Station, "1", &NoFramMain::setLEDType },
     { "edit_LedComPort", "LED/LEDPort", Store::Station, "1", &NoFramMain::setLEDPort },
@@ -1699,6 +1945,7 @@ const TextEditor textEditors[] = {
     { "lekey", "V1.0/WebKey", Store::User, nullptr, &NoFramMain::setWebKey },
     { "legwjysbbh", "V1.0/Gwjysbbh", Store::User, nullptr, &NoFramMain::setGwjysbbh },
     { "lejkxlh", "V1.0/Jkxlh", Store::User, nullptr, &NoFramMain::setJkxlh },
+    { "leWebNamespace", "V1.0/WebNamespace", Store::User, nullptr, &NoFramMain::setWebNamespace },
 };
 
 // A spin box of the calibration page: its key in section "Calibration" and the
@@ -1834,8 +2081,10 @@ void NoFramMain::showSettings()
 
 void NoFramMain::wireSettings()
 {
-    for (const TextEditor &e : textEditors)
-        connect(settingsEditor<QLineEdit>(e.editor), &QLineEdit::textChanged, this, e.slot);
+    for (const TextEditor &e : textEditors) {
+        NumericSettings::connectField(settingsEditor<QLineEdit>(e.editor), e.key, this,
+            [this, slot = e.slot](const QString &text) { (this->*slot)(text); });
+    }
     for (const CalibrationEditor &e : calibrationEditors)
         connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
     connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
@@ -1861,85 +2110,117 @@ void NoFramMain::wireSettings()
 
 void NoFramMain::setServerIP(const QString &text)
 {
+    if (!AdminRights::allows("setServerIP"))
+        return;
     storeUser("V1.0/ServerIP", text);
 }
 
 void NoFramMain::setServerPort(const QString &text)
 {
+    if (!AdminRights::allows("setServerPort"))
+        return;
     storeUser("V1.0/ServerPort", text);
 }
 
 void NoFramMain::setLocalIP(const QString &text)
 {
+    if (!AdminRights::allows("setLocalIP"))
+        return;
     storeUser("V1.0/LocalIP", text);
 }
 
 void NoFramMain::setLocalPort(const QString &text)
 {
+    if (!AdminRights::allows("setLocalPort"))
+        return;
     storeUser("V1.0/LocalPort", text);
 }
 
 void NoFramMain::setScannerIPLeft(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPLeft"))
+        return;
     storeStation("TCP/IPLeft", text);
 }
 
 void NoFramMain::setScannerIPRight(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPRight"))
+        return;
     storeStation("TCP/IPRight", text);
 }
 
 void NoFramMain::setScannerIPFront(const QString &text)
 {
+    if (!AdminRights::allows("setScannerIPFront"))
+        return;
     storeStation("TCP/IPFront", text);
 }
 
 void NoFramMain::setScannerPort(const QString &text)
 {
+    if (!AdminRights::allows("setScannerPort"))
+        return;
     storeStation("TCP/Port", text);
 }
 
 void NoFramMain::setPinDistanceComPort(const QString &text)
 {
+    if (!AdminRights::allows("setPinDistanceComPort"))
+        return;
     storeStation("CML/ComPort", text);
     m_cmlPort = text.toUInt();
 }
 
 void NoFramMain::setLEDType(const QString &text)
 {
+    if (!AdminRights::allows("setLEDType"))
+        return;
     storeStation("LED/LEDType", text);
 }
 
 void NoFramMain::setLEDPort(const QString &text)
 {
+    if (!AdminRights::allows("setLEDPort"))
+        return;
     storeStation("LED/LEDPort", text);
 }
 
 void NoFramMain::setLEDBaudrate(const QString &text)
 {
+    if (!AdminRights::allows("setLEDBaudrate"))
+        return;
     storeStation("LED/LEDBaudrate", text);
 }
 
 void NoFramMain::setLimitVelocity(const QString &text)
 {
+    if (!AdminRights::allows("setLimitVelocity"))
+        return;
     storeStation("LED/LimitVelocity", text);
     m_engine.SetLimitVelocity(text.toFloat());
 }
 
 void NoFramMain::setMeasureFender(bool on)
 {
+    if (!AdminRights::allows("setMeasureFender"))
+        return;
     storeUser("V1.0/MeasureFender", flagText(on));
     m_measureFender = on;
 }
 
 void NoFramMain::setMeasureCargobox(bool on)
 {
+    if (!AdminRights::allows("setMeasureCargobox"))
+        return;
     storeUser("V1.0/MeasureCargobox", flagText(on));
     m_measureCargobox = on;
 }
 
 void NoFramMain::setMeasureMethod(bool)
 {
+    if (!AdminRights::allows("setMeasureMethod"))
+        return;
     if (settingsEditor<QRadioButton>("rb_MeasureMethod1")->isChecked())
         m_measureMethod = 1;
     else if (settingsEditor<QRadioButton>("rb_MeasureMethod2")->isChecked())
@@ -1949,18 +2230,24 @@ void NoFramMain::setMeasureMethod(bool)
 
 void NoFramMain::setAutoCheck(bool on)
 {
+    if (!AdminRights::allows("setAutoCheck"))
+        return;
     storeUser("V1.0/AutoCheck", flagText(on));
     m_autoCheck = on;
 }
 
 void NoFramMain::SetCommandFilePath(const QString &path)
 {
+    if (!AdminRights::allows("SetCommandFilePath"))
+        return;
     storeUser("V1.0/CommandNetFilePath", path);
     m_commandFilePath = path;
 }
 
 void NoFramMain::GetCommandFilePath()
 {
+    if (!AdminRights::allows("GetCommandFilePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("edit_CommandFile");
     const QString folder = QFileDialog::getExistingDirectory(this,
         QStringLiteral("指定指令缓存路径"), StationPaths::fromWindowsPath(field->text()),
@@ -1971,11 +2258,15 @@ void NoFramMain::GetCommandFilePath()
 
 void NoFramMain::SetImagePath(const QString &path)
 {
+    if (!AdminRights::allows("SetImagePath"))
+        return;
     storeUser("V1.0/ImagePath", path);
 }
 
 void NoFramMain::GetImagePath()
 {
+    if (!AdminRights::allows("GetImagePath"))
+        return;
     QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
         StationPaths::fromWindowsPath(field->text()), QFileDialog::ShowDirsOnly);
@@ -1985,31 +2276,43 @@ void NoFramMain::GetImagePath()
 
 void NoFramMain::setEndpoint(const QString &text)
 {
+    if (!AdminRights::allows("setEndpoint"))
+        return;
     storeUser("V1.0/Endpoint", text);
 }
 
 void NoFramMain::setSoap_action(const QString &text)
 {
+    if (!AdminRights::allows("setSoap_action"))
+        return;
     storeUser("V1.0/Soap_action", text);
 }
 
 void NoFramMain::setSoap_action_w(const QString &text)
 {
+    if (!AdminRights::allows("setSoap_action_w"))
+        return;
     storeUser("V1.0/Soap_action_w", text);
 }
 
 void NoFramMain::setJyjgbh(const QString &text)
 {
+    if (!AdminRights::allows("setJyjgbh"))
+        return;
     storeUser("V1.0/Jyjgbh", text);
 }
 
 void NoFramMain::setJkid(const QString &text)
 {
+    if (!AdminRights::allows("setJkid"))
+        return;
     storeUser("V1.0/WebJkid", text);
 }
 
 void NoFramMain::setWebKey(const QString &text)
 {
+    if (!AdminRights::allows("setWebKey"))
+        return;
     storeUser("V1.0/WebKey", text);
     // The store now holds the platform's key: only its owner may read it.
     QFile::setPermissions(
@@ -2018,12 +2321,23 @@ void NoFramMain::setWebKey(const QString &text)
 
 void NoFramMain::setGwjysbbh(const QString &text)
 {
+    if (!AdminRights::allows("setGwjysbbh"))
+        return;
     storeUser("V1.0/Gwjysbbh", text);
 }
 
 void NoFramMain::setJkxlh(const QString &text)
 {
+    if (!AdminRights::allows("setJkxlh"))
+        return;
     storeUser("V1.0/Jkxlh", text);
+}
+
+void NoFramMain::setWebNamespace(const QString &text)
+{
+    if (!AdminRights::allows("setWebNamespace"))
+        return;
+    storeUser("V1.0/WebNamespace", text);
 }
 
 void NoFramMain::storeCalibration(const char *key, int value)
@@ -2033,6 +2347,8 @@ void NoFramMain::storeCalibration(const char *key, int value)
 
 void NoFramMain::setHeightLeft(int value)
 {
+    if (!AdminRights::allows("setHeightLeft"))
+        return;
     storeCalibration("HeightLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftHeight(value);
@@ -2040,6 +2356,8 @@ void NoFramMain::setHeightLeft(int value)
 
 void NoFramMain::setHeightRight(int value)
 {
+    if (!AdminRights::allows("setHeightRight"))
+        return;
     storeCalibration("HeightRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightHeight(value);
@@ -2047,6 +2365,8 @@ void NoFramMain::setHeightRight(int value)
 
 void NoFramMain::setOffsetLeft(int value)
 {
+    if (!AdminRights::allows("setOffsetLeft"))
+        return;
     storeCalibration("OffsetLeft", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setLeftOffsetX(value);
@@ -2054,6 +2374,8 @@ void NoFramMain::setOffsetLeft(int value)
 
 void NoFramMain::setOffsetRight(int value)
 {
+    if (!AdminRights::allows("setOffsetRight"))
+        return;
     storeCalibration("OffsetRight", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setRightOffsetX(value);
@@ -2061,36 +2383,50 @@ void NoFramMain::setOffsetRight(int value)
 
 void NoFramMain::setLeftStart(int value)
 {
+    if (!AdminRights::allows("setLeftStart"))
+        return;
     storeCalibration("LeftStart", value);
 }
 
 void NoFramMain::setLeftEnd(int value)
 {
+    if (!AdminRights::allows("setLeftEnd"))
+        return;
     storeCalibration("LeftEnd", value);
 }
 
 void NoFramMain::setLeftRotate(int value)
 {
+    if (!AdminRights::allows("setLeftRotate"))
+        return;
     storeCalibration("LeftRotate", value);
 }
 
 void NoFramMain::setRightStart(int value)
 {
+    if (!AdminRights::allows("setRightStart"))
+        return;
     storeCalibration("RightStart", value);
 }
 
 void NoFramMain::setRightEnd(int value)
 {
+    if (!AdminRights::allows("setRightEnd"))
+        return;
     storeCalibration("RightEnd", value);
 }
 
 void NoFramMain::setRightRotate(int value)
 {
+    if (!AdminRights::allows("setRightRotate"))
+        return;
     storeCalibration("RightRotate", value);
 }
 
 void NoFramMain::setHeightFront(int value)
 {
+    if (!AdminRights::allows("setHeightFront"))
+        return;
     storeCalibration("HeightFront", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontHeight(value);
@@ -2098,51 +2434,71 @@ void NoFramMain::setHeightFront(int value)
 
 void NoFramMain::setFrontStart(int value)
 {
+    if (!AdminRights::allows("setFrontStart"))
+        return;
     storeCalibration("FrontStart", value);
 }
 
 void NoFramMain::setFrontEnd(int value)
 {
+    if (!AdminRights::allows("setFrontEnd"))
+        return;
     storeCalibration("FrontEnd", value);
 }
 
 void NoFramMain::setFrontRotate(int value)
 {
+    if (!AdminRights::allows("setFrontRotate"))
+        return;
     storeCalibration("FrontRotate", value);
 }
 
 void NoFramMain::setLeftX(int value)
 {
+    if (!AdminRights::allows("setLeftX"))
+        return;
     storeCalibration("LeftX", value);
 }
 
 void NoFramMain::setLeftY(int value)
 {
+    if (!AdminRights::allows("setLeftY"))
+        return;
     storeCalibration("LeftY", value);
 }
 
 void NoFramMain::setRightX(int value)
 {
+    if (!AdminRights::allows("setRightX"))
+        return;
     storeCalibration("RightX", value);
 }
 
 void NoFramMain::setRightY(int value)
 {
+    if (!AdminRights::allows("setRightY"))
+        return;
     storeCalibration("RightY", value);
 }
 
 void NoFramMain::setFrontX(int value)
 {
+    if (!AdminRights::allows("setFrontX"))
+        return;
     storeCalibration("FrontX", value);
 }
 
 void NoFramMain::setFrontY(int value)
 {
+    if (!AdminRights::allows("setFrontY"))
+        return;
     storeCalibration("FrontY", value);
 }
 
 void NoFramMain::setFront2Start(int value)
 {
+    if (!AdminRights::allows("setFront2Start"))
+        return;
     storeCalibration("Front2Start", value);
     if (GLWidgetCalibration *view = calibrationView())
         view->setFrontStart(value);
@@ -2150,6 +2506,8 @@ void NoFramMain::setFront2Start(int value)
 
 void NoFramMain::setFrontFilterNum(int value)
 {
+    if (!AdminRights::allows("setFrontFilterNum"))
+        return;
     storeCalibration("FrontFilterNum", value);
 }
 
@@ -2158,6 +2516,8 @@ void NoFramMain::setFrontFilterNum(int value)
 // has set its own).
 void NoFramMain::setSideSetting(bool)
 {
+    if (!AdminRights::allows("setSideSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2168,6 +2528,8 @@ void NoFramMain::setSideSetting(bool)
 
 void NoFramMain::setFrontSetting(bool)
 {
+    if (!AdminRights::allows("setFrontSetting"))
+        return;
     GLWidgetCalibration *view = calibrationView();
     if (!view)
         return;
@@ -2184,6 +2546,8 @@ void NoFramMain::setFrontSetting(bool)
 
 void NoFramMain::SetDepartment()
 {
+    if (!AdminRights::allows("SetDepartment"))
+        return;
     const QString department = settingsEditor<QLineEdit>("edit_department")->text();
     const QString lineCode = settingsEditor<QLineEdit>("edit_linecode")->text();
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -2235,6 +2599,8 @@ QString NoFramMain::getParameterDB(QString paraname, QString dv)
 
 bool NoFramMain::setParameterDB(QString paraname, QString v)
 {
+    if (!AdminRights::allows("setParameterDB"))
+        return false;
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
     QSqlQuery lookup(db);
     lookup.prepare(QStringLiteral("SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;"));
@@ -2321,6 +2687,7 @@ void NoFramMain::wireDeviceEditors()
         { "edit_CameraIP2", "V1.0/RearCameraIP", &NoFramMain::setCameraIP2 },
         { "edit_CameraUser", "V1.0/CameraUser", &NoFramMain::setCameraUser },
         { "edit_CameraPassword", "V1.0/CameraPassword", &NoFramMain::setCameraPassword },
+        { "edit_CameraSnapshotUrl", "V1.0/CameraSnapshotUrl", &NoFramMain::setCameraSnapshotUrl },
         { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort",
             &NoFramMain::setAxisDistanceComPort },
         { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", &NoFramMain::setAxisDistanceBaud },
@@ -2330,7 +2697,9 @@ void NoFramMain::wireDeviceEditors()
     for (const auto &t : texts) {
         if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
             edit->setText(userOption(t.key));
-            connect(edit, &QLineEdit::textChanged, this, t.slot);
+            edit->setCursorPosition(0);
+            NumericSettings::connectField(edit, t.key, this,
+                [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
         }
     }
     const struct {
@@ -2346,6 +2715,20 @@ void NoFramMain::wireDeviceEditors()
         if (auto *box = deviceEditor<QCheckBox>(f.editor))
             connect(box, &QCheckBox::toggled, this, f.slot);
     }
+    const struct {
+        const char *editor;
+        const char *key;
+        void (NoFramMain::*slot)(int);
+    } numbers[] = {
+        { "sb_CameraTimeout", "V1.0/CameraTimeout", &NoFramMain::setCameraTimeout },
+        { "sb_CameraLiveInterval", "V1.0/CameraLiveInterval", &NoFramMain::setCameraLiveInterval },
+    };
+    for (const auto &n : numbers) {
+        if (auto *box = deviceEditor<QSpinBox>(n.editor)) {
+            box->setValue(userOption(n.key).toInt());
+            connect(box, &QSpinBox::valueChanged, this, n.slot);
+        }
+    }
     if (auto *chooser = deviceEditor<QToolButton>("tb_GetDataFile"))
         connect(chooser, &QToolButton::clicked, this, &NoFramMain::GetWeigthDataFile);
 }
@@ -2353,6 +2736,11 @@ void NoFramMain::wireDeviceEditors()
 // Connects the two cameras; a failure is reported and the workflow goes on.
 void NoFramMain::connectCameras()
 {
+    if (StationCameras::addressesWithoutSnapshotUrl()) {
+        qCWarning(lcStation) << "camera addresses are set but V1.0/CameraSnapshotUrl is empty:"
+                             << "the cameras are off";
+        info(QStringLiteral("相机快照地址未设置，相机已关闭（系统设定）"));
+    }
     m_cameras = std::make_unique<StationCameras>(ui->widget_FrontCamera, ui->widget_RearCamera);
     if (m_cameras->connectCamera(1) == StationCameras::Failed) {
         m_statusCode = 2;
@@ -2428,8 +2816,14 @@ bool NoFramMain::GetWeight()
 
 void NoFramMain::AxisDistanceTimeOut()
 {
-    if (m_axleSensor)
-        m_axleSensor->poll(m_axleEvents);
+    if (!m_axleSensor)
+        return;
+    // Events outside the vehicle's passage (before it, or while a vehicle in
+    // the lane is waited out) are read off the line and dropped.
+    std::vector<AxleEvent> events;
+    m_axleSensor->poll(events);
+    if (m_vehicleInLane)
+        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
 }
 
 // A live measurement starts: its axle events are written to its record, not
@@ -2516,6 +2910,8 @@ void NoFramMain::showAxleRows(bool visible)
 // Check boxes are stored as "1"/"0", which every reader of these options takes.
 void NoFramMain::setMeasureAxisDistance(bool on)
 {
+    if (!AdminRights::allows("setMeasureAxisDistance"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckAxisDisatnce"), on ? "1" : "0");
     m_measureAxisDistance = on;
     showAxleRows(on);
@@ -2523,6 +2919,8 @@ void NoFramMain::setMeasureAxisDistance(bool on)
 
 void NoFramMain::setMeasurePinPos(bool on)
 {
+    if (!AdminRights::allows("setMeasurePinPos"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisMeasurePinPos"), on ? "1" : "0");
     m_measurePinPos = on;
     m_engine.SetLightCurtainEnabled(on);
@@ -2530,12 +2928,16 @@ void NoFramMain::setMeasurePinPos(bool on)
 
 void NoFramMain::setOffsetWheelPin(const QString &text)
 {
+    if (!AdminRights::allows("setOffsetWheelPin"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
     m_offsetWheelPin = text.toInt();
 }
 
 void NoFramMain::setMeasureWeight(bool on)
 {
+    if (!AdminRights::allows("setMeasureWeight"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeight"), on ? "1" : "0");
     m_measureWeight = on;
     showWeightRows(on);
@@ -2552,6 +2954,8 @@ void NoFramMain::setMeasureWeight(bool on)
 // off stops the poll.
 void NoFramMain::setMeasureWeightAuto(bool on)
 {
+    if (!AdminRights::allows("setMeasureWeightAuto"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CheckWeight"), on ? "1" : "0");
     m_measureWeightAuto = on;
     if (on)
@@ -2562,12 +2966,16 @@ void NoFramMain::setMeasureWeightAuto(bool on)
 
 void NoFramMain::SetWeigthDataFile(const QString &path)
 {
+    if (!AdminRights::allows("SetWeigthDataFile"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/MeasureWeightFile"), path);
     m_weightDataFile = path;
 }
 
 void NoFramMain::GetWeigthDataFile()
 {
+    if (!AdminRights::allows("GetWeigthDataFile"))
+        return;
     auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
         field ? field->text() : QString(), QStringLiteral("File (*.*)"));
@@ -2577,40 +2985,78 @@ void NoFramMain::GetWeigthDataFile()
 
 void NoFramMain::setCameraIP1(const QString &text)
 {
+    if (!AdminRights::allows("setCameraIP1"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/FrontCameraIP"), text);
 }
 
 void NoFramMain::setCameraIP2(const QString &text)
 {
+    if (!AdminRights::allows("setCameraIP2"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/RearCameraIP"), text);
 }
 
 void NoFramMain::setCameraUser(const QString &text)
 {
+    if (!AdminRights::allows("setCameraUser"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
+}
+
+void NoFramMain::setCameraSnapshotUrl(const QString &text)
+{
+    if (!AdminRights::allows("setCameraSnapshotUrl"))
+        return;
+    UserSettings::setValue(QStringLiteral("V1.0/CameraSnapshotUrl"), text);
+}
+
+void NoFramMain::setCameraTimeout(int milliseconds)
+{
+    if (!AdminRights::allows("setCameraTimeout"))
+        return;
+    UserSettings::setValue(QStringLiteral("V1.0/CameraTimeout"), QString::number(milliseconds));
+}
+
+void NoFramMain::setCameraLiveInterval(int milliseconds)
+{
+    if (!AdminRights::allows("setCameraLiveInterval"))
+        return;
+    UserSettings::setValue(
+        QStringLiteral("V1.0/CameraLiveInterval"), QString::number(milliseconds));
 }
 
 void NoFramMain::setCameraPassword(const QString &text)
 {
+    if (!AdminRights::allows("setCameraPassword"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/CameraPassword"), text);
 }
 
 void NoFramMain::setAxisDistanceComPort(const QString &text)
 {
+    if (!AdminRights::allows("setAxisDistanceComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistancePort"), text);
 }
 
 void NoFramMain::setAxisDistanceBaud(const QString &text)
 {
+    if (!AdminRights::allows("setAxisDistanceBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/AxisDistanceBaud"), text);
 }
 
 void NoFramMain::setWeightComPort(const QString &text)
 {
+    if (!AdminRights::allows("setWeightComPort"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightComPort"), text);
 }
 
 void NoFramMain::setWeigthBaud(const QString &text)
 {
+    if (!AdminRights::allows("setWeigthBaud"))
+        return;
     UserSettings::setValue(QStringLiteral("V1.0/WeightBaud"), text);
 }

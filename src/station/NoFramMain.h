@@ -3,6 +3,7 @@
 #include "engine/Gantrix.h"
 #include "foundation/AxleBlock.h"
 #include "platform/LimitJudgement.h"
+#include "station/CalibrationPanel.h"
 #include "station/ResultSaver.h"
 
 #include <QMutex>
@@ -16,10 +17,10 @@
 #include <string>
 
 class AxleSensor;
-class CalibrationPanel;
 class GLWidget;
 class GLWidgetCalibration;
 class LedSign;
+class MissingFieldMarks;
 class ChangeUserPanel;
 class PanelSlider;
 class PlatformLink;
@@ -68,6 +69,11 @@ public:
     static constexpr QRect ChangeUserHidden { 0, 20, 1280, 0 };
     static constexpr QRect View3DHome { 378, 426, 520, 270 };
     static constexpr int AnimationMs = 300;
+    // Status codes for the remote host beyond the workflow's own: a running
+    // device is lost (also when it ended a passage), and every lost device
+    // streams again.
+    static constexpr int DeviceFaultStatus = 15;
+    static constexpr int DeviceBackStatus = 16;
 
     explicit NoFramMain(const QString &operatorName, QWidget *parent = nullptr);
     // With the engine's drivers given (tests hand in fakes); missing ones are
@@ -91,10 +97,18 @@ public:
     QString measureTime() const { return m_measureTime; }
     QByteArray imageName() const { return m_imageName; }
     int bodyType() const { return m_bodyType; }
-    // The state of the last save (read by the report).
-    bool isStoredRecord() const { return m_storedRecord; }
+    // Whether the window shows a stored record: one loaded from the query page,
+    // or the shown result once it has been saved. A new measurement ends it.
+    // The report reads the stored time and pictures while it is set.
+    bool isStoredRecord() const { return m_storedRecord != StoredRecord::None; }
+    // A record loaded from the database: its measured values are read-only
+    // and it cannot be saved again.
+    bool isLoadedRecord() const { return m_storedRecord == StoredRecord::Loaded; }
     QString storedTime() const { return m_storedTime; }
     const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+    // The query page loaded a record with this time and these pictures; call
+    // before its values are filled in.
+    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures);
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
     StationCameras *cameras() const { return m_cameras.get(); }
@@ -121,8 +135,6 @@ public:
 signals:
     // The print buttons and the remote host ask for the report to be printed.
     void printRequested();
-    // Result saving stored the shown result with these pictures and time.
-    void resultStored(const std::array<QString, 4> &pictures, const QString &storedTime);
 
 public slots:
     void CvSystemInit();
@@ -141,6 +153,9 @@ public slots:
     void Processing(QString info);
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    void NoVehicle();
+    void LaneOccupied();
+    void LaneEmpty();
     void DataError();
     void VehicleIn();
     void VehicleOut();
@@ -154,6 +169,12 @@ public slots:
     void RightBackgroundOk();
     void FrontSettingError(int code);
     void EngineNotice(QString title, QString text);
+    // Device supervision: a running device lost and back, a passage it ended,
+    // and the link layer's messages.
+    void DeviceLost(int device, QString reason);
+    void DeviceRestored(int device);
+    void DeviceLostInPassage(int device);
+    void LinkMessage(QString caption, QString text);
 
     void widget3DResize();
     void Change3D2D(bool threeD);
@@ -223,6 +244,7 @@ public slots:
     void setWebKey(const QString &text);
     void setGwjysbbh(const QString &text);
     void setJkxlh(const QString &text);
+    void setWebNamespace(const QString &text);
 
     void setHeightLeft(int value);
     void setHeightRight(int value);
@@ -273,6 +295,9 @@ public slots:
     void setCameraIP2(const QString &text);
     void setCameraUser(const QString &text);
     void setCameraPassword(const QString &text);
+    void setCameraSnapshotUrl(const QString &text);
+    void setCameraTimeout(int milliseconds);
+    void setCameraLiveInterval(int milliseconds);
     void setAxisDistanceComPort(const QString &text);
     void setAxisDistanceBaud(const QString &text);
     void setWeightComPort(const QString &text);
@@ -308,6 +333,8 @@ private:
     void showStartedButtons(bool started);
     void endOfPassageFailed(const QString &text);
     void clearJobFields();
+    void clearStoredRecord();
+    CalibrationPanel::LiveProfiles liveProfiles() const;
     void drawSerialNumber();
     void removeTemporaryPictures(const QByteArray &previousImage);
     void backgroundLearned();
@@ -391,6 +418,7 @@ private:
     PrintPreviewPanel *m_printPreview = nullptr;
     ChangeUserPanel *m_changeUser = nullptr;
     PanelSlider *m_slider = nullptr;
+    MissingFieldMarks *m_missingMarks = nullptr;
 
     QTimer m_autoCheckTimer;
     QTimer m_statusTimer;
@@ -414,6 +442,9 @@ private:
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;
+    static constexpr int RecentInfoKept = 5;
+    QStringList m_recentInfo;
+    QToolButton *deviceLamp(int device) const;
     int m_gaugeValue = 0;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
@@ -422,7 +453,8 @@ private:
     QString m_lineCode;
     int m_bodyType = 0;
     QString m_resultPrefix; // record prefix of the passage whose result is shown
-    bool m_storedRecord = false;
+    enum class StoredRecord { None, Saved, Loaded };
+    StoredRecord m_storedRecord = StoredRecord::None;
     QString m_storedTime;
     std::array<QString, 4> m_storedPictures;
 
@@ -435,6 +467,8 @@ private:
     std::unique_ptr<WeighingUnit> m_weighing;
     std::unique_ptr<AxleSensor> m_axleSensor;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_vehicleInLane = false; // axle events count between VehicleIn and VehicleOut
+    bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
     int m_currentWeight = 0;
     bool m_measureAxisDistance = false;
     bool m_measurePinPos = false;

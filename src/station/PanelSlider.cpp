@@ -9,17 +9,28 @@ PanelSlider::PanelSlider(int durationMs, QObject *parent)
     , duration(durationMs)
 { }
 
-void PanelSlider::slide(QWidget *widget, const QRect &to)
+QPropertyAnimation *PanelSlider::animationOf(QWidget *widget)
 {
-    if (!widget)
-        return;
     QPointer<QPropertyAnimation> &animation = animations[widget];
     if (!animation) {
         animation = new QPropertyAnimation(widget, "geometry", widget);
         animation->setDuration(duration);
         animation->setEasingCurve(QEasingCurve::InOutSine);
+        connect(animation, &QPropertyAnimation::finished, widget, [this, widget] {
+            if (hideAtEnd.value(widget))
+                widget->hide();
+        });
     }
+    return animation;
+}
+
+void PanelSlider::slide(QWidget *widget, const QRect &to, bool hideWhenDone)
+{
+    if (!widget)
+        return;
+    QPropertyAnimation *animation = animationOf(widget);
     animation->stop();
+    hideAtEnd[widget] = hideWhenDone;
     animation->setStartValue(widget->geometry());
     animation->setEndValue(to);
     animation->start();

@@ -20,11 +20,16 @@ class PanelSlider : public QObject
 public:
     explicit PanelSlider(int durationMs, QObject *parent = nullptr);
 
-    void slide(QWidget *widget, const QRect &to);
+    // hideWhenDone: the widget is hidden once it arrives (a closed panel is
+    // out of sight and out of the focus chain); a later slide cancels that.
+    void slide(QWidget *widget, const QRect &to, bool hideWhenDone = false);
     // True while any widget still moves.
     bool isRunning() const;
 
 private:
+    QPropertyAnimation *animationOf(QWidget *widget);
+
     int duration;
     QHash<QWidget *, QPointer<QPropertyAnimation>> animations;
+    QHash<QWidget *, bool> hideAtEnd;
 };

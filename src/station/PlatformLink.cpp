@@ -25,6 +25,39 @@ void setIfGiven(QLineEdit *field, const std::optional<QString> &value)
 
 } // namespace
 
+// While a call runs the status label says so; afterwards it shows again what
+// it showed, unless the workflow wrote something new meanwhile.
+class PlatformLink::BusyScope
+{
+public:
+    explicit BusyScope(PlatformLink &link)
+        : link(link)
+        , previous(link.ui->lb_InfoLabel->text())
+    {
+        ++link.m_busyCalls;
+        link.ui->lb_InfoLabel->setText(busyText());
+        link.ui->lb_InfoLabel->repaint();
+    }
+    ~BusyScope()
+    {
+        --link.m_busyCalls;
+        if (link.ui->lb_InfoLabel->text() == busyText())
+            link.ui->lb_InfoLabel->setText(previous);
+        emit link.callEnded();
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    PlatformLink &link;
+    QString previous;
+};
+
+QString PlatformLink::busyText()
+{
+    return QStringLiteral("正在查询平台…");
+}
+
 PlatformLink::PlatformLink(Ui::NoFramMain *ui, const QString &operatorName, QObject *parent)
     : QObject(parent)
     , ui(ui)
@@ -49,6 +82,7 @@ bool PlatformLink::QueryVehicleInfo()
     request.currentPlate = ui->le_plateNo->text();
     request.commandFolder = CommandFile::commandFolder();
     request.modes = PlatformModes::load();
+    const BusyScope busy(*this);
     const VehicleInfoQuery::Result result = m_query->QueryVehicleInfo(request);
     if (result.vehicleInfoRetrieved)
         m_vehicleInfoRetrieved = *result.vehicleInfoRetrieved;
@@ -75,11 +109,13 @@ void PlatformLink::writeCommandFileResult()
 
 void PlatformLink::uploadToPlatform(bool remoteControl)
 {
+    const BusyScope busy(*this);
     m_upload->uploadResult(resultFields(), m_operatorName, stationIp(), remoteControl);
 }
 
 void PlatformLink::updateResultDatabase(const QDateTime &saveTime)
 {
+    const BusyScope busy(*this);
     m_upload->updateResultDatabase(resultFields(), saveTime);
 }
 

@@ -46,6 +46,11 @@ public:
     void uploadToPlatform(bool remoteControl);
     void updateResultDatabase(const QDateTime &saveTime);
 
+    // True while a call to the platform or the result database runs (the
+    // window meanwhile handles no remote command and no command file).
+    bool isBusy() const { return m_busyCalls > 0; }
+    static QString busyText(); // "正在查询平台…"
+
     // The result fields as the window shows them.
     ResultFields resultFields() const;
     // Fills the job fields from a job; fields without a value keep their text.
@@ -53,12 +58,17 @@ public:
 
 signals:
     void message(const PlatformMessage &message);
+    // A call to the platform or the result database ended.
+    void callEnded();
 
 private:
+    class BusyScope;
+
     Ui::NoFramMain *ui;
     QString m_operatorName;
     PlatformWebService *m_webService;
     VehicleInfoQuery *m_query;
     ResultUpload *m_upload;
     bool m_vehicleInfoRetrieved = false;
+    int m_busyCalls = 0;
 };

@@ -30,11 +30,6 @@ void PrintPreviewPanel::buildPreview()
     emit previewRequested();
 }
 
-void PrintPreviewPanel::clearStoredRecord()
-{
-    emit storedRecordCleared();
-}
-
 void PrintPreviewPanel::goback()
 { }
 

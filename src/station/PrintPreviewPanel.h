@@ -21,18 +21,14 @@ public:
 
     // Fills the preview with the report before the page slides in.
     void buildPreview();
-    // Forgets the stored record the report refers to (a new measurement begins).
-    void clearStoredRecord();
 
     QPushButton *printButton() const;
     QPushButton *closeButton() const;
 
 signals:
     void printRequested();
-    // The report work answers these: build the report into the view, and
-    // forget the stored record.
+    // The report work answers it: build the report into the view.
     void previewRequested();
-    void storedRecordCleared();
 
 public slots:
     void goback();

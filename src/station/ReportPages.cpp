@@ -5,6 +5,7 @@
 #include "foundation/UserSettings.h"
 #include "records/MeasureRecordLoader.h"
 #include "records/MeasureReport.h"
+#include "records/PlainMessageBox.h"
 #include "records/ReportPrinter.h"
 #include "records/ReportQuery.h"
 #include "records/ReportQueryModel.h"
@@ -46,12 +47,8 @@ ReportPages::ReportPages(NoFramMain *window)
     // tb_print reaches printHtml through the window's printRequested.
     connectClick("pb_PreviewPrint", &ReportPages::printHtml);
     connect(window, &NoFramMain::printRequested, this, &ReportPages::printHtml);
-    connect(window, &NoFramMain::resultStored, this, &ReportPages::setStoredRecord);
-    if (auto *preview = window->findChild<PrintPreviewPanel *>()) {
+    if (auto *preview = window->findChild<PrintPreviewPanel *>())
         connect(preview, &PrintPreviewPanel::previewRequested, this, &ReportPages::buildReport);
-        connect(preview, &PrintPreviewPanel::storedRecordCleared, this,
-            &ReportPages::clearStoredRecord);
-    }
     if (auto *table = child<QTableView>("tableView")) {
         table->setModel(m_model);
         connect(table, &QTableView::doubleClicked, this, &ReportPages::QuerySelect);
@@ -95,7 +92,7 @@ void ReportPages::warn(const QString &title, const QString &text)
 {
     if (m_window->isRemoteControl())
         return;
-    QMessageBox::warning(m_window, title, text);
+    PlainMessageBox::warning(m_window, title, text);
 }
 
 void ReportPages::Query()
@@ -143,14 +140,20 @@ void ReportPages::gonext()
     load(int(MeasureRecordLoader::Step::Next), text("le_Serialnumber"));
 }
 
+// Without a row the window keeps what it shows, an unsaved result included.
 void ReportPages::load(int step, const QString &key)
 {
-    m_storedRecord = true;
-    setJobFieldsEnabled(false);
     const auto stored
         = MeasureRecordLoader::load(QSqlDatabase::database(), MeasureRecordLoader::Step(step), key);
-    if (stored)
-        fill(*stored);
+    if (!stored)
+        return;
+    // Set before the category is filled in, whose rules read it.
+    m_window->showLoadedRecord(stored->timeText, stored->images);
+    setJobFieldsEnabled(false);
+    fill(*stored);
+    // The preview shows the report of the record the window now shows.
+    if (m_window->isPanelOpen(NoFramMain::PrintPreview))
+        buildReport();
 }
 
 void ReportPages::fill(const StoredMeasurement &m)
@@ -162,13 +165,11 @@ void ReportPages::fill(const StoredMeasurement &m)
     setText("le_width_m", m.widthM);
     setText("le_height_m", m.heightM);
     setText("le_VIN", m.vin);
-    m_storedTime = m.timeText;
     setText("le_VehicleOwner", m.owner);
     m_recordFile = m.recordFile;
     setText("le_length", m.length);
     setText("le_width", m.width);
     setText("le_height", m.height);
-    m_storedImages = m.images;
     setText("le_LeftFender", m.leftFender);
     setText("le_RightFender", m.rightFender);
     setText("le_LeftFender_m", m.leftFenderM);
@@ -205,6 +206,9 @@ void ReportPages::showPicture(const char *label, const char *area, const QString
     if (!picture)
         return;
     picture->setVisible(true);
+    // The picture covers the live view beneath it, its text included.
+    picture->setAutoFillBackground(true);
+    picture->setAlignment(Qt::AlignCenter);
     QPixmap pixmap;
     if (!path.isEmpty() && pixmap.load(MeasureReport::localImagePath(path))) {
         picture->setPixmap(pixmap.scaled(frame ? frame->size() : picture->size()));
@@ -263,9 +267,9 @@ ReportFields ReportPages::currentFields() const
     f.weightM = text("le_TotalWeight_m");
     f.axisM = { text("le_AxisDis1_m"), text("le_AxisDis2_m"), text("le_AxisDis3_m"),
         text("le_AxisDis4_m") };
-    f.storedRecord = m_storedRecord;
-    f.storedTime = m_storedTime;
-    f.storedImages = m_storedImages;
+    f.storedRecord = isStoredRecord();
+    f.storedTime = storedTime();
+    f.storedImages = storedImages();
     f.imageName = QString::fromLocal8Bit(m_window->imageName());
     f.measureAxis = option("V1.0/CheckAxisDisatnce");
     f.measureFender = option("V1.0/MeasureFender");
@@ -340,14 +344,17 @@ void ReportPages::QueryShow()
         query->show();
 }
 
-void ReportPages::clearStoredRecord()
+bool ReportPages::isStoredRecord() const
 {
-    m_storedRecord = false;
+    return m_window->isStoredRecord();
 }
 
-void ReportPages::setStoredRecord(const std::array<QString, 4> &images, const QString &storedTime)
+QString ReportPages::storedTime() const
 {
-    m_storedRecord = true;
-    m_storedImages = images;
-    m_storedTime = storedTime;
+    return m_window->storedTime();
+}
+
+const std::array<QString, 4> &ReportPages::storedImages() const
+{
+    return m_window->storedPictures();
 }

@@ -31,9 +31,10 @@ public:
     // Attaches the report pages to a freshly created window.
     static ReportPages *attach(NoFramMain *window);
 
-    bool isStoredRecord() const { return m_storedRecord; }
-    QString storedTime() const { return m_storedTime; }
-    const std::array<QString, 4> &storedImages() const { return m_storedImages; }
+    // The stored-record state is the window's.
+    bool isStoredRecord() const;
+    QString storedTime() const;
+    const std::array<QString, 4> &storedImages() const;
     int lastErrorCode() const { return m_errorCode; }
     ReportQueryModel *model() const { return m_model; }
 
@@ -52,10 +53,6 @@ public slots:
     // Builds the report and shows it in the preview at the preview zoom.
     void Preview();
     void QueryShow();
-    // A new measurement: the window shows no stored record any more.
-    void clearStoredRecord();
-    // Result saving stored the shown result with these pictures and time.
-    void setStoredRecord(const std::array<QString, 4> &images, const QString &storedTime);
 
 private:
     template <typename T> T *child(const char *name) const;
@@ -70,9 +67,6 @@ private:
     NoFramMain *m_window;
     ReportQueryModel *m_model;
     QTextBrowser *m_view = nullptr;
-    bool m_storedRecord = false;
-    QString m_storedTime;
-    std::array<QString, 4> m_storedImages;
     QString m_recordFile;
     int m_errorCode = 0;
 };

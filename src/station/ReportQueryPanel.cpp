@@ -7,6 +7,8 @@ ReportQueryPanel::ReportQueryPanel(QWidget *parent)
     , ui(std::make_unique<Ui::ReportQueryPanel>())
 {
     ui->setupUi(this);
+    // The title bar's "返回" does what the query box's does.
+    connect(ui->pb_ReportQueryBack, &QPushButton::clicked, ui->pb_back, &QPushButton::click);
 }
 
 ReportQueryPanel::~ReportQueryPanel() = default;

@@ -22,6 +22,7 @@ public:
 
     // Both date editors show day.
     void showDay(const QDate &day);
+    // "返回" of the query box; the one in the title bar clicks it.
     QPushButton *backButton() const;
 
 private:

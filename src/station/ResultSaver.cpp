@@ -8,7 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,12 +52,22 @@ bool storePicture(const QString &from, const QString &to)
 
 bool ResultSaver::jobComplete(const Job &job)
 {
-    for (const QString *field : { &job.length, &job.width, &job.height, &job.lengthM, &job.widthM,
-             &job.heightM, &job.plate, &job.owner, &job.category, &job.vin }) {
-        if (field->isEmpty())
-            return false;
+    return missingFields(job).isEmpty();
+}
+
+QStringList ResultSaver::missingFields(const Job &job)
+{
+    const std::pair<const QString *, const char *> fields[] = { { &job.plate, "le_plateNo" },
+        { &job.vin, "le_VIN" }, { &job.owner, "le_VehicleOwner" },
+        { &job.category, "cb_VehicleType" }, { &job.length, "le_length" },
+        { &job.lengthM, "le_length_m" }, { &job.width, "le_width" }, { &job.widthM, "le_width_m" },
+        { &job.height, "le_height" }, { &job.heightM, "le_height_m" } };
+    QStringList missing;
+    for (const auto &[text, name] : fields) {
+        if (text->isEmpty())
+            missing << QString::fromLatin1(name);
     }
-    return true;
+    return missing;
 }
 
 QString ResultSaver::pictureStamp(const QDateTime &time)
@@ -92,26 +105,65 @@ void ResultSaver::readStationIdentity(QSqlDatabase db, Outcome &outcome)
     outcome.lineCode = query.value(1).toString();
 }
 
-bool ResultSaver::serialNumberStored(QSqlDatabase db, const QString &serialNumber)
+// The row a repeated serial number replaces: its passage and pictures.
+struct ResultSaverEarlierRow {
+    bool exists = false;
+    QString recordPaths;
+    std::array<QString, 4> pictures;
+};
+
+static ResultSaverEarlierRow resultSaverEarlierRow(QSqlDatabase db, const QString &serialNumber)
 {
+    ResultSaverEarlierRow row;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select id from MEASURE where id = ?"));
+    query.prepare(QStringLiteral(
+        "select id, path, CapImg1, CapImg2, CapImg3, CapImg4 from MEASURE where id = ?"));
     query.addBindValue(serialNumber);
     if (!query.exec()) {
         qCWarning(lcDatabase) << "serial number lookup failed:" << query.lastError().text();
-        return false;
+        return row;
     }
-    return query.next();
+    if (!query.next())
+        return row;
+    row.exists = true;
+    row.recordPaths = query.value(1).toString();
+    for (int i = 0; i < 4; ++i)
+        row.pictures[i] = query.value(2 + i).toString();
+    return row;
 }
 
-void ResultSaver::filePictures(const Context &context, Outcome &outcome)
+// Removes the stored pictures of from that keep does not use; only files in
+// the picture store are touched.
+static void resultSaverRemoveUnusedPictures(const ResultSaver::Context &context,
+    const std::array<QString, 4> &from, const std::array<QString, 4> &keep)
 {
+    const QString store = QFileInfo(context.dataImagesDir).canonicalFilePath();
+    for (const QString &path : from) {
+        if (path.isEmpty() || std::find(keep.begin(), keep.end(), path) != keep.end())
+            continue;
+        const QFileInfo file(path);
+        if (!file.isFile() || store.isEmpty() || file.canonicalPath() != store)
+            continue;
+        if (!QFile::remove(path))
+            qCWarning(lcStation) << "cannot remove the unused picture" << path;
+    }
+}
+
+// Copies the temporary pictures into the store; a picture of the same passage
+// saved again whose temporary file is gone stays with the row. Returns the
+// temporary profile pictures, which go once the row is stored.
+static QStringList resultSaverFilePictures(const ResultSaver::Context &context,
+    const ResultSaverEarlierRow &earlier, ResultSaver::Outcome &outcome)
+{
+    QStringList moved;
     outcome.picturePaths = {};
+    const bool samePassage
+        = earlier.exists && earlier.recordPaths == ResultSaver::recordPaths(context.recordPrefix);
     const QDir temp(context.imageTempDir);
     const QDir store(context.dataImagesDir);
     if (!store.exists() && !QDir().mkpath(context.dataImagesDir))
         qCWarning(lcStation) << "cannot create picture folder" << context.dataImagesDir;
-    const QString stamp = pictureStamp(context.now);
+    const QString stamp = ResultSaver::pictureStamp(context.now);
     const struct {
         QString temporary;
         const char *suffix;
@@ -125,12 +177,17 @@ void ResultSaver::filePictures(const Context &context, Outcome &outcome)
     for (size_t i = 0; i < std::size(pictures); ++i) {
         const auto &p = pictures[i];
         const QString stored = store.filePath(stamp + QLatin1String(p.suffix));
-        if (!storePicture(p.temporary, stored))
+        if (!storePicture(p.temporary, stored)) {
+            // Saved again: the picture filed the first time stays with the row.
+            if (samePassage && QFileInfo::exists(earlier.pictures[i]))
+                outcome.picturePaths[i] = earlier.pictures[i];
             continue;
+        }
         outcome.picturePaths[i] = stored;
         if (p.moved)
-            QFile::remove(p.temporary);
+            moved << p.temporary;
     }
+    return moved;
 }
 
 bool ResultSaver::insertRow(QSqlDatabase db, const Job &job, const Context &context,
@@ -235,6 +292,7 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
     if (!jobComplete(job)) {
         outcome.stopped = true;
         outcome.statusCode = IncompleteJobStatus;
+        outcome.infoText = QStringLiteral("检测信息不全，测量记录未保存");
         if (local && context.warn)
             context.warn(
                 QStringLiteral("保存"), QStringLiteral("检测信息不全，无法保存，请检查！"));
@@ -243,23 +301,24 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
 
     readStationIdentity(db, outcome);
 
-    bool replaceOld = false;
-    if (serialNumberStored(db, job.serialNumber)) {
+    const ResultSaverEarlierRow earlier = resultSaverEarlierRow(db, job.serialNumber);
+    const bool replaceOld = earlier.exists;
+    if (replaceOld) {
         outcome.statusCode = RepeatedSerialStatus;
         if (local && context.ask
             && !context.ask(
                 QStringLiteral("请确认"), QStringLiteral("流水号已经存在，是否移除该记录？"))) {
             outcome.stopped = true;
+            outcome.infoText = QStringLiteral("流水号已经存在，测量记录未保存");
             return outcome;
         }
-        replaceOld = true;
     }
 
     outcome.timeText = timeText(context.now);
     if (context.beforePictures)
         context.beforePictures();
 
-    filePictures(context, outcome);
+    const QStringList moved = resultSaverFilePictures(context, earlier, outcome);
     outcome.storedRecord = true;
     outcome.storedTime = context.now.toString(QStringLiteral("yyyy年MM月dd日hh:mm"));
 
@@ -267,7 +326,16 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
     if (outcome.saved) {
         outcome.statusCode = SavedStatus;
         outcome.infoText = QStringLiteral("测量记录保存成功");
+        for (const QString &temporary : moved)
+            QFile::remove(temporary);
+        resultSaverRemoveUnusedPictures(context, earlier.pictures, outcome.picturePaths);
     } else {
+        // Nothing was stored: the earlier row (if any) keeps its pictures, the
+        // new copies go and the temporary pictures stay for another try.
+        resultSaverRemoveUnusedPictures(context, outcome.picturePaths, earlier.pictures);
+        outcome.picturePaths = {};
+        outcome.storedRecord = false;
+        outcome.storedTime.clear();
         outcome.infoText = replaceOld ? QStringLiteral("测量记录保存失败，原记录已保留")
                                       : QStringLiteral("测量记录保存失败");
     }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -14,7 +15,9 @@
 //
 // Replacing the row of a repeated serial number is one transaction: the old
 // row goes only when the new one is stored. A failed save keeps the old row
-// and says so in the returned info text.
+// and says so in the returned info text. Saving the same passage again keeps
+// the pictures filed the first time where their temporary files are gone;
+// stored pictures that no row refers to any more are removed.
 class ResultSaver
 {
 public:
@@ -78,6 +81,9 @@ public:
     static Outcome savedata(const Job &job, const Context &context, QSqlDatabase db);
 
     static bool jobComplete(const Job &job);
+    // The object names of the fields a complete job needs that are empty, in
+    // the order the window shows them.
+    static QStringList missingFields(const Job &job);
     // The picture stamp of a time: "yyyyMMdd_hhmmss$".
     static QString pictureStamp(const QDateTime &time);
     static QString timeText(const QDateTime &time);
@@ -86,8 +92,6 @@ public:
 
 private:
     static void readStationIdentity(QSqlDatabase db, Outcome &outcome);
-    static bool serialNumberStored(QSqlDatabase db, const QString &serialNumber);
-    static void filePictures(const Context &context, Outcome &outcome);
     static bool insertRow(QSqlDatabase db, const Job &job, const Context &context,
         const Outcome &outcome, bool replaceOld);
     static bool appendSummaryLine(const QString &frontRecord, const QString &line);

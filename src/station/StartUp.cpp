@@ -13,10 +13,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
 #include <QMetaType>
 #include <QStyleFactory>
 #include <QTextCodec>
 #include <QThread>
+#include <QTranslator>
 
 #include <string>
 
@@ -64,7 +66,25 @@ void StartUp::prepareApplication()
             app->setStyle(style);
     }
 
+    installQtTranslation();
     qRegisterMetaType<std::string>("std::string");
+}
+
+bool StartUp::installQtTranslation()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        qCWarning(lcStation) << "Qt's Chinese translation qtbase_zh_CN is not in" << folder
+                             << "- dialog buttons stay in English";
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 int StartUp::run(const Steps &steps, const QDate &today)

@@ -34,9 +34,14 @@ public:
     // when closed.
     static QWidget *createMainWindow();
 
-    // Code page, widget style and the meta types used by queued signals. Needs
-    // the application object.
+    // Code page, widget style, Qt's own Chinese texts (dialog buttons read
+    // 确定/是/否) and the meta types used by queued signals. Needs the
+    // application object.
     static void prepareApplication();
+
+    // Installs Qt's Chinese translation (qtbase_zh_CN) from Qt's translations
+    // folder; false when it is not installed there.
+    static bool installQtTranslation();
 
     // Database, daily serial counter, program folder, update check, login,
     // event loop; returns the process exit code.

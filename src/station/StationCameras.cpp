@@ -7,10 +7,12 @@
 #include "station/CameraView.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstring>
 
@@ -46,10 +48,23 @@ CameraView *viewIn(QWidget *placeholder)
 
 } // namespace
 
+bool StationCameras::addressesWithoutSnapshotUrl()
+{
+    if (!option("V1.0/CameraSnapshotUrl").isEmpty())
+        return false;
+    return !option("V1.0/FrontCameraIP").trimmed().isEmpty()
+        || !option("V1.0/RearCameraIP").trimmed().isEmpty();
+}
+
 StationCameras::StationCameras(QWidget *frontView, QWidget *rearView, QObject *parent)
     : QObject(parent)
     , m_views { viewIn(frontView), viewIn(rearView) }
-{ }
+{
+    for (CameraView *view : m_views) {
+        if (view)
+            view->installEventFilter(this);
+    }
+}
 
 StationCameras::~StationCameras()
 {
@@ -88,6 +103,7 @@ StationCameras::Connection StationCameras::connectCamera(int camera)
     const int result = fits ? TMCC_ConnectStream(handle, &info, m_views[i]) : TMCC_ERR_PARAMETER;
     // The record held the password: it does not stay in memory.
     std::memset(info.password, 0, sizeof info.password);
+    followVisibility(camera);
     return result == TMCC_ERR_SUCCESS ? Connected : Failed;
 }
 
@@ -102,6 +118,11 @@ void StationCameras::capturePicture(int camera, const QString &path, QLabel *lab
     if (!label)
         return;
     // The label covers the live view beneath it.
+    const size_t i = size_t(camera - 1);
+    if (m_covers[i] != label) {
+        m_covers[i] = label;
+        label->installEventFilter(this);
+    }
     label->setAutoFillBackground(true);
     label->setAlignment(Qt::AlignCenter);
     if (image.isNull()) {
@@ -112,4 +133,29 @@ void StationCameras::capturePicture(int camera, const QString &path, QLabel *lab
             label->width(), label->height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
     label->show();
+}
+
+bool StationCameras::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        for (int camera = 1; camera <= 2; ++camera) {
+            const size_t i = size_t(camera - 1);
+            // Judged once the event is done: a widget being hidden may still
+            // count as visible while its hide event is delivered.
+            if (watched == m_views[i] || watched == m_covers[i])
+                QTimer::singleShot(0, this, [this, camera] { followVisibility(camera); });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StationCameras::followVisibility(int camera)
+{
+    const size_t i = size_t(camera - 1);
+    if (!m_handles[i] || !m_views[i])
+        return;
+    const QWidget *view = m_views[i];
+    const bool seen = view->isVisible() && !view->window()->isMinimized()
+        && !(m_covers[i] && m_covers[i]->isVisible());
+    TMCC_SetDisplayShow(m_handles[i], seen ? 1 : 0);
 }

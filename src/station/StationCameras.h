@@ -35,7 +35,19 @@ public:
     // cameras have a handle.
     void capturePicture(int camera, const QString &path, QLabel *label);
 
+    // Camera addresses are set but the snapshot address is not: the cameras
+    // are off although the settings name them.
+    static bool addressesWithoutSnapshotUrl();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Live pictures are fetched only while someone can see them: the view is
+    // shown (the window is not minimised) and no taken picture covers it.
+    void followVisibility(int camera);
+
     std::array<int, 2> m_handles {};
     std::array<CameraView *, 2> m_views {};
+    std::array<QLabel *, 2> m_covers {};
 };

@@ -1,7 +1,9 @@
 #include "station/UsersPanel.h"
 
 #include "foundation/LoggingCategories.h"
+#include "records/AdminRights.h"
 #include "records/LoginSession.h"
+#include "records/PlainMessageBox.h"
 #include "records/UserAccounts.h"
 #include "records/UserListModel.h"
 #include "ui_UsersPanel.h"
@@ -105,68 +107,81 @@ void UsersPanel::userinfosubmit()
 
 void UsersPanel::notify(const QString &text)
 {
-    QMessageBox::information(nullptr, QStringLiteral("提示"), text);
+    PlainMessageBox::information(nullptr, QStringLiteral("提示"), text);
+}
+
+bool UsersPanel::reportRefusal(UserAccounts::Outcome outcome)
+{
+    switch (outcome) {
+    case UserAccounts::Outcome::Done:
+        return false;
+    case UserAccounts::Outcome::PasswordMismatch:
+        ui->lb_PasswordMismatch->show();
+        return true;
+    case UserAccounts::Outcome::NoSuchId:
+        ui->lb_IdMissing->show();
+        return true;
+    case UserAccounts::Outcome::DatabaseError:
+        // In the database log; the form stays as it was.
+        return true;
+    default:
+        notify(UserAccounts::text(outcome));
+        return true;
+    }
 }
 
 void UsersPanel::addUser()
 {
+    if (!AdminRights::allows("addUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::add(ui->edit_id->text(), ui->edit_name->text(),
         ui->edit_pwd->text(), ui->edit_pwdconfirm->text(), ui->combox_permission->currentText());
-    switch (outcome) {
-    case UserAccounts::Outcome::PasswordMismatch:
-        ui->lb_PasswordMismatch->show();
+    // An insert error is in the database log; the list is refreshed either way.
+    if (outcome != UserAccounts::Outcome::DatabaseError && reportRefusal(outcome))
         return;
-    case UserAccounts::Outcome::IdExists:
-        notify(UserAccounts::text(outcome));
-        return;
-    default:
-        // An insert error is in the database log; the list is refreshed either way.
-        submitUserList();
-    }
+    submitUserList();
+}
+
+bool UsersPanel::confirmDelete(const QString &idText)
+{
+    UserAccount account;
+    if (UserAccounts::find(idText, &account) != UserAccounts::Outcome::Done)
+        return true; // the deletion itself reports what is wrong
+    const auto answer = QMessageBox::question(this, QStringLiteral("请确认"),
+        QStringLiteral("确定删除用户“%1”（ID %2）吗？").arg(account.name).arg(account.id),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void UsersPanel::deleteUser()
 {
+    if (!AdminRights::allows("deleteUser"))
+        return;
+    ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
-    const auto outcome = UserAccounts::remove(ui->edit_id->text());
-    switch (outcome) {
-    case UserAccounts::Outcome::ProtectedAccount:
-        notify(UserAccounts::text(outcome));
+    const QString idText = ui->edit_id->text();
+    if (!idText.trimmed().isEmpty() && !confirmDelete(idText))
         return;
-    case UserAccounts::Outcome::NoSuchId:
-        ui->lb_IdMissing->show();
+    if (reportRefusal(UserAccounts::remove(idText)))
         return;
-    case UserAccounts::Outcome::Done:
-        clearForm();
-        submitUserList();
-        return;
-    default:
-        return;
-    }
+    clearForm();
+    submitUserList();
 }
 
 void UsersPanel::modifyUser()
 {
+    if (!AdminRights::allows("modifyUser"))
+        return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
     const auto outcome = UserAccounts::modify(ui->edit_id->text(), ui->edit_name->text(),
         ui->edit_pwd->text(), ui->edit_pwdconfirm->text(), ui->combox_permission->currentText());
-    switch (outcome) {
-    case UserAccounts::Outcome::PasswordMismatch:
-        ui->lb_PasswordMismatch->show();
+    if (reportRefusal(outcome))
         return;
-    case UserAccounts::Outcome::NoSuchId:
-        ui->lb_IdMissing->show();
-        return;
-    case UserAccounts::Outcome::Done:
-        clearForm();
-        submitUserList();
-        return;
-    default:
-        return;
-    }
+    clearForm();
+    submitUserList();
 }
 
 void UsersPanel::clearForm()
@@ -186,7 +201,7 @@ void UsersPanel::submitUserList()
         return;
     const bool committed = model->submitInTransaction();
     if (!committed && !LoginSession::isRemoteControl()) {
-        QMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
+        PlainMessageBox::warning(this, QStringLiteral("Cached Table"), model->submitErrorText());
     }
     emit userTableSubmitted(committed);
 }

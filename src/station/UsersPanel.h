@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/UserAccounts.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -45,6 +47,9 @@ private:
     void clearForm();
     void submitUserList();
     void notify(const QString &text);
+    // Shows why outcome refused the change; false when it was done.
+    bool reportRefusal(UserAccounts::Outcome outcome);
+    bool confirmDelete(const QString &idText);
 
     std::unique_ptr<Ui::UsersPanel> ui;
     UserListModel *model = nullptr;

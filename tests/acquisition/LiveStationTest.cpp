@@ -1,6 +1,6 @@
 #include "ScannerPeer.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
@@ -100,7 +100,7 @@ std::vector<int> frontView(const std::vector<int> &background, int start, int di
 // the same passage.
 TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
 {
-    const QString sample = SharedTestData::path("passages/car_sedan/Datas/1/R20261213_101530$");
+    const QString sample = TestData::path("passages/car_sedan/Datas/1/R20261213_101530$");
     std::vector<int> leftBackground, rightBackground;
     const std::vector<Frame> left = recordFrames(sample + "1.rec", &leftBackground);
     const std::vector<Frame> right = recordFrames(sample + "0.rec", &rightBackground);
@@ -124,6 +124,9 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     Gantrix engine;
     engine.SetBodyType(1);
     engine.SetFixedWaitsEnabled(false);
+    // The fake scanners pause their stream while the test waits for the
+    // pipeline: they are not to count as lost meanwhile.
+    engine.SetSupervisionTimes(600000, 2000);
     engine.SetImageFolder(wd.filePath("images"));
     std::atomic<int> completed { 0 };
     std::atomic<int> failed { 0 };
@@ -180,7 +183,8 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     leftPeer.send(noise);
     leftPeer.send("\x02" + noise.left(9000));
     rightPeer.send(ScannerPeer::framed("0000000001 001 04500"));
-    emptyLane(10);
+    // The station arms once both sides have shown 29 frames of the empty lane.
+    emptyLane(30);
     ROD4Scanner *leftScanner = engine.LeftScanner();
     ROD4Scanner *rightScanner = engine.RightScanner();
     // Both side threads have worked through everything sent so far.
@@ -248,7 +252,7 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     EXPECT_EQ(frontRecord.lines().size(), qsizetype(2 + left.size() - 1));
 
     // The same rules offline on the sample give the expected values.
-    QFile expectedFile(SharedTestData::path("passages/car_sedan/expected.json"));
+    QFile expectedFile(TestData::path("passages/car_sedan/expected.json"));
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
     const QJsonObject expected
         = QJsonDocument::fromJson(expectedFile.readAll()).object()["measure"].toObject();

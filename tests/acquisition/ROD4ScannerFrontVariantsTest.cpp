@@ -53,6 +53,8 @@ TEST(ROD4ScannerFrontVariants, Rsl430DeliversDistancesWaitingAndSettingErrors)
     ASSERT_NE(port, 0);
     wd.writeStationFile(stationFile(3, port));
     ROD4ScannerFront front;
+    // Scans come only when the test sends them.
+    front.setSupervisionTimes(600000, 600000);
     ASSERT_EQ(front.lidarType(), 3);
     ASSERT_TRUE(front.initialize());
     ASSERT_NE(front.rslSocket(), nullptr);
@@ -122,6 +124,7 @@ TEST(ROD4ScannerFrontVariants, SickLmsStartsStreamsAndStops)
     ASSERT_TRUE(scanner.listen(QHostAddress::LocalHost, 0));
     wd.writeStationFile(stationFile(2, scanner.serverPort()));
     ROD4ScannerFront front;
+    front.setSupervisionTimes(600000, 600000);
     ASSERT_TRUE(front.initialize());
     ASSERT_NE(front.sickSensor(), nullptr);
     front.setBeamWindow(280, 500, 0);

@@ -1,6 +1,7 @@
 #include "ScannerPeer.h"
 #include "engine/WorkingDirectory.h"
 
+#include "acquisition/DistanceHistory.h"
 #include "acquisition/ProcessorAffinity.h"
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
@@ -76,6 +77,7 @@ TEST(ROD4ScannerLink, BothSidesSendTheStartUpSequenceToTheirOwnAddressOnTheShare
         ScannerPeer &peer;
     } sides[] = { { ROD4Scanner(true), left }, { ROD4Scanner(false), right } };
     for (Side &s : sides) {
+        s.scanner.setSupervisionTimes(600000, 2000); // the peers never stream
         ASSERT_TRUE(s.scanner.initialize(s.scanner.isLeft()));
         EXPECT_EQ(s.scanner.state(), 2);
         ASSERT_TRUE(s.scanner.startAcquisition());
@@ -100,6 +102,7 @@ TEST(ROD4ScannerLink, FrontSendsItsWindowAndStopsOnDisconnect)
     ScannerPeer front("127.0.0.1");
     wd.writeStationFile(stationFile(1, "ASCII_POLAR", front.port()));
     ROD4ScannerFront scanner;
+    scanner.setSupervisionTimes(600000, 2000); // the peer never streams
     ASSERT_TRUE(scanner.initialize());
     scanner.setBeamWindow(280, 515, 0);
     scanner.buildSyntheticBackground(60000, 1900);
@@ -327,6 +330,24 @@ TEST_F(ROD4ScannerDetection, ScanFrameHoldsTheObjectPointsInTheCrossSection)
     EXPECT_EQ(frame.outerEdge, int(largestX));
 }
 
+// The calibration page sees every beam of the last scan, object or not.
+TEST_F(ROD4ScannerDetection, CalibrationProfileHoldsEveryBeamOfTheLastScan)
+{
+    EXPECT_TRUE(scanner.calibrationProfile().empty());
+    scanner.setState(3); // running, no measurement
+    const std::vector<int> ranges = withRoof(60, 120, 1500);
+    QByteArray telegram = ScannerPeer::polar(1, ranges);
+    telegram = telegram.mid(1, telegram.size() - 2);
+    scanner.handleTelegram(telegram.constData(), int(telegram.size()));
+    const std::vector<PlanePoint> profile = scanner.calibrationProfile();
+    ASSERT_EQ(profile.size(), ranges.size());
+    for (int i = 60; i < 120; ++i)
+        EXPECT_NEAR(profile[size_t(i)].y, 1500, 2) << i;
+    // The same place as the live frame of a measurement puts the beam.
+    const double d = ranges[90];
+    EXPECT_NEAR(profile[90].x, d * BeamTables::cosOf(265 + 90) + 1708, 1);
+}
+
 // A telegram shorter than its layout is skipped without touching the frame.
 TEST_F(ROD4ScannerDetection, ShortTelegramIsSkipped)
 {
@@ -381,6 +402,109 @@ TEST(ROD4ScannerFrontDetection, NearestHorizontalDistanceAndTheNearLimit)
     front.handleTelegram(at25m.constData(), int(at25m.size()));
     EXPECT_EQ(front.currentDistance(), 21000);
     EXPECT_FALSE(front.providesDistance());
+}
+
+TEST(ROD4ScannerFrontDetection, CalibrationProfileRunsAlongTheLane)
+{
+    WorkingDirectory wd;
+    ROD4ScannerFront front;
+    front.setBeamWindow(280, 515, 0);
+    front.buildSyntheticBackground(60000, 1900);
+    EXPECT_TRUE(front.calibrationProfile().empty());
+    std::vector<int> ranges = front.background();
+    for (int i = 225; i < 235; ++i)
+        ranges[size_t(i)] = int(std::ceil(25000 / std::fabs(BeamTables::cosOf(280 + i))));
+    QByteArray telegram = ScannerPeer::polar(1, ranges);
+    telegram = telegram.mid(1, telegram.size() - 2);
+    front.setState(3);
+    front.handleTelegram(telegram.constData(), int(telegram.size()));
+    const std::vector<PlanePoint> profile = front.calibrationProfile();
+    ASSERT_EQ(profile.size(), ranges.size());
+    for (int i = 225; i < 235; ++i) {
+        EXPECT_NEAR(profile[size_t(i)].x, 25000, 4) << i;
+        const double d = ranges[size_t(i)];
+        EXPECT_NEAR(
+            profile[size_t(i)].y, front.mountingHeight() - d * BeamTables::sinOf(280 + i), 1e-6)
+            << i;
+    }
+}
+
+// A side frame takes the front distance that was current when the frame was
+// received: a front scan that arrives after it (but is handled first) is not
+// its distance, and with no front scan received before it the frame keeps the
+// previous distance.
+TEST(ROD4ScannerFrontDistance, ASideFrameTakesTheNewestFrontScanReceivedBeforeIt)
+{
+    WorkingDirectory wd;
+    ROD4ScannerFront front;
+    front.setBeamWindow(280, 515, 0);
+    front.buildSyntheticBackground(60000, 1900);
+    front.setState(9);
+    auto faceAt = [&](int distance) {
+        std::vector<int> ranges = front.background();
+        for (int i = 225; i < 235; ++i) {
+            const double c = std::fabs(BeamTables::cosOf(280 + i));
+            ranges[size_t(i)] = int(std::ceil(distance / c));
+        }
+        QByteArray telegram = ScannerPeer::polar(1, ranges);
+        return telegram.mid(1, telegram.size() - 2);
+    };
+
+    ROD4Scanner side(true);
+    side.setBeamWindow(265, 500, 0);
+    side.geometry().height = 4500;
+    side.geometry().offset = -1708;
+    side.buildSyntheticBackground(6000, 4500);
+    side.setDistanceSource(&front);
+    side.setState(9);
+    std::vector<int> roof = side.geometry().background;
+    for (int i = 100; i < 160; ++i)
+        roof[size_t(i)] = int(std::lround((4500 - 3000) / BeamTables::sinOf(265 + i)));
+    QByteArray sideTelegram = ScannerPeer::polar(1, roof);
+    sideTelegram = sideTelegram.mid(1, sideTelegram.size() - 2);
+    auto handleSide = [&](double receipt) {
+        side.handleTelegram(sideTelegram.constData(), int(sideTelegram.size()), receipt);
+        return side.liveFrame().distance;
+    };
+
+    const QByteArray at25m = faceAt(25000);
+    const QByteArray at24m = faceAt(24000);
+    // Before any front scan: the previous distance (none yet) stays.
+    EXPECT_EQ(handleSide(9.0), 0);
+    front.handleTelegram(at25m.constData(), int(at25m.size()), 10.00);
+    // The side frame received at 10.02 is handled after the front scan of 10.04.
+    front.handleTelegram(at24m.constData(), int(at24m.size()), 10.04);
+    ASSERT_EQ(front.currentDistance(), 24000);
+    EXPECT_EQ(handleSide(10.02), 25000);
+    EXPECT_DOUBLE_EQ(side.liveFrame().time, 10.02);
+    EXPECT_EQ(handleSide(10.04), 24000) << "received together counts as before";
+    EXPECT_EQ(handleSide(10.06), 24000);
+    // A frame received before every kept front scan keeps its previous distance.
+    EXPECT_EQ(handleSide(9.5), 24000);
+}
+
+TEST(DistanceHistoryRule, NewestAtOrBeforeTheTimeNeverALaterOne)
+{
+    DistanceHistory h;
+    EXPECT_FALSE(h.at(5.0));
+    h.add(1.0, 30000);
+    h.add(2.0, 29000);
+    h.add(1.5, 1); // out of order: dropped
+    h.add(3.0, 28000);
+    struct Case {
+        double time;
+        std::optional<int> distance;
+    } cases[] = { { 0.5, std::nullopt }, { 1.0, 30000 }, { 1.99, 30000 }, { 2.0, 29000 },
+        { 2.5, 29000 }, { 9.0, 28000 } };
+    for (const Case &c : cases)
+        EXPECT_EQ(h.at(c.time), c.distance) << c.time;
+    // Only the newest Capacity entries are kept.
+    for (int i = 0; i < DistanceHistory::Capacity; ++i)
+        h.add(10.0 + i, i);
+    EXPECT_FALSE(h.at(9.0));
+    EXPECT_EQ(h.at(10.5), 0);
+    h.clear();
+    EXPECT_FALSE(h.at(100.0));
 }
 
 TEST(ROD4ScannerFrontDetection, LidarTypeWithoutDeviceStaysUnconnected)

@@ -1,7 +1,7 @@
 #include "EventLoopApplication.h"
 #include "RslDatagrams.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/RSL430Socket.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int FrontX = 5500;
 constexpr int FrontY = 1900;
-constexpr int WaitMs = 10000;
+constexpr int RslWaitMs = 10000;
 
 double radians(double tenthDegrees)
 {
@@ -56,6 +56,7 @@ protected:
     {
         ensureEventLoopApplication();
         rsl = std::make_unique<RSL430Socket>(0);
+        rsl->setScannerAddress(QStringLiteral("127.0.0.1"));
         rsl->connectToServer(QStringLiteral("127.0.0.1"), 0);
         ASSERT_NE(rsl->localPort(), 0);
         ASSERT_TRUE(rsl->buildBackground(FrontX, FrontY));
@@ -84,14 +85,14 @@ protected:
     bool waitForScanning(int count)
     {
         for (int round = 0; round < 20 && scanning->count() < count; ++round)
-            scanning->wait(WaitMs / 20);
+            scanning->wait(RslWaitMs / 20);
         return scanning->count() >= count;
     }
 
     bool waitForError(int count)
     {
         for (int round = 0; round < 20 && errors->count() < count; ++round)
-            errors->wait(WaitMs / 20);
+            errors->wait(RslWaitMs / 20);
         return errors->count() >= count;
     }
 
@@ -144,6 +145,35 @@ TEST_F(RslLoopback, OneScanOneSignalWhicheverFragmentComesFirst)
     EXPECT_EQ(scanAndWait(9, 0), 0);
     EXPECT_EQ(scanning->count(), 3);
     EXPECT_EQ(errors->count(), 0);
+}
+
+// Only the configured front scanner is heard: a sender on another address,
+// however well-formed its datagrams, moves nothing.
+TEST_F(RslLoopback, DatagramsOfAForeignSenderAreIgnored)
+{
+    QUdpSocket foreign;
+    ASSERT_TRUE(foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const auto values = laneScan(3000);
+    for (std::uint32_t scan = 1; scan <= 3; ++scan) {
+        foreign.writeDatagram(fragment0(scan, values), QHostAddress::LocalHost, rsl->localPort());
+        foreign.writeDatagram(fragment1(scan, values), QHostAddress::LocalHost, rsl->localPort());
+        foreign.writeDatagram(QByteArray(999, 'x'), QHostAddress::LocalHost, rsl->localPort());
+    }
+    // The scanner's own scan after them is the first one seen.
+    EXPECT_NEAR(scanAndWait(10, 3000), 3000, 1);
+    EXPECT_EQ(scanning->count(), 1);
+    EXPECT_EQ(errors->count(), 0);
+    EXPECT_FALSE(rsl->isFromScanner(QHostAddress(QStringLiteral("127.0.0.2"))));
+    EXPECT_TRUE(rsl->isFromScanner(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+}
+
+TEST(RSL430SocketSender, WithoutAnAddressOfTheScannerNothingIsHeard)
+{
+    ensureEventLoopApplication();
+    WorkingDirectory wd;
+    RSL430Socket rsl(0);
+    rsl.setScannerAddress(QStringLiteral("front-scanner"));
+    EXPECT_FALSE(rsl.isFromScanner(QHostAddress::LocalHost));
 }
 
 TEST_F(RslLoopback, FragmentsOfAnOlderScanAreDropped)
@@ -235,7 +265,7 @@ TEST_F(RslLoopback, AFragmentZeroOfTenHundredAndOneBytesIsAccepted)
 TEST_F(RslLoopback, CapturedRsl400DatagramsAreReportedOrIgnored)
 {
     const auto capture = [](const char *name) {
-        QFile f(SharedTestData::path(QStringLiteral("protocols/") + QLatin1String(name)));
+        QFile f(TestData::path(QStringLiteral("protocols/") + QLatin1String(name)));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     };

@@ -1,7 +1,7 @@
 #include "EventLoopApplication.h"
 #include "SickTelegrams.h"
 #include "engine/WorkingDirectory.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "acquisition/pacpus/ScanMessage.h"
 #include "acquisition/pacpus/SickFrameEvent.h"
@@ -24,18 +24,18 @@ using pacpus::SickLMSSensor;
 
 namespace {
 
-constexpr int WaitMs = 10000;
+constexpr int SickWaitMs = 10000;
 
 QByteArray capture(const QString &name)
 {
-    QFile f(SharedTestData::path(QStringLiteral("protocols/") + name));
+    QFile f(TestData::path(QStringLiteral("protocols/") + name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
     return f.readAll();
 }
 
-template <typename Predicate> bool waitUntil(Predicate done)
+template <typename Predicate> bool sickWaitUntil(Predicate done)
 {
-    for (int round = 0; round < WaitMs / 10 && !done(); ++round)
+    for (int round = 0; round < SickWaitMs / 10 && !done(); ++round)
         QTest::qWait(10);
     return done();
 }
@@ -77,7 +77,7 @@ public:
     quint16 port() const { return server.serverPort(); }
     bool accept()
     {
-        if (!waitUntil([&] { return server.hasPendingConnections(); }))
+        if (!sickWaitUntil([&] { return server.hasPendingConnections(); }))
             return false;
         client = server.nextPendingConnection();
         return true;
@@ -95,7 +95,7 @@ public:
     }
     bool waitForCommands(int count)
     {
-        return waitUntil([&] { return commands().size() >= count; });
+        return sickWaitUntil([&] { return commands().size() >= count; });
     }
     void send(const QByteArray &bytes)
     {
@@ -130,7 +130,7 @@ protected:
 
     bool waitForScanning(int count)
     {
-        return waitUntil([&] { return scanning->count() >= count; });
+        return sickWaitUntil([&] { return scanning->count() >= count; });
     }
 
     WorkingDirectory wd;
@@ -309,7 +309,7 @@ TEST_F(SickLoopback, StartUpCommandsCarryThePasswordOfTheStationFileAndNeverLogI
         EXPECT_FALSE(log.all().contains(password)) << qPrintable(log.all());
 
         peer.send(capture("sick_lms1xx_lmpscancfg_doc_example.bin"));
-        ASSERT_TRUE(waitUntil([&] { return sensor->frequency() == 5000; }));
+        ASSERT_TRUE(sickWaitUntil([&] { return sensor->frequency() == 5000; }));
         EXPECT_EQ(sensor->resolution(), 5000);
         EXPECT_EQ(sensor->startAngle(), int(0xFFF92230u));
         EXPECT_EQ(sensor->stopAngle(), 0x225510);
@@ -317,7 +317,7 @@ TEST_F(SickLoopback, StartUpCommandsCarryThePasswordOfTheStationFileAndNeverLogI
         sensor->stopScanning();
         ASSERT_TRUE(peer.waitForCommands(7));
         EXPECT_EQ(peer.commands().last(), "sEN LMDscandata 0");
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(sickWaitUntil([&] {
             return peer.client->state() != QAbstractSocket::ConnectedState
                 || peer.client->waitForDisconnected(10);
         }));
@@ -360,7 +360,7 @@ TEST_F(SickLoopback, TelegramSplitOverTwoReadsIsDecodedOnceAfterTheSecond)
         { qsizetype(1), qsizetype(2), qsizetype(100), telegram.size() / 2, telegram.size() - 1 }) {
         SCOPED_TRACE(at);
         peer.send(telegram.left(at));
-        ASSERT_TRUE(waitUntil([&] { return sensor->pendingBytes() == at; }));
+        ASSERT_TRUE(sickWaitUntil([&] { return sensor->pendingBytes() == at; }));
         EXPECT_EQ(scanning->count(), expected);
         peer.send(telegram.mid(at));
         ASSERT_TRUE(waitForScanning(++expected));
@@ -411,13 +411,13 @@ TEST_F(SickLoopback, BrokenScansAndEndlessGarbageNeitherStopNorSwellTheSensor)
         sent += noise.size();
         EXPECT_LE(sensor->pendingBytes(), SickLMSSensor::MaxTelegramBytes + 64 * 1024);
     }
-    ASSERT_TRUE(waitUntil([&] { return peer.client->bytesToWrite() == 0; }));
+    ASSERT_TRUE(sickWaitUntil([&] { return peer.client->bytesToWrite() == 0; }));
     QTest::qWait(200); // let the last chunks in
     EXPECT_LE(sensor->pendingBytes(), SickLMSSensor::MaxTelegramBytes);
     peer.send("\x03");
     peer.send(scanData({ { "DIST1", "3F800000", laneValues(3300) } }));
     ASSERT_TRUE(
-        waitUntil([&] { return !scanning->isEmpty() && scanning->last().at(0).toInt() != 0; }));
+        sickWaitUntil([&] { return !scanning->isEmpty() && scanning->last().at(0).toInt() != 0; }));
     EXPECT_NEAR(scanning->last().at(0).toInt(), 3300, 1);
 }
 

@@ -1,5 +1,6 @@
 // Passages no vehicle should produce: the pipeline of every body type completes
-// on them without reading out of range or dividing by zero.
+// on them without reading out of range or dividing by zero, with a result or
+// as no_vehicle.
 #include "RecordBuilder.h"
 #include "WorkingDirectory.h"
 
@@ -62,12 +63,23 @@ TEST(DegeneratePassages, EveryBodyTypeCompletes)
             engine.SetBodyType(bodyType);
             engine.SetLightCurtainEnabled(true);
             int completed = 0;
-            QObject::connect(&engine, &Gantrix::ScanComplete, [&] { ++completed; });
+            int noVehicle = 0;
+            QObject::connect(
+                &engine, &Gantrix::ScanComplete, [&](int length, int width, int height) {
+                    ++completed;
+                    // A result is a whole vehicle: never a dimension of 0.
+                    EXPECT_GT(length, 0) << s.name << " / " << bodyType;
+                    EXPECT_GT(width, 0) << s.name << " / " << bodyType;
+                    EXPECT_GT(height, 0) << s.name << " / " << bodyType;
+                });
+            QObject::connect(&engine, &Gantrix::NoVehicle, [&] { ++noVehicle; });
             engine.SetRecordPrefix("p$");
             engine.SetPresentBefore(true);
             engine.SetPresentNow(false);
-            EXPECT_TRUE(engine.ProcessPassage()) << s.name << " / " << bodyType;
-            EXPECT_EQ(completed, 1) << s.name << " / " << bodyType;
+            const bool ok = engine.ProcessPassage();
+            // Completes with a result or as no_vehicle.
+            EXPECT_EQ(completed + noVehicle, 1) << s.name << " / " << bodyType;
+            EXPECT_EQ(ok, completed == 1) << s.name << " / " << bodyType;
         }
     }
 }

@@ -58,6 +58,31 @@ std::unique_ptr<Gantrix> engineWithFakes(Fakes &fakes)
     return engine;
 }
 
+// One frame of each side, as the two scanner threads vote.
+void voteFrame(Gantrix &engine, Fakes &f, bool left, bool right)
+{
+    f.left->setPresence(left);
+    engine.UpdatePresence(f.left);
+    f.right->setPresence(right);
+    engine.UpdatePresence(f.right);
+}
+
+void voteFrames(Gantrix &engine, Fakes &f, int count, bool left, bool right)
+{
+    for (int i = 0; i < count; ++i)
+        voteFrame(engine, f, left, right);
+}
+
+// StartMeasure() from the ready state, then the empty lane that arms the vote.
+void armGantrixOnEmptyLane(Gantrix &engine, Fakes &f)
+{
+    f.left->setState(6);
+    f.right->setState(6);
+    ASSERT_TRUE(engine.StartMeasure());
+    voteFrames(engine, f, 29, false, false);
+    ASSERT_FALSE(engine.WaitingForEmptyLane());
+}
+
 TEST(GantrixPresence, RecordsFromTheFirstVoteUntil29EmptyFramesOnBothSides)
 {
     WorkingDirectory wd;
@@ -65,6 +90,7 @@ TEST(GantrixPresence, RecordsFromTheFirstVoteUntil29EmptyFramesOnBothSides)
     auto engine = engineWithFakes(f);
     engine->SetBodyType(3);
     QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
+    armGantrixOnEmptyLane(*engine, f);
 
     EXPECT_FALSE(engine->UpdatePresence(f.left));
     f.left->setPresence(true);
@@ -92,12 +118,113 @@ TEST(GantrixPresence, RecordsFromTheFirstVoteUntil29EmptyFramesOnBothSides)
     EXPECT_FALSE(engine->PresentNow());
 }
 
+// Armed while a vehicle is in the lane: no part of it is recorded. The lane
+// must be seen empty (29 frames of both sides) before the next vehicle counts,
+// and that one is recorded from its first frame.
+TEST(GantrixPresence, AVehicleInTheLaneAtArmingIsWaitedOutTheNextIsMeasured)
+{
+    WorkingDirectory wd;
+    Fakes f;
+    auto engine = engineWithFakes(f);
+    QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
+    QSignalSpy occupied(engine.get(), &Gantrix::LaneOccupied);
+    QSignalSpy empty(engine.get(), &Gantrix::LaneEmpty);
+    f.left->setState(6);
+    f.right->setState(6);
+    ASSERT_TRUE(engine->StartMeasure());
+
+    voteFrames(*engine, f, 100, true, true);
+    voteFrames(*engine, f, 10, false, true);
+    EXPECT_EQ(occupied.count(), 1);
+    EXPECT_TRUE(engine->WaitingForEmptyLane());
+    // The rear of the vehicle, with a gap shorter than the lane's empty time.
+    voteFrames(*engine, f, 20, false, false);
+    voteFrames(*engine, f, 5, true, false);
+    voteFrames(*engine, f, 28, false, false);
+    EXPECT_EQ(empty.count(), 0);
+    EXPECT_EQ(in.count(), 0);
+    EXPECT_TRUE(f.left->prefixes.isEmpty());
+    EXPECT_EQ(f.left->state(), 9) << "the engine stays armed";
+    voteFrame(*engine, f, false, false);
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_FALSE(engine->WaitingForEmptyLane());
+
+    voteFrames(*engine, f, 200, false, false);
+    EXPECT_EQ(in.count(), 0);
+    voteFrame(*engine, f, false, true);
+    EXPECT_EQ(in.count(), 1);
+    EXPECT_EQ(f.left->prefixes.size(), 1);
+    EXPECT_TRUE(engine->PresentNow());
+    voteFrames(*engine, f, 40, true, true);
+    voteFrames(*engine, f, 29, false, false);
+    EXPECT_FALSE(engine->PresentNow());
+    EXPECT_EQ(f.left->stops, 1);
+    EXPECT_EQ(f.right->state(), 8);
+    EXPECT_EQ(occupied.count(), 1);
+}
+
+// A lane that is empty at arming: the vehicle that enters after the empty
+// lane was seen is measured, and only one vehicle per arming.
+TEST(GantrixPresence, ALaneThatClearsThenAVehicle)
+{
+    WorkingDirectory wd;
+    Fakes f;
+    auto engine = engineWithFakes(f);
+    QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
+    QSignalSpy occupied(engine.get(), &Gantrix::LaneOccupied);
+    QSignalSpy empty(engine.get(), &Gantrix::LaneEmpty);
+    armGantrixOnEmptyLane(*engine, f);
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_EQ(occupied.count(), 0);
+
+    voteFrames(*engine, f, 30, true, true);
+    voteFrames(*engine, f, 29, false, false);
+    EXPECT_EQ(in.count(), 1);
+    EXPECT_TRUE(engine->PresentBefore());
+    EXPECT_FALSE(engine->PresentNow());
+    // A late frame of the other side after the end starts nothing and does
+    // not run the pipeline a second time.
+    f.right->setState(9);
+    f.right->setPresence(true);
+    EXPECT_FALSE(engine->UpdatePresence(f.right));
+    EXPECT_FALSE(engine->PresentBefore());
+    EXPECT_EQ(in.count(), 1);
+
+    // Armed again: the old votes count for nothing, the lane is seen afresh.
+    f.left->setState(8);
+    f.right->setState(8);
+    ASSERT_TRUE(engine->StartMeasure());
+    voteFrames(*engine, f, 10, false, false);
+    voteFrame(*engine, f, true, true);
+    EXPECT_EQ(in.count(), 1);
+    EXPECT_EQ(occupied.count(), 1);
+}
+
+// StartMeasure() while a passage is recorded leaves that passage alone.
+TEST(GantrixPresence, ArmingAgainDuringAPassageKeepsThePassage)
+{
+    WorkingDirectory wd;
+    Fakes f;
+    auto engine = engineWithFakes(f);
+    QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
+    armGantrixOnEmptyLane(*engine, f);
+    voteFrames(*engine, f, 10, true, true);
+    ASSERT_TRUE(engine->StartMeasure());
+    voteFrames(*engine, f, 10, true, true);
+    EXPECT_TRUE(engine->PresentNow());
+    voteFrames(*engine, f, 29, false, false);
+    EXPECT_EQ(in.count(), 1);
+    EXPECT_EQ(f.left->prefixes.size(), 1);
+    EXPECT_EQ(f.left->stops, 1);
+}
+
 TEST(GantrixPresence, LiveFramesAreCopiedAndClearedAtTheRisingEdge)
 {
     Fakes f;
     auto engine = engineWithFakes(f);
     f.left->liveFrame().points = { { 100, 200 }, { 300, 400 } };
     f.left->liveFrame().distance = 25000;
+    armGantrixOnEmptyLane(*engine, f);
     f.left->setPresence(true);
     // Each scanner thread votes, then collects its frame.
     engine->UpdatePresence(f.left);
@@ -150,6 +277,7 @@ protected:
         QObject::connect(engine.get(), &Gantrix::FileReadFailed, [this] { events << "failed"; });
         QObject::connect(
             engine.get(), &Gantrix::VehicleSpeedIsOverSpeed, [this] { events << "overspeed"; });
+        QObject::connect(engine.get(), &Gantrix::NoVehicle, [this] { events << "novehicle"; });
         QObject::connect(
             engine.get(), &Gantrix::Processing, [this](const QString &t) { events << t; });
         QObject::connect(engine.get(), &Gantrix::ScanComplete,
@@ -265,15 +393,59 @@ TEST_F(GantrixPipeline, NothingHappensWithoutAFallingEdge)
     EXPECT_TRUE(events.isEmpty());
 }
 
-TEST_F(GantrixPipeline, TrailerFormReportsTheLargerSideHeight)
+TEST_F(GantrixPipeline, ATrailerStepWithoutValuesIsNoVehicle)
 {
     writePassage("p$", 40);
     engine->SetBodyType(3);
     runOffline("p$");
-    // Too few frames for the trailer step: every trailer value stays 0.
-    ASSERT_EQ(result.size(), 7u);
-    EXPECT_EQ(result, (std::vector<int> { 0, 0, 0, 0, 0, 0, 0 }));
+    // Too few frames for the trailer step: every trailer value stays 0, and
+    // that is no result.
     EXPECT_TRUE(events.contains(QString::fromUtf8("计算箱式挂车完成")));
+    EXPECT_FALSE(events.contains("complete"));
+    EXPECT_EQ(events.last(), "novehicle");
+    EXPECT_EQ(engine->LastResult(), PassageResult::NoVehicle);
+}
+
+// Passages whose frames hold no whole vehicle end as no_vehicle, never as a
+// result of 0; their records stay on disk.
+TEST_F(GantrixPipeline, APassageWithoutAVehicleIsNoVehicle)
+{
+    struct Case {
+        const char *name;
+        int leftFrames, rightFrames;
+        int range; // of every beam: 6000 the empty lane, 2500 a body
+    } cases[] = {
+        { "no frames", 0, 0, 2500 },
+        { "single frame", 1, 1, 2500 },
+        { "frames of the empty lane", 40, 40, 6000 },
+    };
+    for (const Case &c : cases) {
+        for (bool left : { true, false }) {
+            RecordBuilder b;
+            b.left = left;
+            b.offset = left ? -1708 : 1708;
+            for (int i = 0; i < (left ? c.leftFrames : c.rightFrames); ++i) {
+                RecordBuilder::Frame fr { 100.0 + 0.25 * i, 30000 - 250 * i, {} };
+                for (int k = 0; k < b.beamCount(); ++k)
+                    fr.beams.push_back(k > 60 ? c.range : 6000);
+                b.frames.push_back(fr);
+            }
+            ASSERT_TRUE(b.write(QString("p$") + (left ? "1.rec" : "0.rec")));
+        }
+        events.clear();
+        runOffline("p$");
+        EXPECT_EQ(events.first(), "out") << c.name;
+        EXPECT_EQ(events.last(), "novehicle") << c.name;
+        EXPECT_FALSE(events.contains("complete")) << c.name;
+        EXPECT_EQ(engine->LastResult(), PassageResult::NoVehicle) << c.name;
+        EXPECT_TRUE(QFile::exists("p$0.rec") && QFile::exists("p$1.rec")) << c.name;
+    }
+    // The same engine measures a whole vehicle afterwards.
+    writePassage("p$");
+    events.clear();
+    runOffline("p$");
+    EXPECT_TRUE(events.contains("complete"));
+    EXPECT_EQ(engine->LastResult(), PassageResult::Ok);
 }
 
 TEST_F(GantrixPipeline, LightCurtainWithoutRecordIsReportedAndProcessingGoesOn)

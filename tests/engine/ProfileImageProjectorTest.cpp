@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr QRgb white = 0xffffffff;
-constexpr QRgb blue = 0xff0000ff;
+constexpr QRgb projectorWhite = 0xffffffff;
+constexpr QRgb projectorBlue = 0xff0000ff;
 
 // Camera at the origin looking down -z, the default OpenGL eye, with the station's lens.
 struct Scene {
@@ -15,7 +15,7 @@ struct Scene {
         : image(1024, 768, QImage::Format_RGB32)
         , projector(image)
     {
-        image.fill(white);
+        image.fill(projectorWhite);
         projector.setPerspective(40.0, 1.333, 1.0, 30000.0);
         projector.setLookAt(0, 0, 0, 0, 0, -1, 0, 1, 0);
     }
@@ -27,7 +27,7 @@ struct Scene {
         int bottom = -1;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                if (image.pixel(x, y) != white) {
+                if (image.pixel(x, y) != projectorWhite) {
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
@@ -57,7 +57,7 @@ TEST(ProfileImageProjectorTest, LinesAreClippedBeforeThePerspectiveDivide)
     };
     for (const Case &c : cases) {
         Scene scene;
-        scene.projector.drawLine(0.0, -1000.0, c.z0, 0.0, -1000.0, c.z1, blue);
+        scene.projector.drawLine(0.0, -1000.0, c.z0, 0.0, -1000.0, c.z1, projectorBlue);
         const auto [top, bottom] = scene.drawnRows();
         if (!c.drawn) {
             EXPECT_EQ(bottom, -1) << c.name;
@@ -66,8 +66,8 @@ TEST(ProfileImageProjectorTest, LinesAreClippedBeforeThePerspectiveDivide)
         ASSERT_GE(bottom, 0) << c.name;
         EXPECT_GT(top, 384) << c.name; // below the horizon only
         // x = 0 falls on the border of columns 511 and 512; like OpenGL, the left one.
-        EXPECT_EQ(scene.image.pixel(511, top), blue) << c.name;
-        EXPECT_EQ(scene.image.pixel(512, top), white) << c.name;
+        EXPECT_EQ(scene.image.pixel(511, top), projectorBlue) << c.name;
+        EXPECT_EQ(scene.image.pixel(512, top), projectorWhite) << c.name;
     }
 }
 
@@ -76,14 +76,14 @@ TEST(ProfileImageProjectorTest, PointsOutsideTheViewVolumeAreDropped)
     Scene scene;
     // Behind the eye (would mirror into view), nearer than the near plane, beyond the far
     // plane and outside the side planes.
-    scene.projector.drawPoint(0.0, 0.0, 100.0, blue);
-    scene.projector.drawPoint(0.0, 0.0, -0.5, blue);
-    scene.projector.drawPoint(0.0, 0.0, -30001.0, blue);
-    scene.projector.drawPoint(-5000.0, 0.0, -1000.0, blue);
+    scene.projector.drawPoint(0.0, 0.0, 100.0, projectorBlue);
+    scene.projector.drawPoint(0.0, 0.0, -0.5, projectorBlue);
+    scene.projector.drawPoint(0.0, 0.0, -30001.0, projectorBlue);
+    scene.projector.drawPoint(-5000.0, 0.0, -1000.0, projectorBlue);
     EXPECT_EQ(scene.drawnRows().second, -1);
 
-    scene.projector.drawPoint(0.0, 0.0, -29999.0, blue);
-    EXPECT_EQ(scene.image.pixel(512, 383), blue);
+    scene.projector.drawPoint(0.0, 0.0, -29999.0, projectorBlue);
+    EXPECT_EQ(scene.image.pixel(512, 383), projectorBlue);
 }
 
 TEST(ProfileImageProjectorTest, DegenerateArgumentsKeepGluMatrices)
@@ -114,13 +114,13 @@ TEST(ProfileImageProjectorTest, OtherImageFormatsAreLeftAlone)
     const QImage before = image;
     ProfileImageProjector projector(image);
     projector.setPerspective(40.0, 1.333, 1.0, 30000.0);
-    projector.drawPoint(0.0, 0.0, -10.0, blue);
-    projector.drawLine(-10.0, 0.0, -10.0, 10.0, 0.0, -10.0, blue);
+    projector.drawPoint(0.0, 0.0, -10.0, projectorBlue);
+    projector.drawLine(-10.0, 0.0, -10.0, 10.0, 0.0, -10.0, projectorBlue);
     EXPECT_EQ(image, before);
 
     QImage null;
     ProfileImageProjector nothing(null);
-    nothing.drawPoint(0.0, 0.0, -10.0, blue);
+    nothing.drawPoint(0.0, 0.0, -10.0, projectorBlue);
     EXPECT_TRUE(null.isNull());
 }
 

@@ -18,7 +18,7 @@ QByteArray gbk(const char *utf8)
     return IniDocument::encodeLocal(QString::fromUtf8(utf8));
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readFileText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -180,7 +180,7 @@ TEST_F(IniFileOnDisk, StationSettingsWritesKeepTheInstallersFile)
     ASSERT_TRUE(StationSettings::setValue("TCP/IPFront", "192.168.60.5", path()));
     ASSERT_TRUE(StationSettings::setValue("LED/LimitVelocity", "1500", path()));
 
-    const QByteArray bytes = readAll(path());
+    const QByteArray bytes = readFileText(path());
     QByteArray expected = installedStationFile();
     expected.replace("leftstart=270\r\n", "leftstart=275\r\n");
     expected.replace("Port = 9008\r\n", "Port = 9008\r\nIPFront=192.168.60.5\r\n");
@@ -200,7 +200,7 @@ TEST_F(IniFileOnDisk, StationSettingsWritesKeepTheInstallersFile)
 TEST_F(IniFileOnDisk, MissingFileIsCreated)
 {
     ASSERT_TRUE(IniFileWriter::setValue(path(), "TCP", "Port", "9008"));
-    EXPECT_EQ(readAll(path()), "[TCP]\r\nPort=9008\r\n");
+    EXPECT_EQ(readFileText(path()), "[TCP]\r\nPort=9008\r\n");
 }
 
 TEST_F(IniFileOnDisk, FileThatCannotBeWrittenOrReadKeepsItsContent)
@@ -211,14 +211,14 @@ TEST_F(IniFileOnDisk, FileThatCannotBeWrittenOrReadKeepsItsContent)
     if (QFileInfo(path()).isWritable())
         GTEST_SKIP() << "running with rights that write any file";
     EXPECT_FALSE(IniFileWriter::setValue(path(), "TCP", "Port", "1"));
-    EXPECT_EQ(readAll(path()), installedStationFile());
+    EXPECT_EQ(readFileText(path()), installedStationFile());
     // An unreadable one is not replaced by a file holding only the new key.
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
     if (QFile(path()).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running with rights that read any file";
     EXPECT_FALSE(IniFileWriter::setValue(path(), "TCP", "Port", "1"));
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(readAll(path()), installedStationFile());
+    EXPECT_EQ(readFileText(path()), installedStationFile());
 }
 
 TEST_F(IniFileOnDisk, OversizedFileIsNotTruncated)

@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readRecordBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -82,7 +82,7 @@ TEST(RecordWriter, WritesTheLineLayoutsAndCreatesMissingFolders)
     const int beams[] = { 3000, 3001, 3002 };
     w.writeSideFrame(true, 123456.789, 29500, beams);
     w.close();
-    EXPECT_EQ(readAll(prefix + "1.rec"),
+    EXPECT_EQ(readRecordBytes(prefix + "1.rec"),
         "1\t265\t268\t-1708\t4500\t2\n"
         "4500\t4501\t4503\t\n"
         "1\t123456.789\t29500\t3000\t3001\t3002\t\n");
@@ -90,7 +90,7 @@ TEST(RecordWriter, WritesTheLineLayoutsAndCreatesMissingFolders)
     ASSERT_TRUE(w.open(prefix + "Pin.rec"));
     w.writePinLine(1.5, 28000, "1110");
     w.close();
-    EXPECT_EQ(readAll(prefix + "Pin.rec"), "1.500\t28000\t1110\n");
+    EXPECT_EQ(readRecordBytes(prefix + "Pin.rec"), "1.500\t28000\t1110\n");
 }
 
 TEST(RecordFile, ReadsBothLineEndsAndAFileWithoutFinalNewline)
@@ -113,7 +113,7 @@ TEST(BackgroundFile, RoundTripsAndReplacesTheBeamWindow)
     written.lastBeam = 274;
     written.background = { 4000, 4100, 4200, 4300 };
     ASSERT_TRUE(BackgroundFile::write(path, written));
-    EXPECT_EQ(readAll(path), "270\t274\n4000\t4100\t4200\t4300\t\n");
+    EXPECT_EQ(readRecordBytes(path), "270\t274\n4000\t4100\t4200\t4300\t\n");
 
     ScannerGeometry read;
     ASSERT_TRUE(BackgroundFile::read(path, read));

@@ -1,3 +1,4 @@
+#include "DrippingPeer.h"
 #include "PlatformTestSupport.h"
 #include "SoapPeer.h"
 
@@ -8,7 +9,9 @@
 #include "platform/VehicleInfoQuery.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "stdsoap2.h"
 
@@ -24,7 +27,7 @@ QString answer(const QString &code, const QString &body = QString())
         + QStringLiteral("</root>");
 }
 
-const char *const vehicleBody
+const char *const vehicleBodyXml
     = "<body><vehicle><hphm>苏E12345</hphm><clsbdh>LFW123</clsbdh>"
       "<cllx>H21 中型普通货车</cllx><syr>%E5%BC%A0%E4%B8%89</syr>"
       "<cwkc>8995</cwkc><cwkk>2490</cwkk><cwkg>3350</cwkg></vehicle></body>";
@@ -46,7 +49,7 @@ protected:
 
 TEST_F(PlatformWebServiceTest, QuerySendsTheIdentificationAndFillsTheJob)
 {
-    peer.answerWith(answer("1", QString::fromUtf8(vehicleBody)));
+    peer.answerWith(answer("1", QString::fromUtf8(vehicleBodyXml)));
     PlatformWebService service;
     Messages messages(&service);
     VehicleJob job;
@@ -100,13 +103,15 @@ TEST_F(PlatformWebServiceTest, QueryAnswersAndFailures)
         QString textStart;
     };
     const Case cases[] = {
-        { "code 0", answer("0", QString::fromUtf8(vehicleBody)), false, true, {}, {} },
-        { "code -1", answer("-1"), false, false, "提示", "eCode: 0\n<?xml" },
-        { "not xml", "<root><head><code>1</code>", false, false, "error",
-            "parse file failed at line row and column" },
-        { "empty answer", QString(), false, false, "error",
-            "parse file failed at line row and column" },
-        { "fault", QString(), true, false, "error", "无法连接服务器Error code: " },
+        { "code 0", answer("0", QString::fromUtf8(vehicleBodyXml)), false, true, {}, {} },
+        { "code -1", answer("-1"), false, false, "检索车辆",
+            "检索车辆失败：平台拒绝了流水号20260512001的查询（应答代码-1）。\n平台的应答：<?xml" },
+        { "not xml", "<root><head><code>1</code>", false, false, "检索车辆",
+            "检索车辆失败：平台服务的应答不是可读的XML文档（第" },
+        { "empty answer", QString(), false, false, "检索车辆",
+            "检索车辆失败：平台服务的应答不是可读的XML文档（第" },
+        { "fault", QString(), true, false, "检索车辆",
+            "检索车辆失败：无法从平台服务 http://127.0.0.1:" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +135,9 @@ TEST_F(PlatformWebServiceTest, QueryAnswersAndFailures)
             EXPECT_TRUE(messages.received[0].text.startsWith(c.textStart))
                 << messages.received[0].text.toStdString();
             EXPECT_FALSE(messages.received[0].onMainWindow);
+            // A sentence, not a bare code.
+            EXPECT_FALSE(messages.received[0].text.contains("Error code"));
+            EXPECT_FALSE(messages.received[0].text.contains("eCode"));
         }
     }
 }
@@ -151,9 +159,73 @@ TEST_F(PlatformWebServiceTest, ClosedPortIsATransportError)
     EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
     EXPECT_EQ(service.lastStatus(), SOAP_TCP_ERROR);
     ASSERT_EQ(messages.received.size(), 1);
-    EXPECT_EQ(messages.received[0].text,
-        QStringLiteral("无法连接服务器Error code: %1\n").arg(service.lastStatus()));
+    EXPECT_TRUE(messages.received[0].text.startsWith(
+        QStringLiteral("检索车辆失败：无法从平台服务 %1 取得车辆信息，网络连接失败，"
+                       "请检查平台地址、网络和平台服务是否运行。")
+            .arg(settings.endpoint)))
+        << messages.received[0].text.toStdString();
     EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
+}
+
+// A platform that answers one byte now and then, or far too much at once:
+// each call ends within its time limit, reported as a transport failure, and
+// the caller's events keep flowing meanwhile.
+TEST_F(PlatformWebServiceTest, DrippingAndFloodingPlatformsAreGivenUp)
+{
+    struct Case {
+        const char *name;
+        DrippingPeer::Mode mode;
+        int minimumMs;
+    };
+    const Case cases[] = {
+        { "dripping", DrippingPeer::Mode::Drip, 900 },
+        { "flooding", DrippingPeer::Mode::Flood, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DrippingPeer hostile(c.mode);
+        PlatformWebService::Settings settings = PlatformWebService::Settings::load();
+        settings.endpoint = hostile.endpoint();
+        settings.limitMs = 1000;
+        PlatformWebService service(settings);
+        Messages messages(&service);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+
+        QElapsedTimer clock;
+        clock.start();
+        VehicleJob job;
+        EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
+        EXPECT_GE(clock.elapsed(), c.minimumMs);
+        EXPECT_LT(clock.elapsed(), 2500);
+        if (c.mode == DrippingPeer::Mode::Drip)
+            EXPECT_GE(ticks, 10); // the caller's timers went on during the call
+        EXPECT_NE(service.lastStatus(), SOAP_OK);
+        ASSERT_EQ(messages.received.size(), 1);
+        EXPECT_TRUE(messages.received[0].text.startsWith(QStringLiteral("检索车辆失败")));
+
+        clock.restart();
+        EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
+        EXPECT_LT(clock.elapsed(), 2500);
+    }
+}
+
+// The box of a refused query shows an excerpt of the answer, not all of it.
+TEST_F(PlatformWebServiceTest, ARefusalShowsOnlyAnExcerptOfTheAnswer)
+{
+    peer.answerWith(answer("-1",
+        QStringLiteral("<body>") + QString(200000, u'A')
+            + QStringLiteral("<img src=\"/dev/zero\"></body>")));
+    PlatformWebService service;
+    Messages messages(&service);
+    VehicleJob job;
+    EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
+    ASSERT_EQ(messages.received.size(), 1);
+    EXPECT_LT(messages.received[0].text.size(), 600);
+    EXPECT_FALSE(messages.received[0].text.contains(QStringLiteral("<img")));
 }
 
 TEST_F(PlatformWebServiceTest, NamespaceComesFromTheSettings)
@@ -254,7 +326,7 @@ TEST_F(PlatformWebServiceTest, JobQueryThroughThePlatform)
     request.currentPlate = "苏E1"; // short: the platform's plate is taken
     request.modes.commandFile = false;
 
-    peer.answerWith(answer("1", QString::fromUtf8(vehicleBody)));
+    peer.answerWith(answer("1", QString::fromUtf8(vehicleBodyXml)));
     auto result = query.QueryVehicleInfo(request);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.source, VehicleInfoQuery::Source::WebService);

@@ -4,11 +4,13 @@
 #include "platform/ResultUpload.h"
 #include "platform/VehicleInfoQuery.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 namespace {
 
@@ -265,6 +267,84 @@ TEST_F(ResultDatabaseTest, FailuresAreReportedAndThePasswordIsNeverLogged)
     EXPECT_FALSE(logged.isEmpty());
     for (const QString &line : std::as_const(logged))
         EXPECT_FALSE(line.contains("secretpassw")) << line.toStdString();
+}
+
+// The server's error text is outside text: the box gets a short excerpt.
+TEST_F(ResultDatabaseTest, AHostileErrorTextIsCutToAnExcerpt)
+{
+    const QString hostile = QStringLiteral("<img src=\"/dev/zero\">") + QString(5000, u'x');
+    withDirect([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse before update on CarOutside "
+                                          "begin select raise(abort, '%1'); end")
+                               .arg(hostile)))
+            << q.lastError().text().toStdString();
+    });
+    ResultDatabase database(settings());
+    Messages messages(&database);
+    EXPECT_FALSE(database.updateResult(measured("20260512001"), QDateTime::currentDateTime()));
+    ASSERT_EQ(messages.received.size(), 1);
+    EXPECT_EQ(messages.received[0].title, "保存数据");
+    EXPECT_TRUE(messages.received[0].text.contains(QStringLiteral("<img src=\"/dev/zero\">")));
+    EXPECT_LE(messages.received[0].text.size(), 201);
+}
+
+// A row larger than an answer may be is not taken.
+TEST_F(ResultDatabaseTest, AHugeRowIsRefused)
+{
+    withDirect([](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare("update CarOutside set CZDW = ? where jclsh = '20260512001'");
+        q.addBindValue(QString(5000, u'Z'));
+        ASSERT_TRUE(q.exec());
+    });
+    ResultDatabase::Settings small = settings();
+    small.answerLimitBytes = 4096;
+    ResultDatabase database(small);
+    Messages messages(&database);
+    VehicleJob job;
+    EXPECT_NE(database.queryVehicleInfo("20260512001", job), ResultDatabase::QueryOutcome::Found);
+    EXPECT_FALSE(job.owner.has_value());
+    ASSERT_EQ(messages.received.size(), 1);
+    EXPECT_EQ(messages.received[0].title, "读入检测数据");
+}
+
+// A database that keeps the station waiting (here: a lock another client
+// holds) is given up at the time limit; the caller's events go on meanwhile.
+TEST_F(ResultDatabaseTest, AStalledDatabaseIsGivenUpAtTheTimeLimit)
+{
+    QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+    locker.setDatabaseName(path);
+    ASSERT_TRUE(locker.open());
+    ASSERT_TRUE(QSqlQuery(locker).exec("begin exclusive"));
+
+    ResultDatabase::Settings s = settings();
+    s.limitMs = 1000;
+    ResultDatabase database(s);
+    Messages messages(&database);
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(database.updateResult(measured("20260512001"), QDateTime::currentDateTime()));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(ticks, 10);
+    ASSERT_EQ(messages.received.size(), 1);
+    EXPECT_EQ(messages.received[0].title, "无法连接远程数据库，请通知管理员！");
+
+    // Released, the next call works (the abandoned one finishes on its own).
+    QSqlQuery(locker).exec("rollback");
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase("locker");
+    ResultDatabase::Settings patient = settings();
+    patient.limitMs = 20000;
+    ResultDatabase again(patient);
+    VehicleJob job;
+    EXPECT_EQ(again.queryVehicleInfo("20260512002", job), ResultDatabase::QueryOutcome::Found);
 }
 
 TEST_F(ResultDatabaseTest, StationFileChoosesTheResultDatabase)

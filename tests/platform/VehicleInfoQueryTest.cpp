@@ -2,11 +2,15 @@
 
 #include "foundation/IniDocument.h"
 #include "foundation/UserSettings.h"
+#include "platform/CommandFile.h"
 #include "platform/CommandFilePoller.h"
 #include "platform/PlatformModes.h"
 #include "platform/VehicleInfoQuery.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +89,63 @@ TEST_F(VehicleInfoQueryTest, CommandFileQuery)
     EXPECT_EQ(result.job.length.value_or(""), "0");
     EXPECT_FALSE(result.vehicleInfoRetrieved.has_value());
     EXPECT_TRUE(QFile::exists(folder.filePath("TestCmd.flag")));
+}
+
+// A FIFO put under the command file's name is no command: nothing waits on it.
+TEST_F(VehicleInfoQueryTest, AFifoNamedLikeTheCommandFileFreezesNothing)
+{
+    const QByteArray fifo = QFile::encodeName(folder.filePath("TestCmd.flag"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    VehicleInfoQuery query(nullptr);
+    Messages messages(&query);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(CommandFile::exists(folder.path()));
+    const auto result = query.QueryVehicleInfo(commandFileRequest());
+    EXPECT_FALSE(result.accepted);
+    EXPECT_NE(result.outcome, VehicleInfoQuery::Outcome::Ok);
+    EXPECT_FALSE(CommandFileReader::read(QString::fromLocal8Bit(fifo)).has_value());
+    EXPECT_LT(clock.elapsed(), 2000);
+    // Taking the command removes the name without opening it.
+    EXPECT_TRUE(CommandFile::consume(folder.path()));
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(fifo)));
+}
+
+// Control characters in a job's fields would reach file names, records and
+// datagrams: the job is refused, with a message naming the field.
+TEST_F(VehicleInfoQueryTest, JobsWithControlCharactersAreRefused)
+{
+    struct Case {
+        const char *name;
+        QString line;
+        QString field;
+    };
+    const Case cases[] = {
+        { "escaped line break", QStringLiteral("车牌号码=京A\\n12345"),
+            QStringLiteral("车牌号码") },
+        { "escaped tab", QStringLiteral("检验流水号=2026\\t0512"), QStringLiteral("检验流水号") },
+        { "raw tab", QStringLiteral("车主单位=北京\t运输"), QStringLiteral("车主单位") },
+        { "escape character", QStringLiteral("出厂长=89\\x1bZ"), QStringLiteral("出厂长") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.writeFile("TestCmd.flag",
+            IniDocument::encodeLocal(QStringLiteral("[检测信息]\r\n车辆类型=小型轿车\r\n") + c.line
+                + QStringLiteral("\r\n")));
+        VehicleInfoQuery query(nullptr);
+        Messages messages(&query);
+        const auto result = query.QueryVehicleInfo(commandFileRequest());
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(result.outcome, VehicleInfoQuery::Outcome::Failed);
+        EXPECT_FALSE(result.job.plate.has_value());
+        ASSERT_EQ(messages.received.size(), 1);
+        EXPECT_TRUE(messages.received[0].text.contains(c.field))
+            << messages.received[0].text.toStdString();
+    }
+    // Ordinary text with blanks is a job.
+    dropCommandFile();
+    VehicleInfoQuery query(nullptr);
+    EXPECT_EQ(query.QueryVehicleInfo(commandFileRequest()).outcome, VehicleInfoQuery::Outcome::Ok);
 }
 
 TEST_F(VehicleInfoQueryTest, MeasurementStartChecks)

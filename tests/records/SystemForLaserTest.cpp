@@ -2,6 +2,7 @@
 
 #include "foundation/UserSettings.h"
 #include "records/LoginSession.h"
+#include "records/LoginThrottle.h"
 #include "records/SystemForLaser.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using recordstest::LocalDatabaseTest;
 
@@ -23,6 +25,8 @@ protected:
         LocalDatabaseTest::SetUp();
         ASSERT_TRUE(openFresh());
         LoginSession::reset();
+        LoginThrottle::shared().reset();
+        LoginThrottle::shared().setLockoutMs(LoginThrottle::DefaultLockoutMs);
         windowsCreated = 0;
         SystemForLaser::setMainWindowFactory([this] {
             ++windowsCreated;
@@ -56,7 +60,7 @@ protected:
     int windowsCreated = 0;
 };
 
-const QString seedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
+const QString laserSeedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
 
 } // namespace
 
@@ -96,20 +100,18 @@ TEST_F(SystemForLaserTest, ControlModeStartsFromTheStoredNetmode)
     }
 }
 
+// An unknown user and a wrong password get the same words in the same place.
 TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
 {
     struct Case {
         QString name;
         QString password;
-        const char *shownLabel;
-        const char *hiddenLabel;
     };
     const Case cases[] = {
-        { "nobody", seedPassword, "lb_UserNameError", "lb_PasswordError" },
-        { "admin", "wrong", "lb_PasswordError", "lb_UserNameError" },
-        { "", "", "lb_UserNameError", "lb_PasswordError" },
-        { QString(100000, QChar(u'名')), QString(100000, QChar('p')), "lb_UserNameError",
-            "lb_PasswordError" },
+        { "nobody", laserSeedPassword },
+        { "admin", "wrong" },
+        { "", "" },
+        { QString(100000, QChar(u'名')), QString(100000, QChar('p')) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.left(20).toStdString());
@@ -119,13 +121,62 @@ TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
         typeLogin(dialog, c.name, c.password);
         child<QPushButton>(dialog, "btn_login")->click();
 
-        EXPECT_TRUE(child<QLabel>(dialog, c.shownLabel)->isVisible());
-        EXPECT_FALSE(child<QLabel>(dialog, c.hiddenLabel)->isVisible());
+        EXPECT_TRUE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
+        EXPECT_EQ(child<QLabel>(dialog, "lb_PasswordError")->text(), "用户名或密码错误");
+        EXPECT_FALSE(child<QLabel>(dialog, "lb_UserNameError")->isVisible());
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(finished.count(), 0);
         EXPECT_EQ(windowsCreated, 0);
         EXPECT_EQ(LoginSession::userId(), 0);
     }
+}
+
+// After five failures in a row the next attempt waits, whatever is typed; the
+// dialog says how long.
+TEST_F(SystemForLaserTest, FiveFailuresInARowMakeTheNextAttemptWait)
+{
+    LoginThrottle::shared().setLockoutMs(1500);
+    SystemForLaser dialog;
+    dialog.show();
+    QLabel *error = child<QLabel>(dialog, "lb_PasswordError");
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        typeLogin(dialog, attempt % 2 ? "admin" : "nobody", "guess");
+        child<QPushButton>(dialog, "btn_login")->click();
+    }
+    EXPECT_TRUE(error->text().startsWith("登录失败次数过多，请 ")) << error->text().toStdString();
+    EXPECT_TRUE(error->text().endsWith(" 秒后再试"));
+
+    // Even the right password waits.
+    typeLogin(dialog, "admin", laserSeedPassword);
+    child<QPushButton>(dialog, "btn_login")->click();
+    EXPECT_EQ(LoginSession::userId(), 0);
+    EXPECT_TRUE(error->text().startsWith("登录失败次数过多"));
+    EXPECT_EQ(windowsCreated, 0);
+
+    QTest::qWait(1700);
+    child<QPushButton>(dialog, "btn_login")->click();
+    EXPECT_EQ(LoginSession::userId(), 1001);
+    EXPECT_EQ(windowsCreated, 1);
+    EXPECT_EQ(LoginThrottle::shared().failures(), 0);
+}
+
+TEST(LoginThrottleTest, AFailureAfterTheWaitWaitsAgainAndASuccessStartsAfresh)
+{
+    LoginThrottle throttle;
+    throttle.setLockoutMs(300);
+    for (int i = 0; i < 4; ++i)
+        throttle.recordFailure();
+    EXPECT_EQ(throttle.remainingMs(), 0);
+    throttle.recordFailure();
+    EXPECT_GT(throttle.remainingMs(), 0);
+    QTest::qWait(400);
+    EXPECT_EQ(throttle.remainingMs(), 0);
+    throttle.recordFailure();
+    EXPECT_GT(throttle.remainingMs(), 0);
+    QTest::qWait(400);
+    throttle.recordSuccess();
+    throttle.recordFailure();
+    EXPECT_EQ(throttle.remainingMs(), 0);
 }
 
 TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)
@@ -141,7 +192,7 @@ TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)
         // An earlier failure's label goes away with the successful login.
         typeLogin(dialog, "test", "wrong");
         child<QPushButton>(dialog, "btn_login")->click();
-        typeLogin(dialog, "test", seedPassword);
+        typeLogin(dialog, "test", laserSeedPassword);
         child<QPushButton>(dialog, "btn_login")->click();
 
         EXPECT_FALSE(child<QLabel>(dialog, "lb_PasswordError")->isVisible());
@@ -168,7 +219,7 @@ TEST_F(SystemForLaserTest, CancelRejectsWithoutLoggingIn)
     SystemForLaser dialog;
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
-    typeLogin(dialog, "admin", seedPassword);
+    typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_cancel")->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(QDialog::Rejected));

@@ -137,7 +137,7 @@ TEST_F(UserAccountsTest, AddChecksPasswordsAndIdBeforeInserting)
     EXPECT_TRUE(LoginSession::isAdministrator());
 
     // The blank role entry gives an account without a role.
-    ASSERT_EQ(UserAccounts::add("2002", "bob", "", "", " "), Outcome::Done);
+    ASSERT_EQ(UserAccounts::add("2002", "bob", "b", "b", " "), Outcome::Done);
     EXPECT_EQ(row(2002).role, " ");
 
     // An id that is not a number is stored as 0; a second one collides.
@@ -161,7 +161,7 @@ TEST_F(UserAccountsTest, RemoveNeverDeletesTheAdministratorAccount)
     EXPECT_EQ(UserAccounts::find("3000", nullptr), Outcome::NoSuchId);
 
     EXPECT_EQ(UserAccounts::remove("9999"), Outcome::NoSuchId);
-    EXPECT_EQ(UserAccounts::remove(""), Outcome::NoSuchId);
+    EXPECT_EQ(UserAccounts::remove(""), Outcome::EmptyId);
     EXPECT_EQ(UserAccounts::remove("1005"), Outcome::Done);
     EXPECT_EQ(userCount(), 2);
 }
@@ -188,9 +188,9 @@ TEST_F(UserAccountsTest, MissingUserTableIsReportedNotFatal)
     ASSERT_TRUE(drop.exec("DROP TABLE USERS"));
     EXPECT_EQ(UserAccounts::verify("admin", seedPassword, nullptr), Outcome::DatabaseError);
     EXPECT_EQ(UserAccounts::signIn("admin", seedPassword), Outcome::DatabaseError);
-    EXPECT_EQ(UserAccounts::add("1", "a", "", "", "用户"), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::add("1", "a", "p", "p", "用户"), Outcome::DatabaseError);
     EXPECT_EQ(UserAccounts::remove("1004"), Outcome::DatabaseError);
-    EXPECT_EQ(UserAccounts::modify("1004", "a", "", "", "用户"), Outcome::DatabaseError);
+    EXPECT_EQ(UserAccounts::modify("1004", "a", "p", "p", "用户"), Outcome::DatabaseError);
     EXPECT_EQ(LoginSession::userId(), 0);
 }
 
@@ -202,6 +202,89 @@ TEST_F(UserAccountsTest, OperatorTextsOfTheOutcomes)
     EXPECT_EQ(UserAccounts::text(Outcome::IdExists), "用户id已存在，请填写其他id");
     EXPECT_EQ(UserAccounts::text(Outcome::NoSuchId), "用户id不存在");
     EXPECT_EQ(UserAccounts::text(Outcome::ProtectedAccount), "admin用户不能删除");
+    EXPECT_EQ(UserAccounts::text(Outcome::EmptyId), "请填写用户id");
+    EXPECT_EQ(UserAccounts::text(Outcome::EmptyName), "请填写用户名");
+    EXPECT_EQ(UserAccounts::text(Outcome::EmptyPassword), "请填写密码");
+    EXPECT_EQ(UserAccounts::text(Outcome::NameExists), "用户名已存在，请填写其他用户名");
+    EXPECT_EQ(UserAccounts::text(Outcome::LastAdministrator),
+        "最后一个管理员不能删除，也不能改为其他权限");
+}
+
+// The seed accounts are 1001 admin (管理员), 1004 test and 1005 testg (用户).
+TEST_F(UserAccountsTest, AccountChangesRefuseWhatCouldNeverLogInOrLockTheStationOut)
+{
+    enum Op { Add, Remove, Modify };
+    struct Case {
+        const char *what;
+        Op op;
+        QString id, name, password, confirmation, role;
+        Outcome outcome;
+    };
+    const QString admin = LoginSession::administratorRole();
+    const QString user = LoginSession::userRole();
+    const Case cases[] = {
+        { "all empty", Add, "", "", "", "", " ", Outcome::EmptyId },
+        { "blank id", Add, "  ", "ann", "p", "p", user, Outcome::EmptyId },
+        { "empty name", Add, "2001", "", "p", "p", user, Outcome::EmptyName },
+        { "blank name", Add, "2001", "   ", "p", "p", user, Outcome::EmptyName },
+        { "empty password", Add, "2001", "ann", "", "", user, Outcome::EmptyPassword },
+        { "confirmation only", Add, "2001", "ann", "", "p", user, Outcome::PasswordMismatch },
+        { "taken name", Add, "2001", "test", "p", "p", user, Outcome::NameExists },
+        { "taken name and id", Add, "1004", "test", "p", "p", user, Outcome::IdExists },
+        { "new account", Add, "2001", "ann", "p", "p", user, Outcome::Done },
+        { "empty id", Modify, "", "ann", "p", "p", user, Outcome::EmptyId },
+        { "empty name", Modify, "2001", "", "p", "p", user, Outcome::EmptyName },
+        { "another's name", Modify, "2001", "admin", "p", "p", user, Outcome::NameExists },
+        { "own name kept", Modify, "2001", "ann", "q", "q", user, Outcome::Done },
+        { "one password field", Modify, "2001", "ann", "q", "", user, Outcome::PasswordMismatch },
+        { "demote last admin", Modify, "1001", "admin", "", "", user, Outcome::LastAdministrator },
+        { "blank role for last admin", Modify, "1001", "admin", "", "", " ",
+            Outcome::LastAdministrator },
+        { "promote", Modify, "2001", "ann", "", "", admin, Outcome::Done },
+        { "demote one of two", Modify, "1001", "admin", "", "", user, Outcome::Done },
+        { "delete last admin", Remove, "2001", "", "", "", "", Outcome::LastAdministrator },
+        { "empty id", Remove, "", "", "", "", "", Outcome::EmptyId },
+        { "ordinary account", Remove, "1005", "", "", "", "", Outcome::Done },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = userCount();
+        Outcome outcome = Outcome::DatabaseError;
+        switch (c.op) {
+        case Add:
+            outcome = UserAccounts::add(c.id, c.name, c.password, c.confirmation, c.role);
+            break;
+        case Remove:
+            outcome = UserAccounts::remove(c.id);
+            break;
+        case Modify:
+            outcome = UserAccounts::modify(c.id, c.name, c.password, c.confirmation, c.role);
+            break;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        // Every refusal has its message.
+        EXPECT_EQ(UserAccounts::text(outcome).isEmpty(), outcome == Outcome::Done);
+        const int change = outcome != Outcome::Done ? 0 : c.op == Add ? 1 : c.op == Remove ? -1 : 0;
+        EXPECT_EQ(userCount(), before + change);
+    }
+    // What the refused changes would have done did not happen.
+    EXPECT_EQ(UserAccounts::find("0", nullptr), Outcome::NoSuchId);
+    EXPECT_EQ(UserAccounts::verify("", "", nullptr), Outcome::NoSuchUser);
+    EXPECT_EQ(row(1001).role, LoginSession::userRole());
+    EXPECT_EQ(row(2001).role, admin);
+    EXPECT_EQ(UserAccounts::verify("ann", "q", nullptr), Outcome::Done);
+    EXPECT_EQ(UserAccounts::verify("test", seedPassword, nullptr), Outcome::Done);
+}
+
+TEST_F(UserAccountsTest, ModifyWithEmptyPasswordFieldsKeepsThePassword)
+{
+    ASSERT_EQ(UserAccounts::modify("1001", "admin", "", "", "管理员"), Outcome::Done);
+    EXPECT_EQ(UserAccounts::verify("admin", seedPassword, nullptr), Outcome::Done);
+    EXPECT_EQ(UserAccounts::verify("admin", "", nullptr), Outcome::WrongPassword);
+
+    ASSERT_EQ(UserAccounts::modify("1004", "tina", "", "", "用户"), Outcome::Done);
+    EXPECT_EQ(UserAccounts::verify("tina", seedPassword, nullptr), Outcome::Done);
+    EXPECT_EQ(row(1004).passwordDigest, PasswordDigest::of(seedPassword));
 }
 
 TEST_F(UserAccountsTest, UserListShowsAccountsAndRefreshesOnSubmit)

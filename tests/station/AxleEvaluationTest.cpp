@@ -39,7 +39,7 @@ AxleEvaluation::Input input(const char *category, const char *startAxle = "", bo
 
 const std::optional<int> none;
 
-struct Case {
+struct AxleCase {
     const char *name;
     Events events;
     AxleEvaluation::Input in;
@@ -54,7 +54,7 @@ const std::vector<int> fiveAxles { 20000, 16500, 9000, 7700, 6400 };
 // Six axles: gaps 4000, 7000, 1300, 1300, 1300.
 const std::vector<int> sixAxles { 30000, 26000, 19000, 17700, 16400, 15100 };
 
-std::vector<Case> cases()
+std::vector<AxleCase> cases()
 {
     return {
         // Plain mode, signed gaps, four at most.
@@ -74,8 +74,15 @@ std::vector<Case> cases()
             { { 9999, 'A' }, { 10300, 'B' }, { 10150, 'C' }, { 10000, 'A' }, { 8000, 'C' },
                 { 6300, 'B' }, { 6150, 'C' }, { 6000, 'A' }, { 5000, 'B' }, { 4990, 'C' } },
             input("K33 中型轿车"), { 4000, none, none, none } },
-        { "a vehicle moving away gives negative distances", axlesAt({ 5000, 8000 }), input("H11"),
-            { -3000, none, none, none } },
+        // Spacings that cannot be real (negative, below 500 mm) are no result.
+        { "a vehicle moving away gives negative distances: none shown", axlesAt({ 5000, 8000 }),
+            input("H11"), { none, none, none, none }, "轴距数据不完整，请重新测量" },
+        { "a spacing below 500 mm is dropped, the others stay",
+            axlesAt({ 10000, 6000, 5501, 4200 }), input("H11"), { 4000, none, 1301, none },
+            "轴距数据不完整，请重新测量" },
+        { "events filed at one stale distance: nothing shown",
+            axlesAt({ 20000, 20000, 20000, 20000, 28200 }), input("G13", "2"),
+            { none, none, none, none }, "轴距数据不完整，请重新测量" },
         { "six axles show four distances", axlesAt(sixAxles), input("H11"),
             { 4000, 7000, 1300, 1300 } },
         { "one axle gives nothing", axlesAt({ 5000 }), input("H11"), { none, none, none, none } },
@@ -130,7 +137,7 @@ std::vector<Case> cases()
 
 TEST(AxleEvaluationTest, AxleDistancesOfEveryModeAsATable)
 {
-    for (const Case &c : cases()) {
+    for (const AxleCase &c : cases()) {
         SCOPED_TRACE(c.name);
         const AxleEvaluation::Result r = AxleEvaluation::evaluate(c.events, c.in);
         EXPECT_EQ(r.distances, c.expected);

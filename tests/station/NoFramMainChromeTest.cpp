@@ -91,12 +91,13 @@ TEST_F(ChromeTest, NonAdministratorsMustChangeUserForTheAdministratorPages)
     EXPECT_FALSE(w.isPanelOpen(NoFramMain::SystemSetting));
     EXPECT_TRUE(settlesAt("widget_ChangeUser", NoFramMain::ChangeUserShown));
 
-    // Wrong name, wrong password: only the labels.
-    changeUserTo("nobody", "x");
-    EXPECT_TRUE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
-    changeUserTo("admin", "wrong");
-    EXPECT_FALSE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
-    EXPECT_TRUE(child<QLabel>("wrongpwd")->isVisibleTo(window.get()));
+    // Wrong name, wrong password: the same words in the same label.
+    for (const char *name : { "nobody", "admin" }) {
+        changeUserTo(name, "wrong");
+        EXPECT_FALSE(child<QLabel>("wrongname")->isVisibleTo(window.get()));
+        EXPECT_TRUE(child<QLabel>("wrongpwd")->isVisibleTo(window.get()));
+        EXPECT_EQ(child<QLabel>("wrongpwd")->text(), "用户名或密码错误");
+    }
     EXPECT_EQ(LoginSession::userName(), "testg");
 
     changeUserTo("admin", QString::fromLatin1(LocalDatabase::SeedPassword));
@@ -243,7 +244,7 @@ TEST_F(ChromeTest, UserPageCommitsWithCodeOneAndListsAccountsOnlyForAdministrato
     child<QLineEdit>("edit_id")->setText("2002");
     child<QLineEdit>("edit_pwdconfirm")->setText("other");
     click("btn_submit");
-    EXPECT_TRUE(child<QLabel>("lb_PasswordMismatch")->isVisibleTo(&w));
+    EXPECT_TRUE(child<QLabel>("lb_PasswordMismatch")->isVisibleTo(child<QWidget>("widget_Users")));
     EXPECT_FALSE(QSqlQuery("SELECT * FROM USERS WHERE id = 2002").next());
 
     LoginSession::signIn(1005, "testg", LoginSession::userRole());

@@ -7,8 +7,8 @@
 #include "foundation/UserDefaults.h"
 #include "station/CameraView.h"
 #include "station/StationCameras.h"
-#include "support/SharedTestData.h"
 #include "support/SnapshotServer.h"
+#include "support/TestData.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -61,7 +61,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // The events of axles at these positions ('A' distances): B 300 mm and C
 // 150 mm before each.
-std::vector<AxleEvent> axlesAt(const std::vector<int> &positions)
+std::vector<AxleEvent> axleEventsAt(const std::vector<int> &positions)
 {
     std::vector<AxleEvent> e;
     for (int p : positions) {
@@ -154,12 +154,32 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     EXPECT_EQ(queued(axle), 0);
     EXPECT_TRUE(w.axleSensor()->isPolling());
 
-    const std::vector<AxleEvent> events = axlesAt({ 20000, 16500, 9000, 7700, 6400 });
+    // Events before the vehicle enters (or while a vehicle in the lane is waited
+    // out) are read off the line and dropped.
+    distance->distance = 20000;
+    axle.send("BCABCA");
+    ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
+    // The port's reader thread has taken the bytes; let a few of the window's
+    // 20 ms polls read them off before the vehicle enters.
+    QTest::qWait(300);
+    EXPECT_TRUE(w.axleEvents().empty());
+    fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
+    QCoreApplication::processEvents();
+
+    const std::vector<AxleEvent> events = axleEventsAt({ 20000, 16500, 9000, 7700, 6400 });
     for (size_t i = 0; i < events.size(); ++i) {
         distance->distance = events[i].distance;
         axle.send(QByteArray(1, events[i].code) + (i == 4 ? "\r\n" : ""));
         ASSERT_TRUE(waitFor([&] { return w.axleEvents().size() == i + 1; })) << i;
     }
+    EXPECT_EQ(w.axleEvents(), events);
+    // And so are those after it has left.
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    QCoreApplication::processEvents();
+    distance->distance = 27540;
+    axle.send("BCABCABCA");
+    ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.axleEvents(), events);
 
     const QString prefix = "Datas/3/R20261213_120000$";
@@ -193,10 +213,9 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
 // front record and applies the kingpin rule with the kingpin the engine finds.
 TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
 {
-    const QString sample = SharedTestData::path("passages/tractor_box_semitrailer");
+    const QString sample = TestData::path("passages/tractor_box_semitrailer");
     QFile expectedFile(sample + "/expected.json");
-    if (!expectedFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     const int kingpin = expected["measure"].toObject()["kingpin"].toInt();
     ASSERT_GT(kingpin, 0);
@@ -207,7 +226,7 @@ TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
     }
     // Axles 3, 4 and 5 (the start axle is 3) behind the kingpin.
     const std::vector<int> positions { 28700, 25100, 23800, 16100, 14800 };
-    ASSERT_TRUE(AxleBlock::append("Datas/3/" + name + "F.rec", axlesAt(positions)));
+    ASSERT_TRUE(AxleBlock::append("Datas/3/" + name + "F.rec", axleEventsAt(positions)));
     const QByteArray frontRecord = readAll("Datas/3/" + name + "F.rec");
     UserSettings::setValue("V1.0/AxisMeasurePinPos", "1");
 

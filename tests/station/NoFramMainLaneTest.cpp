@@ -1,7 +1,7 @@
 #include "StationWindowFixture.h"
 
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -57,10 +57,9 @@ public:
 // implementation computes from the passage's records.
 TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
 {
-    const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
     QFile expectedFile(sample + "/expected.json");
-    if (!expectedFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     const QJsonObject measure = expected["measure"].toObject();
     const QString record = sample + "/" + expected["record"].toString();

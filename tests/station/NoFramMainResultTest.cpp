@@ -1,6 +1,6 @@
 #include "StationWindowFixture.h"
 
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QDirIterator>
 #include <QFileDialog>
@@ -17,13 +17,13 @@ using namespace stationtest;
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeResultFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readResultFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -67,11 +67,11 @@ protected:
     {
         typeJob(category);
         const QString prefix = QStringLiteral("Datas/0/R20160508_092901$");
-        ASSERT_TRUE(writeFile(prefix + "F.rec", "front\n"));
+        ASSERT_TRUE(writeResultFile(prefix + "F.rec", "front\n"));
         window->engine().SetRecordPrefix(prefix);
         for (const char *name :
             { "1.jpg", "2.jpg", "R20160508_092901_1.jpg", "R20160508_092901_2.jpg" })
-            ASSERT_TRUE(writeFile(QStringLiteral("GxTemp/") + name, name));
+            ASSERT_TRUE(writeResultFile(QStringLiteral("GxTemp/") + name, name));
         window->ScanComplete(12110, 2490, 3990, -598, 607, 2342, 6185, "R20160508_092901");
     }
 
@@ -170,11 +170,11 @@ TEST_F(NoFramMainResultTest, ResultIsShownAndSavedAsTheFieldsShowIt)
     for (int i = 0; i < 4; ++i) {
         const QString path = r.value(columns[i]).toString();
         EXPECT_TRUE(stamp.match(path).hasMatch()) << path.toStdString();
-        EXPECT_EQ(readAll(path), contents[i]) << path.toStdString();
+        EXPECT_EQ(readResultFile(path), contents[i]) << path.toStdString();
         EXPECT_EQ(window->storedPictures()[i], path);
     }
     const QString front
-        = QStringDecoder("GB18030").decode(readAll("Datas/0/R20160508_092901$F.rec"));
+        = QStringDecoder("GB18030").decode(readResultFile("Datas/0/R20160508_092901$F.rec"));
     EXPECT_TRUE(front.startsWith(QStringLiteral("front\n%01201605080007\t12110\t2490\t3990\t12000\t"
                                                 "2500\t4000\tadmin\tXX检测站\t01\t")))
         << front.toStdString();
@@ -253,10 +253,9 @@ TEST_F(NoFramMainResultTest, BusShowsNoFenderValuesAndTrailerKeepsTheEngineLengt
 
 TEST_F(NoFramMainResultTest, RecordedPassageMeasuredInTheWindowIsSavedAsShown)
 {
-    const QString folder = SharedTestData::path("passages/heavy_truck_open_box");
+    const QString folder = TestData::path("passages/heavy_truck_open_box");
     QFile expectedFile(folder + "/expected.json");
-    if (!expectedFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     const QJsonObject measure = expected["measure"].toObject();
     // A copy of the passage: saving appends to its front record.
@@ -264,7 +263,7 @@ TEST_F(NoFramMainResultTest, RecordedPassageMeasuredInTheWindowIsSavedAsShown)
     const QString prefix = recordName.left(recordName.size() - 5);
     for (const char *side : { "0.rec", "1.rec", "F.rec" })
         ASSERT_TRUE(QFile::copy(folder + "/" + prefix + side, prefix + side)) << side;
-    const QByteArray frontBefore = readAll(prefix + "F.rec");
+    const QByteArray frontBefore = readResultFile(prefix + "F.rec");
 
     typeJob("H11 重型普通货车");
     EXPECT_EQ(window->engine().BodyType(), 0);
@@ -313,13 +312,13 @@ TEST_F(NoFramMainResultTest, RecordedPassageMeasuredInTheWindowIsSavedAsShown)
     for (const char *column : { "CapImg3", "CapImg4" }) {
         const QString path = r.value(column).toString();
         EXPECT_TRUE(stamp.match(path).hasMatch()) << path.toStdString();
-        EXPECT_TRUE(readAll(path).startsWith("\xff\xd8")) << path.toStdString(); // JPEG
+        EXPECT_TRUE(readResultFile(path).startsWith("\xff\xd8")) << path.toStdString(); // JPEG
     }
     const QString image = QString::fromLocal8Bit(window->imageName());
     EXPECT_FALSE(QFile::exists("GxTemp/" + image + "_1.jpg"));
     EXPECT_FALSE(QFile::exists("GxTemp/" + image + "_2.jpg"));
 
-    const QByteArray front = readAll(prefix + "F.rec");
+    const QByteArray front = readResultFile(prefix + "F.rec");
     ASSERT_TRUE(front.startsWith(frontBefore));
     const QString line = QStringDecoder("GB18030").decode(front.mid(frontBefore.size()));
     EXPECT_TRUE(line.startsWith("%01201605080007\t" + text("le_length_m") + "\t"

@@ -1,6 +1,10 @@
 #include "StationWindowFixture.h"
 
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
+
+#include "acquisition/sign/RecordingLedSdk.h"
+#include "acquisition/sign/SdkLedSign.h"
+#include "station/LedSign.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -136,11 +140,13 @@ TEST_F(WorkflowTest, ButtonsDriveTheStatesFromStartToResultAndBackToStopped)
     EXPECT_EQ(info(), "系统已关闭！");
     EXPECT_EQ(lamp("tb_FrontScaner"), Red);
     EXPECT_FALSE(child<QToolButton>("tb_BuildBackground")->isEnabled());
-    // The background flag survives the stop, but the engine is not ready.
+    // The background flag survives the stop; the start begins without one,
+    // as the engine does.
     EXPECT_TRUE(w.isBackgroundReady());
     click("tb_SystemInit");
     EXPECT_TRUE(w.isSystemStarted());
     EXPECT_EQ(info(), "系统启动成功！");
+    EXPECT_FALSE(w.isBackgroundReady());
     for (const auto &box : boxes.boxes())
         ADD_FAILURE() << "unexpected box " << box.title.toStdString() << ": "
                       << box.text.toStdString();
@@ -148,11 +154,13 @@ TEST_F(WorkflowTest, ButtonsDriveTheStatesFromStartToResultAndBackToStopped)
 
 TEST_F(WorkflowTest, FailedStartShowsWhichDevicesAnsweredAndRetries)
 {
+    BoxWatcher boxes(QMessageBox::Ok);
     NoFramMain &w = open();
     right->connects = false;
     click("tb_SystemInit");
     EXPECT_FALSE(w.isSystemStarted());
-    EXPECT_EQ(info(), "系统启动遇到问题，请再次尝试启动！");
+    EXPECT_TRUE(info().startsWith("系统启动遇到问题")) << info().toStdString();
+    EXPECT_TRUE(info().endsWith("请再次尝试启动！")) << info().toStdString();
     EXPECT_EQ(child<QToolButton>("tb_SystemInit")->text(), "系统启动");
     EXPECT_FALSE(child<QToolButton>("tb_BuildBackground")->isEnabled());
     EXPECT_EQ(lamp("tb_RightScaner"), Red);
@@ -177,30 +185,95 @@ TEST_F(WorkflowTest, BackgroundButtonOnlyUnchecksWhenTheEngineIsNotJustStarted)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(WorkflowTest, RebuildingAnExistingBackgroundAsksFirstInLocalModeOnly)
+TEST_F(WorkflowTest, RestartForgetsTheBackgroundSoBuildingNeverOffersAnOldOne)
 {
     for (bool remote : { false, true }) {
         SCOPED_TRACE(remote ? "remote" : "local");
         BoxWatcher boxes(QMessageBox::No);
         NoFramMain &w = open(remote);
         startAndLearnBackground();
-        // The background flag survives a restart of the system.
+        // Stop and start again: the engine has no background any more.
         click("tb_SystemInit");
         click("tb_SystemInit");
         ASSERT_EQ(w.engine().Status(), 3);
+        EXPECT_FALSE(w.isBackgroundReady());
+        // The next measurement is refused until a background is built.
+        w.NewMeasurement();
+        EXPECT_EQ(w.statusCode(), 13);
+        boxes.clear();
         w.CvSystemBuildBackground();
-        if (remote) {
-            EXPECT_TRUE(boxes.boxes().isEmpty());
-            EXPECT_FALSE(w.isBackgroundReady());
-            EXPECT_EQ(left->state(), 5);
-        } else {
+        // No question about an earlier background: learning starts at once.
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_FALSE(w.isBackgroundReady());
+        EXPECT_EQ(left->state(), 5);
+        EXPECT_EQ(info(), "系统正在创建测量环境背景，请稍候...");
+        fromAcquisitionThread([this] {
+            left->finishLearning();
+            right->finishLearning();
+        });
+        ASSERT_TRUE(waitFor([&] { return w.isBackgroundReady(); }));
+        w.NewMeasurement();
+        EXPECT_EQ(w.engine().Status(), 8);
+    }
+}
+
+TEST_F(WorkflowTest, StoppingWhileMeasuringAsksFirstAndThenSaysStopped)
+{
+    for (bool remote : { false, true }) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        BoxWatcher boxes(QMessageBox::No);
+        NoFramMain &w = open(remote);
+        auto *sign = w.findChild<LedSign *>("ledSign");
+        ASSERT_NE(sign, nullptr);
+        auto *screen = dynamic_cast<RecordingLedSdk *>(&sign->sdkSign()->sdk());
+        ASSERT_NE(screen, nullptr);
+        startAndLearnBackground();
+        click("tb_next");
+        chooseCategory("H11");
+        click("tb_Start");
+        ASSERT_EQ(w.engine().Status(), 9);
+        ASSERT_EQ(screen->shown(1), QStringList { QString::fromUtf8("\n请控制车速!") });
+        auto *button = child<QToolButton>("tb_SystemInit");
+
+        if (!remote) {
+            // No: the passage goes on as if nothing was pressed.
+            boxes.clear();
+            button->click();
             ASSERT_EQ(boxes.boxes().size(), 1);
             EXPECT_EQ(boxes.boxes()[0].title, "请确认");
-            EXPECT_EQ(boxes.boxes()[0].text, "系统测量环境背景已建立过，是否重新建立？");
-            // Answered No: nothing changes.
-            EXPECT_TRUE(w.isBackgroundReady());
-            EXPECT_EQ(left->state(), 3);
+            EXPECT_EQ(boxes.boxes()[0].text, "系统正在测量，是否结束测量并关闭系统？");
+            EXPECT_TRUE(w.isSystemStarted());
+            EXPECT_EQ(w.engine().Status(), 9);
+            EXPECT_TRUE(button->isChecked());
+            EXPECT_EQ(button->text(), "系统关闭");
+            EXPECT_EQ(info(), "系统测量中，请耐心等待...");
+            EXPECT_EQ(lamp("tb_LeftScaner"), Blue);
+            boxes.setAnswer(QMessageBox::Yes);
         }
+        boxes.clear();
+        button->click();
+        EXPECT_EQ(boxes.boxes().size(), remote ? 0 : 1);
+        EXPECT_FALSE(w.isSystemStarted());
+        EXPECT_EQ(w.engine().Status(), 1);
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(button->text(), "系统启动");
+        // Feedback the scanner threads had queued before the stop changes nothing.
+        fromAcquisitionThread([&] {
+            emit left->Scanning(20000);
+            emit front->Scanning(20000);
+            emit right->Waiting();
+            emit front->Waiting();
+        });
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(info(), "系统已关闭！");
+        for (const char *name : { "tb_LeftScaner", "tb_FrontScaner", "tb_RightScaner" })
+            EXPECT_EQ(lamp(name), Red) << name;
+        EXPECT_EQ(screen->shown(1),
+            QStringList { QString::fromUtf8("车辆外廓尺寸自动测量系统\n欢迎使用！") });
+        // Nothing can be measured until the system is started again.
+        w.StartMeasure();
+        EXPECT_EQ(w.engine().Status(), 1);
     }
 }
 
@@ -353,6 +426,7 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
         { "data error", [](Gantrix &e) { emit e.DataError(); }, "测量未完成（DE），请重新测量", 0 },
         { "over speed", [](Gantrix &e) { emit e.VehicleSpeedIsOverSpeed(); },
             "测量未完成（超过限定车速），请重新测量", 1 },
+        { "no vehicle", [](Gantrix &e) { emit e.NoVehicle(); }, "未测到完整车辆，请重新测量", 0 },
     };
     for (bool remote : { false, true }) {
         for (const Case &c : cases) {
@@ -375,6 +449,50 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
             }
         }
     }
+}
+
+// Armed with a vehicle in the lane: the label says it is waited out (the
+// front scanner's distances do not replace that), then that the station
+// measures. A passage without a whole vehicle fills no measured field, leaves
+// 保存 and 打印 disabled and gives the remote host what over speed gives.
+TEST_F(WorkflowTest, AVehicleWaitedOutThenAPassageWithoutAVehicle)
+{
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open(true);
+    startAndLearnBackground();
+    click("tb_next");
+    chooseCategory("H11");
+    click("tb_Start");
+    ASSERT_EQ(w.engine().Status(), 9);
+    const int statusBefore = w.statusCode();
+
+    fromAcquisitionThread([&] { emit w.engine().LaneOccupied(); });
+    ASSERT_TRUE(waitFor([&] { return info() == "车道内有车辆，请等待车辆驶离"; }));
+    fromAcquisitionThread([&] { emit front->Scanning(23456); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info(), "车道内有车辆，请等待车辆驶离");
+    fromAcquisitionThread([&] { emit w.engine().LaneEmpty(); });
+    ASSERT_TRUE(waitFor([&] { return info() == "系统测量中，请耐心等待..."; }));
+
+    fromAcquisitionThread([&] {
+        emit w.engine().VehicleIn();
+        emit front->Scanning(20000);
+        emit w.engine().VehicleOut();
+        left->setState(8);
+        right->setState(8);
+        emit w.engine().NoVehicle();
+    });
+    ASSERT_TRUE(waitFor([&] { return info() == "未测到完整车辆，请重新测量"; }));
+    for (const char *field : { "le_length_m", "le_width_m", "le_height_m", "le_LeftFender_m",
+             "le_CargoboxLength_m", "le_AxisDis1_m" })
+        EXPECT_TRUE(child<QLineEdit>(field)->text().isEmpty()) << field;
+    EXPECT_FALSE(child<QToolButton>("tb_save")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("tb_print")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("tb_next")->isEnabled());
+    EXPECT_EQ(w.statusCode(), statusBefore);
+    EXPECT_TRUE(boxes.boxes().empty());
+    if (const QByteArray dir = qgetenv("GANTRIX_SCREENSHOT_DIR"); !dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + "/window-no-vehicle.png");
 }
 
 TEST_F(WorkflowTest, GaugeStaysWhereItIsWithoutAUsableReferenceLength)
@@ -438,10 +556,9 @@ TEST_F(WorkflowTest, OfflineTestMeasuresARecordedPassage)
 {
     for (const char *passage : { "car_sedan", "heavy_truck_open_box", "bus_coach" }) {
         SCOPED_TRACE(passage);
-        const QString folder = SharedTestData::path(QString("passages/") + passage);
+        const QString folder = TestData::path(QString("passages/") + passage);
         QFile expectedFile(folder + "/expected.json");
-        if (!expectedFile.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "no shared passages";
+        ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << qPrintable(expectedFile.fileName());
         const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
         const QString record = folder + "/" + expected["record"].toString();
         const QJsonObject measure = expected["measure"].toObject();

@@ -11,7 +11,7 @@ namespace {
 
 using Protocol = RemoteControlProtocol;
 
-QByteArray bytes(std::initializer_list<int> values)
+QByteArray remoteBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -34,23 +34,23 @@ TEST(RemoteControlProtocol, CommandsThreeToElevenAreTakenEverythingElseIsRefused
         int code; // 0: refused
     };
     const Case cases[] = {
-        { "start", bytes({ 3 }), 3 },
-        { "shutdown with trailing bytes", bytes({ 4, 0, 0, 0, 0, 0 }), 4 },
-        { "background", bytes({ 5 }), 5 },
-        { "new measurement", bytes({ 6 }), 6 },
-        { "save", bytes({ 8 }), 8 },
-        { "previous record", bytes({ 9 }), 9 },
-        { "next record", bytes({ 10 }), 10 },
-        { "close", bytes({ 11 }), 11 },
-        { "below the range", bytes({ 2 }), 0 },
-        { "above the range", bytes({ 12 }), 0 },
-        { "zero", bytes({ 0 }), 0 },
+        { "start", remoteBytes({ 3 }), 3 },
+        { "shutdown with trailing bytes", remoteBytes({ 4, 0, 0, 0, 0, 0 }), 4 },
+        { "background", remoteBytes({ 5 }), 5 },
+        { "new measurement", remoteBytes({ 6 }), 6 },
+        { "save", remoteBytes({ 8 }), 8 },
+        { "previous record", remoteBytes({ 9 }), 9 },
+        { "next record", remoteBytes({ 10 }), 10 },
+        { "close", remoteBytes({ 11 }), 11 },
+        { "below the range", remoteBytes({ 2 }), 0 },
+        { "above the range", remoteBytes({ 12 }), 0 },
+        { "zero", remoteBytes({ 0 }), 0 },
         // 0x83 is 3 + 128: negative as a signed byte.
-        { "0x83", bytes({ 0x83 }), 0 },
-        { "0x8B", bytes({ 0x8B, 0, 0, 0, 0, 0 }), 0 },
+        { "0x83", remoteBytes({ 0x83 }), 0 },
+        { "0x8B", remoteBytes({ 0x8B, 0, 0, 0, 0, 0 }), 0 },
         { "empty", QByteArray(), 0 },
-        { "command 7 without its start axle", bytes({ 7, 'H', '1', '1', 1 }), 0 },
-        { "command 7 alone", bytes({ 7 }), 0 },
+        { "command 7 without its start axle", remoteBytes({ 7, 'H', '1', '1', 1 }), 0 },
+        { "command 7 alone", remoteBytes({ 7 }), 0 },
         { "noise", QByteArray(4000, char(0xFF)), 0 },
     };
     for (const Case &c : cases) {
@@ -63,14 +63,15 @@ TEST(RemoteControlProtocol, CommandsThreeToElevenAreTakenEverythingElseIsRefused
 
 TEST(RemoteControlProtocol, CommandSevenCarriesCategoryInspectionKindAndStartAxle)
 {
-    const Protocol::Command command = Protocol::decode(bytes({ 7, 0x48, 0x31, 0x31, 1, 0 }));
+    const Protocol::Command command = Protocol::decode(remoteBytes({ 7, 0x48, 0x31, 0x31, 1, 0 }));
     ASSERT_TRUE(command.isValid());
     EXPECT_EQ(command.code, Protocol::StartMeasure);
     EXPECT_EQ(command.category, "H11");
     EXPECT_EQ(command.checkTypeIndex, 1);
     EXPECT_EQ(command.startAxisIndex, 0);
     // Longer datagrams: the bytes after the sixth do not matter.
-    const Protocol::Command longer = Protocol::decode(bytes({ 7, 'Q', '1', '2', 0, 3, 9, 9 }));
+    const Protocol::Command longer
+        = Protocol::decode(remoteBytes({ 7, 'Q', '1', '2', 0, 3, 9, 9 }));
     EXPECT_EQ(longer.category, "Q12");
     EXPECT_EQ(longer.checkTypeIndex, 0);
     EXPECT_EQ(longer.startAxisIndex, 3);
@@ -116,7 +117,7 @@ TEST(RemoteControlProtocol, StatusDatagramLayout)
         { 58, 3800 }, { 62, 1350 }, { 66, 0 }, { 70, 0 } };
     for (const auto &[offset, value] : values)
         EXPECT_EQ(int32At(d, offset), value) << "offset " << offset;
-    EXPECT_EQ(d.mid(38, 4), bytes({ 0xA1, 0xFD, 0xFF, 0xFF }));
+    EXPECT_EQ(d.mid(38, 4), remoteBytes({ 0xA1, 0xFD, 0xFF, 0xFF }));
     EXPECT_EQ(d.mid(74), QByteArray(8, '\0'));
 }
 
@@ -127,7 +128,7 @@ TEST(RemoteControlProtocol, StatusBeforeAnyMeasurementAndLongSerialNumbers)
     empty.statusCode = 1;
     const QByteArray d = Protocol::statusDatagram(empty);
     ASSERT_EQ(d.size(), 82);
-    EXPECT_EQ(d.left(2), bytes({ 1, 1 }));
+    EXPECT_EQ(d.left(2), remoteBytes({ 1, 1 }));
     EXPECT_EQ(d.mid(2), QByteArray(80, '\0'));
 
     // Twenty characters or more fill the field without a terminating NUL; the
@@ -141,7 +142,8 @@ TEST(RemoteControlProtocol, StatusBeforeAnyMeasurementAndLongSerialNumbers)
     EXPECT_EQ(int32At(l, 22), 7);
     Protocol::Status chinese;
     chinese.serialNumber = QString::fromUtf8("苏A01");
-    EXPECT_EQ(Protocol::statusDatagram(chinese).mid(2, 6), bytes({ 0xCB, 0xD5, 'A', '0', '1', 0 }));
+    EXPECT_EQ(
+        Protocol::statusDatagram(chinese).mid(2, 6), remoteBytes({ 0xCB, 0xD5, 'A', '0', '1', 0 }));
 }
 
 TEST(RemoteControlProtocol, FieldValuesAreWholeNumbersOrZero)

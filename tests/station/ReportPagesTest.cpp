@@ -137,6 +137,32 @@ TEST_F(ReportPagesTest, PreviewShowsTheReportOfTheLoadedRecordAndPrintingWritesT
     EXPECT_TRUE(QFile::exists("Reports/WW2014071200002.pdf"));
 }
 
+TEST_F(ReportPagesTest, PreviewStepsShowTheReportOfTheRecordTheyLoad)
+{
+    attach();
+    click("tb_back"); // the newest, WW2014071200002
+    click("tb_Preview");
+    ASSERT_TRUE(
+        stationtest::waitFor([&] { return window->isPanelOpen(NoFramMain::PrintPreview); }));
+    auto *view = child<QTextBrowser>("webView4Print");
+    ASSERT_TRUE(view->toPlainText().contains("WW2014071200002"));
+
+    click("tb_back"); // the preview's 上一条
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200001");
+    EXPECT_TRUE(view->toPlainText().contains("WW2014071200001"));
+    EXPECT_FALSE(view->toPlainText().contains("WW2014071200002"));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("苏A12345")));
+
+    click("tb_gonext"); // 下一条
+    EXPECT_EQ(field("le_Serialnumber"), "WW2014071200002");
+    EXPECT_TRUE(view->toPlainText().contains("WW2014071200002"));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("苏B67890")));
+
+    // At the newest record nothing is loaded and the report stays.
+    click("tb_gonext");
+    EXPECT_TRUE(view->toPlainText().contains("WW2014071200002"));
+}
+
 TEST_F(ReportPagesTest, IncompleteJobIsRefusedWithCodeFive)
 {
     BoxWatcher boxes(QMessageBox::Ok);
@@ -220,7 +246,8 @@ TEST_F(ReportPagesTest, PreviewZoomsTheReportOnce)
         view->document()->defaultFont().pointSizeF(), printed * ReportPages::PreviewZoom, 0.01);
     EXPECT_TRUE(view->toPlainText().contains("WW2014071200002"));
     pages->QueryShow();
-    EXPECT_TRUE(child<QWidget>("widgetQuery")->isVisibleTo(window.get()));
+    // The page is shown inside its panel; the panel itself stays hidden until it slides in.
+    EXPECT_FALSE(child<QWidget>("widgetQuery")->isHidden());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,13 +18,13 @@ namespace {
 
 const QString connectionName = QStringLiteral("result_saver_test");
 
-QByteArray readAll(const QString &path)
+QByteArray readSaved(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeSaved(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(dir.mkpath(QStringLiteral("GxTemp")));
         ASSERT_TRUE(dir.mkpath(QStringLiteral("Datas/0")));
         prefix = root.filePath(QStringLiteral("Datas/0/R20160508_092901$"));
-        ASSERT_TRUE(writeFile(prefix + "F.rec", "front record\n"));
+        ASSERT_TRUE(writeSaved(prefix + "F.rec", "front record\n"));
 
         context.recordPrefix = prefix;
         context.imageName = QStringLiteral("R20160508_092901");
@@ -103,10 +104,10 @@ protected:
     void makePictures(const QByteArray &tag = "a")
     {
         const QDir temp(context.imageTempDir);
-        ASSERT_TRUE(writeFile(temp.filePath("1.jpg"), "camera 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath("2.jpg"), "camera 2 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
-        ASSERT_TRUE(writeFile(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("1.jpg"), "camera 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath("2.jpg"), "camera 2 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_1.jpg"), "profile 1 " + tag));
+        ASSERT_TRUE(writeSaved(temp.filePath(context.imageName + "_2.jpg"), "profile 2 " + tag));
     }
 
     QString stored(const char *suffix) const
@@ -135,7 +136,7 @@ protected:
 
     QString frontRecord() const
     {
-        return QStringDecoder("GB18030").decode(readAll(prefix + "F.rec"));
+        return QStringDecoder("GB18030").decode(readSaved(prefix + "F.rec"));
     }
 
     ResultSaver::Outcome save() { return ResultSaver::savedata(job, context, db()); }
@@ -171,10 +172,10 @@ TEST_F(ResultSaverTest, StoresTheRowColumnByColumnWithPicturesAndSummaryLine)
     const QString picture1 = stored("_1.jpg"), picture2 = stored("_2.jpg"),
                   picture3 = stored("_111.jpg"), picture4 = stored("_222.jpg");
     EXPECT_TRUE(picture1.endsWith(QStringLiteral("DataImages/20160508_093015$_1.jpg")));
-    EXPECT_EQ(readAll(picture1), "camera 1 a");
-    EXPECT_EQ(readAll(picture2), "camera 2 a");
-    EXPECT_EQ(readAll(picture3), "profile 1 a");
-    EXPECT_EQ(readAll(picture4), "profile 2 a");
+    EXPECT_EQ(readSaved(picture1), "camera 1 a");
+    EXPECT_EQ(readSaved(picture2), "camera 2 a");
+    EXPECT_EQ(readSaved(picture3), "profile 1 a");
+    EXPECT_EQ(readSaved(picture4), "profile 2 a");
     const QDir temp(context.imageTempDir);
     EXPECT_TRUE(temp.exists("1.jpg"));
     EXPECT_TRUE(temp.exists("2.jpg"));
@@ -315,7 +316,7 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
         }
     }
     EXPECT_EQ(rowCount(), before);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
     EXPECT_FALSE(QDir(context.dataImagesDir).exists());
     EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_1.jpg")));
     // The serial number, the plate type and the inspection count may be empty.
@@ -337,10 +338,12 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     makePictures("second");
     auto out = save();
     EXPECT_TRUE(out.stopped);
+    EXPECT_FALSE(out.saved);
     EXPECT_EQ(out.statusCode, 8);
+    EXPECT_EQ(out.infoText, QStringLiteral("流水号已经存在，测量记录未保存"));
     EXPECT_EQ(questions, QStringList { QStringLiteral("请确认|流水号已经存在，是否移除该记录？") });
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12110"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 first");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 first");
 
     // Yes: exactly one row with the new values; pictures of the same second replaced.
     answer = true;
@@ -349,8 +352,8 @@ TEST_F(ResultSaverTest, RepeatedSerialNumberIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(out.statusCode, 9);
     EXPECT_EQ(rowCount(), rows);
     EXPECT_EQ(row(job.serialNumber).value("length").toString(), QStringLiteral("12111"));
-    EXPECT_EQ(readAll(stored("_1.jpg")), "camera 1 second");
-    EXPECT_EQ(readAll(stored("_222.jpg")), "profile 2 second");
+    EXPECT_EQ(readSaved(stored("_1.jpg")), "camera 1 second");
+    EXPECT_EQ(readSaved(stored("_222.jpg")), "profile 2 second");
 
     // Remote control: replaced without a question.
     questions.clear();
@@ -435,5 +438,123 @@ TEST_F(ResultSaverTest, ResultWithoutARecordedPassageMakesNoFrontRecord)
     EXPECT_TRUE(out.saved);
     EXPECT_EQ(row(job.serialNumber).value("path").toString(), QStringLiteral("0.rec;1.rec;F.rec;"));
     EXPECT_FALSE(strayFrontRecord);
-    EXPECT_EQ(readAll(prefix + "F.rec"), "front record\n");
+    EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
+}
+
+namespace resultsavertest {
+
+// The files in the picture store.
+QStringList storedFiles(const QString &store)
+{
+    return QDir(store).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList fileNames(const std::array<QString, 4> &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+std::array<QString, 4> rowPictures(const QSqlRecord &r)
+{
+    return { r.value("CapImg1").toString(), r.value("CapImg2").toString(),
+        r.value("CapImg3").toString(), r.value("CapImg4").toString() };
+}
+
+} // namespace resultsavertest
+
+using resultsavertest::fileNames;
+using resultsavertest::rowPictures;
+using resultsavertest::storedFiles;
+
+TEST_F(ResultSaverTest, SavingThePassageAgainKeepsItsPicturesAndLeavesNoOrphans)
+{
+    makePictures("first");
+    const auto first = save();
+    ASSERT_TRUE(first.saved);
+    EXPECT_EQ(fileNames(first.picturePaths),
+        (QStringList { "20160508_093015$_1.jpg", "20160508_093015$_2.jpg",
+            "20160508_093015$_111.jpg", "20160508_093015$_222.jpg" }));
+    // The profile pictures moved into the store; the camera pictures stay.
+    EXPECT_FALSE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_1.jpg")));
+    EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath("1.jpg")));
+
+    // The same passage saved again a minute later, answering Yes.
+    context.now = context.now.addSecs(60);
+    job.lengthM = QStringLiteral("12111");
+    const auto again = save();
+    ASSERT_TRUE(again.saved);
+    EXPECT_EQ(again.infoText, QStringLiteral("测量记录保存成功"));
+    const std::array<QString, 4> pictures = rowPictures(row(job.serialNumber));
+    EXPECT_EQ(pictures, again.picturePaths);
+    EXPECT_EQ(fileNames(pictures),
+        (QStringList { "20160508_093115$_1.jpg", "20160508_093115$_2.jpg",
+            "20160508_093015$_111.jpg", "20160508_093015$_222.jpg" }));
+    for (const QString &path : pictures)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(readSaved(pictures[2]), "profile 1 first");
+    // Nothing in the store that no row refers to.
+    QStringList expected = fileNames(pictures);
+    expected.sort();
+    EXPECT_EQ(storedFiles(context.dataImagesDir), expected);
+
+    // Another passage under the same serial number: its own pictures, the
+    // earlier ones removed.
+    prefix = root.filePath(QStringLiteral("Datas/0/R20160508_094000$"));
+    context.recordPrefix = prefix;
+    context.imageName = QStringLiteral("R20160508_094000");
+    context.now = context.now.addSecs(600);
+    makePictures("other");
+    const auto other = save();
+    ASSERT_TRUE(other.saved);
+    EXPECT_EQ(fileNames(rowPictures(row(job.serialNumber))),
+        (QStringList { "20160508_094115$_1.jpg", "20160508_094115$_2.jpg",
+            "20160508_094115$_111.jpg", "20160508_094115$_222.jpg" }));
+    expected = fileNames(other.picturePaths);
+    expected.sort();
+    EXPECT_EQ(storedFiles(context.dataImagesDir), expected);
+    EXPECT_EQ(readSaved(other.picturePaths[3]), "profile 2 other");
+}
+
+TEST_F(ResultSaverTest, PicturesOutsideTheStoreAreNeverRemoved)
+{
+    // A row written elsewhere names a file outside the picture store.
+    QTemporaryDir elsewhere;
+    const QString foreign = QDir(elsewhere.path()).filePath("20160508_093015$_1.jpg");
+    ASSERT_TRUE(writeSaved(foreign, "keep me"));
+    makePictures("first");
+    ASSERT_TRUE(save().saved);
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("update MEASURE set CapImg1 = ? where id = ?"));
+    q.addBindValue(foreign);
+    q.addBindValue(job.serialNumber);
+    ASSERT_TRUE(q.exec());
+
+    context.now = context.now.addSecs(60);
+    ASSERT_TRUE(save().saved);
+    EXPECT_EQ(readSaved(foreign), "keep me");
+}
+
+TEST_F(ResultSaverTest, FailedSaveKeepsTheTemporaryPicturesForAnotherTry)
+{
+    QSqlQuery trigger(db());
+    ASSERT_TRUE(trigger.exec(
+        QStringLiteral("create trigger refuse before insert on MEASURE when new.carnumber = 'FAIL' "
+                       "begin select raise(abort, 'refused'); end")));
+    makePictures("first");
+    job.plate = QStringLiteral("FAIL");
+    const auto failed = save();
+    EXPECT_FALSE(failed.saved);
+    EXPECT_FALSE(failed.storedRecord);
+    EXPECT_TRUE(storedFiles(context.dataImagesDir).isEmpty());
+    EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_2.jpg")));
+
+    job.plate = QStringLiteral("苏A12345");
+    const auto saved = save();
+    ASSERT_TRUE(saved.saved);
+    for (const QString &path : rowPictures(row(job.serialNumber)))
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(storedFiles(context.dataImagesDir).size(), 4);
 }

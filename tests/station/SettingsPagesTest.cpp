@@ -83,6 +83,7 @@ public:
     {
         QWidget *page = child<QWidget>(name);
         page->setGeometry(NoFramMain::PanelShown);
+        page->show(); // a closed page is hidden
         page->raise();
     }
 
@@ -141,6 +142,7 @@ TEST_F(SettingsPages, TextFieldsStoreTheirKeysAndShowThemAfterARestart)
         { "lekey", "V1.0/WebKey", false, "s3cr3t-key" },
         { "legwjysbbh", "V1.0/Gwjysbbh", false, "320100000101" },
         { "lejkxlh", "V1.0/Jkxlh", false, "7C1E0F0B02" },
+        { "leWebNamespace", "V1.0/WebNamespace", false, "http://jcpt.example/outService" },
     };
     open();
     for (const Case &c : cases) {
@@ -176,7 +178,7 @@ TEST_F(SettingsPages, PagesOpenWithTheStoredValuesOrTheWindowsDefaults)
         { "edit_ScannerIPRight", "192.168.60.4" },
         { "edit_ScannerIPFront", "192.168.60.5" },
         { "edit_ScannerPort", "9008" },
-        { "edit_PinDistanceComPort", "8" }, // the window's default, not the curtain reader's 7
+        { "edit_PinDistanceComPort", "7" }, // the port the light-curtain reader opens
         { "edit_LedType", "1" },
         { "edit_LedComPort", "1" },
         { "edit_LedBaud", "57600" },
@@ -206,10 +208,19 @@ TEST_F(SettingsPages, PagesOpenWithTheStoredValuesOrTheWindowsDefaults)
     };
     for (const Spin &s : spins)
         EXPECT_EQ(child<QSpinBox>(s.spinBox)->value(), s.shown) << s.spinBox;
-    EXPECT_EQ(w.cmlPort(), 8u);
+    EXPECT_EQ(w.cmlPort(), 7u);
     // Showing the values wrote nothing.
     EXPECT_EQ(stationFileBytes(), installedStationFile());
     EXPECT_EQ(child<QLineEdit>("lekey")->echoMode(), QLineEdit::Password);
+    // A long value is shown whole on the field's tool tip; a password never.
+    auto *endpoint = child<QLineEdit>("leendpoint");
+    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
+    endpoint->setText("http://10.0.0.1/a-long-service-address-that-does-not-fit-its-field");
+    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
+    child<QLineEdit>("lekey")->setText("secret");
+    child<QLineEdit>("edit_CameraPassword")->setText("secret");
+    EXPECT_TRUE(child<QLineEdit>("lekey")->toolTip().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>("edit_CameraPassword")->toolTip().isEmpty());
 }
 
 TEST_F(SettingsPages, TypingAnAddressWritesEveryIntermediateTextAndKeepsTheComments)
@@ -333,18 +344,106 @@ TEST_F(SettingsPages, SpeedLimitReachesTheEngineAtOnce)
     struct Case {
         const char *text;
         float limit;
+        const char *stored;
     } cases[] = {
-        { "2778", 2778.0f },
-        { "1388.9", 1388.9f },
-        { "fast", 0.0f }, // converted without validation
-        { "", 0.0f },
-        { "1389", 1389.0f },
+        { "2778", 2778.0f, "2778" },
+        { "1388.9", 1388.9f, "1388.9" },
+        { "fast", 1388.9f, "1388.9" }, // letters are not taken: the field stays empty
+        { "", 1388.9f, "1388.9" },
+        { "1389", 1389.0f, "1389" },
     };
     for (const Case &c : cases) {
         retype(field, QString::fromLatin1(c.text));
         EXPECT_FLOAT_EQ(w.engine().LimitVelocity(), c.limit) << c.text;
-        EXPECT_EQ(stationValue("LED/LimitVelocity"), QString::fromLatin1(c.text));
+        EXPECT_EQ(stationValue("LED/LimitVelocity"), QString::fromLatin1(c.stored)) << c.text;
     }
+}
+
+TEST_F(SettingsPages, NumericFieldsTakeOnlyNumbersInTheirRange)
+{
+    open();
+    struct Case {
+        const char *editor;
+        const char *key;
+        const char *typed;
+        const char *shown; // what the field holds afterwards
+        const char *stored; // what the store holds afterwards
+    } cases[] = {
+        { "edit_ScannerPort", "TCP/Port", "9010", "9010", "9010" },
+        { "edit_ScannerPort", "TCP/Port", "abc", "", "9010" },
+        // On the way to a number out of range: shown, not stored.
+        { "edit_ScannerPort", "TCP/Port", "70000", "70000", "7000" },
+        { "edit_ServerPort", "V1.0/ServerPort", "7x7y8", "778", "778" },
+        { "edit_LocalPort", "V1.0/LocalPort", "0", "0", "0" },
+        { "edit_PinDistanceComPort", "CML/ComPort", "COM7", "7", "7" },
+        { "edit_PinDistanceComPort", "CML/ComPort", "0", "0", "7" }, // no COM0
+        { "edit_LedType", "LED/LEDType", "2", "2", "2" },
+        { "edit_LedComPort", "LED/LEDPort", "9", "9", "9" },
+        { "edit_LedBaud", "LED/LEDBaudrate", "9600bd", "9600", "9600" },
+        { "edit_LimitVelocity", "LED/LimitVelocity", "1,5", "15", "15" },
+        { "edit_LimitVelocity", "LED/LimitVelocity", "0", "0", "15" },
+        { "edit_PinOffset", "V1.0/OffsetWheelPin", "-120", "-120", "-120" },
+        { "edit_PinOffset", "V1.0/OffsetWheelPin", "x", "", "-120" },
+        { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort", "4", "4", "4" },
+        { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", "19200", "19200", "19200" },
+        { "edit_WeightComPort", "V1.0/WeightComPort", "n/a", "", "5" },
+        { "edit_WeightBaud", "V1.0/WeightBaud", "2400", "2400", "2400" },
+        // Text settings stay free text.
+        { "edit_ScannerIPLeft", "TCP/IPLeft", "lidar-left", "lidar-left", "lidar-left" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.editor) + " <- " + c.typed);
+        auto *field = child<QLineEdit>(c.editor);
+        ASSERT_NE(field, nullptr);
+        retype(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        const bool storedAsShown = QByteArray(c.shown) == c.stored;
+        EXPECT_EQ(field->palette().color(QPalette::Text) == QColor(200, 0, 0), !storedAsShown);
+        const bool station = !QByteArray(c.key).startsWith("V1.0/");
+        const QString stored = station ? stationValue(c.key) : userValue(c.key);
+        EXPECT_EQ(stored == "<missing>" ? QString("5") : stored, QString::fromLatin1(c.stored));
+    }
+}
+
+TEST_F(SettingsPages, StoredValuesThatAreNoNumbersAreReportedAndReplacedAtStart)
+{
+    ASSERT_TRUE(StationSettings::setValue("LED/LimitVelocity", "abc"));
+    ASSERT_TRUE(StationSettings::setValue("TCP/Port", "90o8"));
+    ASSERT_TRUE(StationSettings::setValue("LED/LEDBaudrate", "9600")); // a number
+    UserSettings::setValue("V1.0/ServerPort", "port");
+    UserSettings::setValue("V1.0/OffsetWheelPin", "");
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    ASSERT_TRUE(waitFor([&] { return !boxes.boxes().isEmpty(); }));
+
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    const QString text = boxes.boxes().value(0).text;
+    EXPECT_EQ(boxes.boxes().value(0).title, QStringLiteral("提示"));
+    for (const char *named : { "LED/LimitVelocity", "TCP/Port", "V1.0/ServerPort",
+             "V1.0/OffsetWheelPin", "abc", "90o8", "1389", "9008", "7788" })
+        EXPECT_TRUE(text.contains(QString::fromLatin1(named))) << named;
+    EXPECT_FALSE(text.contains("LEDBaudrate"));
+    EXPECT_TRUE(child<QLabel>("lb_InfoLabel")->text().contains("LED/LimitVelocity"));
+
+    // Replaced in the stores, shown on the page and used by the engine.
+    EXPECT_EQ(stationValue("LED/LimitVelocity"), "1389");
+    EXPECT_EQ(stationValue("TCP/Port"), "9008");
+    EXPECT_EQ(stationValue("LED/LEDBaudrate"), "9600");
+    EXPECT_EQ(userValue("V1.0/ServerPort"), "7788");
+    EXPECT_EQ(userValue("V1.0/OffsetWheelPin"), "50");
+    EXPECT_FLOAT_EQ(w.engine().LimitVelocity(), 1389.0f);
+    EXPECT_EQ(child<QLineEdit>("edit_LimitVelocity")->text(), "1389");
+    EXPECT_EQ(child<QLineEdit>("edit_PinOffset")->text(), "50");
+    EXPECT_EQ(PrivateProfile::readInt("TCP", "Port", 0), 9008);
+    // The comments of the installed file stay.
+    EXPECT_TRUE(QString::fromLocal8Bit(stationFileBytes()).contains("[Calibration]"));
+
+    // A second start finds nothing to report.
+    boxes.clear();
+    reopen();
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST_F(SettingsPages, ThePlatformKeyIsNeitherShownNorLogged)

@@ -57,7 +57,7 @@ protected:
     QStringList calls;
 };
 
-const QDate today(2024, 3, 15);
+const QDate startUpToday(2024, 3, 15);
 
 } // namespace
 
@@ -81,8 +81,8 @@ TEST_F(StartUpTest, RunsTheStepsInOrderAndStopsWhereTheyTellIt)
         SCOPED_TRACE(c.name);
         recordstest::useFreshUserSettings();
         calls.clear();
-        EXPECT_EQ(
-            StartUp::run(recordingSteps(c.databaseOpens, c.handOver, c.loginResult, 42), today),
+        EXPECT_EQ(StartUp::run(
+                      recordingSteps(c.databaseOpens, c.handOver, c.loginResult, 42), startUpToday),
             c.exitCode);
         EXPECT_EQ(calls, c.calls);
         // Nothing is stored when the database does not open.
@@ -92,10 +92,10 @@ TEST_F(StartUpTest, RunsTheStepsInOrderAndStopsWhereTheyTellIt)
 
 TEST_F(StartUpTest, RestoresTheCounterAndRecordsTheProgramFolder)
 {
-    UserSettings::setValue("V1.0/CurrentDate", today);
+    UserSettings::setValue("V1.0/CurrentDate", startUpToday);
     UserSettings::setValue("V1.0/SerialNumber", 8);
 
-    EXPECT_EQ(StartUp::run(recordingSteps(true, false, 0, 0), today), 0);
+    EXPECT_EQ(StartUp::run(recordingSteps(true, false, 0, 0), startUpToday), 0);
     EXPECT_EQ(DailySerialCounter::value(), 8);
     EXPECT_EQ(
         UserSettings::value("V1.0/CurrentPath").toString(), QCoreApplication::applicationDirPath());
@@ -103,10 +103,22 @@ TEST_F(StartUpTest, RestoresTheCounterAndRecordsTheProgramFolder)
 
 TEST_F(StartUpTest, MissingStepsEndTheStartQuietly)
 {
-    EXPECT_EQ(StartUp::run(StartUp::Steps {}, today), 1);
+    EXPECT_EQ(StartUp::run(StartUp::Steps {}, startUpToday), 1);
     StartUp::Steps onlyDatabase;
     onlyDatabase.openDatabase = [] { return true; };
-    EXPECT_EQ(StartUp::run(onlyDatabase, today), 0);
+    EXPECT_EQ(StartUp::run(onlyDatabase, startUpToday), 0);
+}
+
+TEST_F(StartUpTest, DialogButtonsSpeakChinese)
+{
+    StartUp::prepareApplication();
+    QMessageBox box(QMessageBox::Question, "请确认", "?",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QString::fromUtf8("是")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QString::fromUtf8("否")));
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
 }
 
 TEST_F(StartUpTest, PrepareRegistersTheQueuedStringType)

@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/AxleBlock.h"
 
@@ -54,10 +54,9 @@ QByteArray httpGet(
 // passage's front record, which follow the simulated vehicle's axles.
 TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
 {
-    const QString sample = SharedTestData::path(
+    const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
-    if (!QFile::exists(sample))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
     QTemporaryDir work;
     int port = 0, frontPort = 0, cameraPort = 0;
     ASSERT_TRUE(freeLanePorts(port, frontPort, &cameraPort));

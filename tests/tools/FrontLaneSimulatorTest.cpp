@@ -1,4 +1,4 @@
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString FrontCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
-QJsonObject readJson(const QString &path)
+QJsonObject readFrontJson(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -87,8 +87,8 @@ class FrontLaneSimulator : public ::testing::TestWithParam<int>
 TEST_P(FrontLaneSimulator, HeadlessStationMeasuresWithEitherFrontDevice)
 {
     const int lidarType = GetParam();
-    const QString sample = SharedTestData::path(QStringLiteral("passages/car_sedan"));
-    const QJsonObject expected = readJson(sample + "/expected.json");
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
+    const QJsonObject expected = readFrontJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();
     const QString samplePrefix = record.left(record.size() - 5);
@@ -103,7 +103,7 @@ TEST_P(FrontLaneSimulator, HeadlessStationMeasuresWithEitherFrontDevice)
     station.close();
 
     QProcess sim;
-    sim.start(Cli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(FrontCli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
@@ -112,7 +112,7 @@ TEST_P(FrontLaneSimulator, HeadlessStationMeasuresWithEitherFrontDevice)
         << listening.data();
 
     QProcess live;
-    live.start(Cli,
+    live.start(FrontCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type",
             QString::number(bodyType), "--timeout", "100" });
     ASSERT_TRUE(live.waitForFinished(115000));

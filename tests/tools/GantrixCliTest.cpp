@@ -1,4 +1,4 @@
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 #include "support/TestPassages.h"
 
 #include <QDir>
@@ -63,9 +63,8 @@ class SamplePassages : public ::testing::TestWithParam<const char *>
 
 TEST_P(SamplePassages, MeasureAndRecordsAgreeWithTheIndependentResults)
 {
-    const QString dir = SharedTestData::path(QString("passages/") + GetParam());
-    if (!QFileInfo::exists(dir + "/expected.json"))
-        GTEST_SKIP() << "shared sample passages not present";
+    const QString dir = TestData::path(QString("passages/") + GetParam());
+    ASSERT_TRUE(QFileInfo::exists(dir + "/expected.json")) << qPrintable(dir);
     const QJsonObject expected = readJson(dir + "/expected.json");
     const QString record = dir + "/" + expected["record"].toString();
     QTemporaryDir work;

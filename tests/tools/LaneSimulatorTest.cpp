@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString LaneCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
-QJsonObject readJson(const QString &path)
+QJsonObject readLaneJson(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -78,8 +78,8 @@ class LaneSimulator : public ::testing::TestWithParam<const char *>
 // records, and the dimensions equal the expected values of the sample.
 TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 {
-    const QString sample = SharedTestData::path(QStringLiteral("passages/") + GetParam());
-    const QJsonObject expected = readJson(sample + "/expected.json");
+    const QString sample = TestData::path(QStringLiteral("passages/") + GetParam());
+    const QJsonObject expected = readLaneJson(sample + "/expected.json");
     ASSERT_FALSE(expected.isEmpty());
     const QString record = sample + "/" + expected["record"].toString();
     const QString samplePrefix = record.left(record.size() - 5);
@@ -94,7 +94,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
     station.close();
 
     QProcess sim;
-    sim.start(Cli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(LaneCli, { "sim", record, "--workdir", work.path(), "--empty-frames", "40" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
@@ -104,7 +104,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
         << listening.data();
 
     QProcess live;
-    live.start(Cli,
+    live.start(LaneCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type",
             QString::number(bodyType), "--timeout", "100" });
     ASSERT_TRUE(live.waitForFinished(115000));
@@ -136,7 +136,7 @@ TEST_P(LaneSimulator, HeadlessStationMeasuresTheSimulatedPassage)
 
     // The JSON line is what the offline measurement of the written records gives.
     QProcess measure;
-    measure.start(Cli,
+    measure.start(LaneCli,
         { "measure", work.filePath(prefix + "0.rec"), "--no-wait", "--workdir", work.path(),
             "--body-type", QString::number(bodyType) });
     ASSERT_TRUE(measure.waitForFinished(60000));
@@ -176,6 +176,68 @@ INSTANTIATE_TEST_SUITE_P(SamplePassages, LaneSimulator,
     ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box", "tractor_box_semitrailer",
         "tractor_flatbed_semitrailer"));
 
+// Sedans one after the other with short gaps: the first is in the lane before the station
+// has seen it empty and is waited out; the second (after a gap the station can
+// arm in) is measured whole; the third enters while the second is still being
+// processed and is waited out; the fourth is measured whole. No passage ever
+// begins in the middle of a vehicle.
+TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
+{
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
+    const QJsonObject expected = readLaneJson(sample + "/expected.json");
+    ASSERT_FALSE(expected.isEmpty());
+    const QString record = sample + "/" + expected["record"].toString();
+    const QString samplePrefix = record.left(record.size() - 5);
+
+    QTemporaryDir work;
+    int sidePort = 0, frontPort = 0;
+    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
+    QFile station(work.filePath("VUD4odorOreruv.ini"));
+    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+    station.write(stationFile(sidePort, frontPort));
+    station.close();
+
+    QProcess sim;
+    sim.start(LaneCli,
+        { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--loop",
+            "--gap-frames", "60" });
+    sim.setReadChannel(QProcess::StandardOutput);
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+
+    QProcess live;
+    live.start(LaneCli,
+        { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "1",
+            "--passages", "2", "--timeout", "150" });
+    ASSERT_TRUE(live.waitForFinished(170000));
+    const QByteArray liveErr = live.readAllStandardError();
+    sim.kill();
+    sim.waitForFinished(30000);
+    ASSERT_EQ(live.exitCode(), 0) << liveErr.data();
+    EXPECT_TRUE(liveErr.contains("车道内有车辆，请等待车辆驶离")) << liveErr.data();
+
+    const QList<QByteArray> lines = live.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const auto sent = frameBeams(samplePrefix + "1.rec");
+    ASSERT_FALSE(sent.empty());
+    for (const QByteArray &line : lines) {
+        const QJsonObject result = QJsonDocument::fromJson(line).object();
+        ASSERT_EQ(result["result"].toString(), "ok") << line.data();
+        const QString prefix = result["recordprefix"].toString();
+        // The whole vehicle, from its first frame to its last.
+        for (const char *side : { "1.rec", "0.rec" }) {
+            const auto written = frameBeams(work.filePath(prefix + side));
+            EXPECT_TRUE(written == frameBeams(samplePrefix + side))
+                << prefix.toStdString() << side << ": " << written.size() << " frames of "
+                << sent.size();
+        }
+        EXPECT_EQ(result["width"].toInt(), expected["measure"].toObject()["width"].toInt());
+        EXPECT_EQ(result["height"].toInt(), expected["measure"].toObject()["height"].toInt());
+    }
+    // Nothing was recorded of the vehicles that were waited out.
+    EXPECT_EQ(QDir(work.filePath("Datas/1")).entryList({ "*0.rec" }, QDir::Files).size(), 2);
+}
+
 // A station whose scanners are not there: `live` names the device and ends with 4.
 TEST(LaneSimulatorLive, MissingScannerEndsWithFourAndNamesIt)
 {
@@ -187,7 +249,7 @@ TEST(LaneSimulatorLive, MissingScannerEndsWithFourAndNamesIt)
     station.write(stationFile(sidePort, frontPort));
     station.close();
     QProcess live;
-    live.start(Cli, { "live", "--workdir", work.path(), "--timeout", "30" });
+    live.start(LaneCli, { "live", "--workdir", work.path(), "--timeout", "30" });
     ASSERT_TRUE(live.waitForFinished(60000));
     EXPECT_EQ(live.exitCode(), 4);
     const QByteArray err = live.readAllStandardError();
@@ -211,7 +273,7 @@ TEST(LaneSimulatorLive, BadOptionsAndAMissingRecordAreRefused)
     };
     for (const Case &c : cases) {
         QProcess p;
-        p.start(Cli, c.args);
+        p.start(LaneCli, c.args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
     }

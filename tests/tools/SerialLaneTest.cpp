@@ -1,5 +1,5 @@
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
@@ -19,9 +19,9 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString SerialCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
-QJsonObject lastJsonLine(const QByteArray &out)
+QJsonObject serialLastJsonLine(const QByteArray &out)
 {
     return QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
 }
@@ -38,7 +38,7 @@ struct LaneRun {
 void runLane(
     const QTemporaryDir &work, bool frontScanner, const QStringList &liveOptions, LaneRun &run)
 {
-    const QString sample = SharedTestData::path(
+    const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
     ASSERT_TRUE(QFile::exists(sample));
     int port = 0, frontPort = 0;
@@ -57,14 +57,14 @@ void runLane(
     QDir(work.path()).mkpath("Datas/3");
 
     QProcess sim;
-    sim.start(Cli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(SerialCli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "125" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     run.listening = sim.readLine();
 
     QProcess live;
-    live.start(Cli,
+    live.start(SerialCli,
         QStringList { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type",
             "3", "--timeout", "100" }
             + liveOptions);
@@ -72,7 +72,7 @@ void runLane(
     run.liveErr = live.readAllStandardError();
     ASSERT_EQ(live.exitCode(), 0) << run.liveErr.data();
     ASSERT_TRUE(sim.waitForFinished(30000));
-    run.result = lastJsonLine(live.readAllStandardOutput());
+    run.result = serialLastJsonLine(live.readAllStandardOutput());
     ASSERT_EQ(run.result["result"].toString(), "ok");
     run.prefix = work.filePath(run.result["recordprefix"].toString());
 }
@@ -98,11 +98,11 @@ TEST(SerialLane, TheLightCurtainOfAPassageGivesTheKingpin)
             EXPECT_EQ(RecordTokenizer::tokenise(line).value(2).size(), 96);
     }
     QProcess measure;
-    measure.start(Cli,
+    measure.start(SerialCli,
         { "measure", run.prefix + "0.rec", "--no-wait", "--workdir", work.path(), "--body-type",
             "3", "--light-curtain" });
     ASSERT_TRUE(measure.waitForFinished(60000));
-    const QJsonObject offline = lastJsonLine(measure.readAllStandardOutput());
+    const QJsonObject offline = serialLastJsonLine(measure.readAllStandardOutput());
     EXPECT_GT(run.result["kingpin"].toInt(), 20000);
     EXPECT_LT(run.result["kingpin"].toInt(), 30000);
     EXPECT_EQ(run.result["kingpin"].toInt(), offline["kingpin"].toInt());

@@ -1,7 +1,7 @@
 // The lane's LED sign: the simulator's sign reads the frames a station writes,
 // and the headless station drives the sign and sends the result datagram.
 #include "support/LanePorts.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include "SignFrameReader.h"
 #include "acquisition/sign/SerialSignFrame.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
+const QString SignCli = QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli");
 
 QString u(const char *text)
 {
@@ -79,10 +79,9 @@ TEST(SignFrameReader, AHeaderWithoutTailOrWithWrongLengthsIsReported)
 // result datagram to the lane host.
 TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram)
 {
-    const QString sample = SharedTestData::path(
+    const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
-    if (!QFile::exists(sample))
-        GTEST_SKIP() << "no shared passages";
+    ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
     QTemporaryDir work;
     QTemporaryDir config;
     int port = 0, frontPort = 0;
@@ -108,7 +107,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
 
     QProcess sim;
     sim.setProcessEnvironment(env);
-    sim.start(Cli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
+    sim.start(SignCli, { "sim", sample, "--workdir", work.path(), "--empty-frames", "40" });
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     const QByteArray listening = sim.readLine();
@@ -116,7 +115,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
 
     QProcess live;
     live.setProcessEnvironment(env);
-    live.start(Cli,
+    live.start(SignCli,
         { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "3",
             "--timeout", "100" });
     ASSERT_TRUE(live.waitForFinished(115000));

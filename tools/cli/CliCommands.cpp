@@ -150,7 +150,8 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
         "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
         "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
-        "gantrix-cli live [options] | gantrix-cli judge ... | gantrix-cli report SERIAL [--workdir DIR] [--out FILE.pdf])\n",
+        "gantrix-cli live [options] | gantrix-cli judge ... | gantrix-cli report SERIAL [--workdir "
+        "DIR] [--out FILE.pdf])\n",
         message.toLocal8Bit().constData());
     return 1;
 }
@@ -219,8 +220,6 @@ int CliCommands::measure(const QStringList &arguments)
     } r;
     QObject::connect(&engine, &Gantrix::Processing,
         [](const QString &info) { std::fprintf(stderr, "%s\n", info.toUtf8().constData()); });
-    QObject::connect(&engine, &Gantrix::FileReadFailed, [&] { result = "file_read_failed"; });
-    QObject::connect(&engine, &Gantrix::VehicleSpeedIsOverSpeed, [&] { result = "over_speed"; });
     QObject::connect(&engine, &Gantrix::ScanComplete,
         [&](int length, int width, int height, int leftfender, int rightfender, int cargoboxwidth,
             int cargoboxlength, const std::string &imagename) {
@@ -239,6 +238,7 @@ int CliCommands::measure(const QStringList &arguments)
     engine.SetPresentBefore(true);
     engine.ProcessPassage();
     engine.ClearPresence();
+    result = PassageResult::name(engine.LastResult());
 
     const Passage &p = engine.CurrentPassage();
     auto field = [](const char *name, int v) {
@@ -251,9 +251,16 @@ int CliCommands::measure(const QStringList &arguments)
         + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
         + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
         + ",\"rightspeed\":" + number(p.rightSpeed) + "}");
-    if (result == "ok")
+    switch (engine.LastResult()) {
+    case PassageResult::Ok:
         return 0;
-    return result == "over_speed" ? 3 : 2;
+    case PassageResult::OverSpeed:
+        return 3;
+    case PassageResult::NoVehicle:
+        return 4;
+    default:
+        return 2;
+    }
 }
 
 namespace {

@@ -8,7 +8,7 @@ namespace {
 
 using Pair = LimitJudgement::Pair;
 
-int usage(const QString &message)
+int judgeUsage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli judge: %s (usage: gantrix-cli judge --check-type 0|1 --category CODE "
@@ -110,7 +110,7 @@ int JudgeCommand::run(const QStringList &arguments)
     LimitJudgement::JudgeInput input;
     const QString error = parse(arguments, input);
     if (!error.isEmpty())
-        return usage(error);
+        return judgeUsage(error);
     LimitJudgement::JudgeResult result; // all ten preset to 1
     LimitJudgement::judgeResult(input, result);
     const QByteArray line = toJson(result) + '\n';

@@ -5,7 +5,9 @@
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
+#include "engine/PassageResults.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
@@ -45,7 +47,7 @@ constexpr int ExitNoDevice = 4;
 constexpr int ExitTimeout = 5;
 constexpr int ExitNoBackground = 6;
 
-int usage(const QString &message)
+int liveUsage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
@@ -102,12 +104,12 @@ QString parse(const QStringList &args, LiveOptions &o)
     return {};
 }
 
-void say(const QString &line)
+void liveSay(const QString &line)
 {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
-QByteArray jsonString(const QString &s)
+QByteArray liveJsonString(const QString &s)
 {
     QByteArray out = "\"";
     for (QChar c : s) {
@@ -122,8 +124,10 @@ QByteArray jsonString(const QString &s)
 }
 
 // The result of one passage, as `measure` prints it plus the record prefix.
-struct PassageResult {
-    QByteArray result = "ok";
+struct LivePassageLine {
+    QByteArray result = PassageResults::Ok;
+    // The device whose loss ended the passage (its key), for device_lost.
+    QString device;
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
         cargoboxlength = 0;
     QString imagename;
@@ -135,20 +139,24 @@ struct PassageResult {
             return QByteArray(",\"") + name + "\":" + QByteArray::number(v);
         };
         auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
-        return "{\"result\":\"" + result + "\"" + field("length", length) + field("width", width)
-            + field("height", height) + field("leftfender", leftfender)
+        const QByteArray lost
+            = device.isEmpty() ? QByteArray() : ",\"device\":" + liveJsonString(device);
+        return "{\"result\":\"" + result + "\"" + lost + field("length", length)
+            + field("width", width) + field("height", height) + field("leftfender", leftfender)
             + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
-            + field("cargoboxlength", cargoboxlength) + ",\"imagename\":" + jsonString(imagename)
-            + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
-            + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
-            + ",\"rightspeed\":" + number(p.rightSpeed)
-            + ",\"recordprefix\":" + jsonString(engine.RecordPrefix()) + "}";
+            + field("cargoboxlength", cargoboxlength)
+            + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
+            + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
+            + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+            + ",\"recordprefix\":" + liveJsonString(engine.RecordPrefix()) + "}";
     }
 };
 
-// Names the devices that did not connect, in one line.
+// Names the devices that did not connect and why, in one line.
 QString missingDevices(const Gantrix &engine)
 {
+    if (!engine.StartUpFailures().isEmpty())
+        return engine.StartUpFailures().join("; ");
     QStringList missing;
     if (!engine.FrontConnected() && !engine.DistanceSensorOpened()) {
         const QString why = engine.FrontScanner()->lastError();
@@ -187,6 +195,7 @@ public:
 
     void measuring() { m_sign.controlSpeed(QString()); }
     void overSpeed() { m_sign.overSpeed(); }
+    void noVehicle() { m_sign.noVehicle(); }
     void result(int length, int width, int height, int leftfender)
     {
         // Without a job there is no reference to judge against: the plain header.
@@ -203,7 +212,7 @@ public:
             r.leftFender = ResultDisplay::measuredText(leftfender);
         if (m_orvel->writeDatagram(RemoteControlProtocol::orvelDatagram(r), m_server, m_serverPort)
             < 0)
-            say("gantrix-cli live: result datagram not sent: " + m_orvel->errorString());
+            liveSay("gantrix-cli live: result datagram not sent: " + m_orvel->errorString());
     }
 
 private:
@@ -234,21 +243,51 @@ public:
     {
         // Printed where they are emitted, so that none is lost when the last passage ends the run.
         QObject::connect(
-            &m_engine, &Gantrix::Processing, this, [](const QString &info) { say(info); },
+            &m_engine, &Gantrix::Processing, this, [](const QString &info) { liveSay(info); },
             Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::NoticeRequested, this,
-            [](const QString &title, const QString &text) { say(title + ": " + text); },
+            [](const QString &title, const QString &text) { liveSay(title + ": " + text); },
             Qt::DirectConnection);
         // The pipeline runs on a scanner thread inside the station lock: take its
         // results there, while the passage's values are still the engine's, and
         // report them on this thread.
         QObject::connect(
             &m_engine, &Gantrix::FileReadFailed, this,
-            [this] { finishPassage("file_read_failed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::FileReadFailed); }, Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
-            [this] { finishPassage("over_speed"); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResults::OverSpeed); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLostInPassage, this,
+            [this](int device) {
+                finishPassage(PassageResults::DeviceLost, DeviceSupervisor::deviceKey(device));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceLost, this,
+            [](int device, const QString &reason) {
+                liveSay(QStringLiteral("gantrix-cli live: %1 (%2: %3)")
+                            .arg(DeviceSupervisor::lostText(device),
+                                DeviceSupervisor::deviceKey(device), reason));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::DeviceRestored, this,
+            [](int device) {
+                liveSay(QStringLiteral("gantrix-cli live: %1 (%2)")
+                            .arg(DeviceSupervisor::restoredText(device),
+                                DeviceSupervisor::deviceKey(device)));
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::NoVehicle, this,
+            [this] { finishPassage(PassageResults::NoVehicle); }, Qt::DirectConnection);
+        // The lane and the axle events, on this thread.
+        QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
+            [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
+        QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
+        QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { m_inLane = false; });
         QObject::connect(
             &m_engine, &Gantrix::ScanComplete, this,
             [this](int length, int width, int height, int leftfender, int rightfender,
@@ -261,22 +300,29 @@ public:
                 m_current.cargoboxwidth = cargoboxwidth;
                 m_current.cargoboxlength = cargoboxlength;
                 m_current.imagename = QString::fromStdString(imagename);
-                finishPassage("ok");
+                finishPassage(PassageResults::Ok);
             },
             Qt::DirectConnection);
 
         setUpAuxiliaryDevices();
         if (!m_engine.InitSystem()) {
-            say("gantrix-cli live: " + missingDevices(m_engine));
+            liveSay("gantrix-cli live: " + missingDevices(m_engine));
             return ExitNoDevice;
         }
         if (!takeBackground())
             return ExitNoBackground;
 
         QTimer::singleShot(m_options.timeout * 1000, this, [this] {
-            say(QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured")
+            QString lost;
+            for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
+                if (m_engine.Supervisor().isLost(device))
+                    lost += QStringLiteral("; %1 is lost").arg(DeviceSupervisor::deviceKey(device));
+            }
+            liveSay(
+                QStringLiteral("gantrix-cli live: %1 s passed before %2 passage(s) were measured%3")
                     .arg(m_options.timeout)
-                    .arg(m_options.passages));
+                    .arg(m_options.passages)
+                    .arg(lost));
             QCoreApplication::exit(ExitTimeout);
         });
         arm();
@@ -288,7 +334,8 @@ private:
     {
         if (m_options.background == "load") {
             if (!m_engine.LoadBackground()) {
-                say("gantrix-cli live: cannot load Background/Left.bkg and Background/Right.bkg");
+                liveSay(
+                    "gantrix-cli live: cannot load Background/Left.bkg and Background/Right.bkg");
                 return false;
             }
         } else if (m_options.background == "synthetic") {
@@ -306,9 +353,10 @@ private:
         if (m_engine.StartMeasure()) {
             if (m_axles) {
                 m_axleEvents.clear();
+                m_inLane = false;
                 m_axles->startPolling();
             }
-            say(QStringLiteral("gantrix-cli live: measuring"));
+            liveSay(QStringLiteral("gantrix-cli live: measuring"));
             m_outputs.measuring();
             return;
         }
@@ -316,19 +364,19 @@ private:
     }
 
     // On the scanner thread, inside the pipeline.
-    void finishPassage(const QByteArray &result)
+    void finishPassage(const QByteArray &result, const QString &device = {})
     {
-        PassageResult r = m_current;
+        LivePassageLine r = m_current;
         m_current = {};
-        if (result != "ok")
+        if (result != PassageResults::Ok)
             r = {};
         r.result = result;
+        r.device = device;
         const QByteArray line = r.json(m_engine);
         const QString prefix = m_engine.RecordPrefix();
         const int kingpin = m_engine.KingpinPosition();
         QMetaObject::invokeMethod(
-            this,
-            [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
+            this, [this, r, line, prefix, kingpin] { report(r, auxiliary(line, prefix, kingpin)); },
             Qt::QueuedConnection);
     }
 
@@ -349,7 +397,7 @@ private:
         if (userFlag("V1.0/MeasureWeight") && userFlag("V1.0/CheckWeight")) {
             m_scale = std::make_unique<WeighingUnit>();
             if (!m_scale->open(userNumber("V1.0/WeightComPort"), userNumber("V1.0/WeightBaud")))
-                say(QStringLiteral("gantrix-cli live: the scale's line does not open"));
+                liveSay(QStringLiteral("gantrix-cli live: the scale's line does not open"));
             QObject::connect(
                 &m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
             m_scale->timer().start();
@@ -358,10 +406,24 @@ private:
             m_axles = std::make_unique<AxleSensor>(m_engine.FrontScanner());
             if (!m_axles->open(
                     userNumber("V1.0/AxisDistancePort"), userNumber("V1.0/AxisDistanceBaud")))
-                say(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
-            QObject::connect(
-                &m_axles->timer(), &QTimer::timeout, this, [this] { m_axles->poll(m_axleEvents); });
+                liveSay(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
+            QObject::connect(&m_axles->timer(), &QTimer::timeout, this, [this] { pollAxles(); });
         }
+    }
+
+    // Only the axle events between the vehicle entering and leaving belong to
+    // its passage: those from before (or from waiting for an empty lane) go.
+    void vehicleIn()
+    {
+        m_axleEvents.clear();
+        m_inLane = true;
+    }
+    void pollAxles()
+    {
+        std::vector<AxleEvent> events;
+        m_axles->poll(events);
+        if (m_inLane)
+            m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
     }
 
     // Adds the weight and the axle distances to a passage's line; the axle
@@ -394,12 +456,14 @@ private:
         return line;
     }
 
-    void report(const PassageResult &r, const QByteArray &line)
+    void report(const LivePassageLine &r, const QByteArray &line)
     {
-        if (r.result == "ok")
+        if (r.result == PassageResults::Ok)
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
-        else if (r.result == "over_speed")
+        else if (r.result == PassageResults::OverSpeed)
             m_outputs.overSpeed();
+        else if (r.result == PassageResults::NoVehicle)
+            m_outputs.noVehicle();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -413,11 +477,12 @@ private:
     Gantrix &m_engine;
     LiveOptions m_options;
     LiveOutputs &m_outputs;
-    PassageResult m_current;
+    LivePassageLine m_current;
     int m_measured = 0;
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
     std::vector<AxleEvent> m_axleEvents;
+    bool m_inLane = false;
 };
 
 } // namespace
@@ -426,9 +491,9 @@ int LiveCommand::run(const QStringList &arguments)
 {
     LiveOptions o;
     if (const QString error = parse(arguments, o); !error.isEmpty())
-        return usage(error);
+        return liveUsage(error);
     if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
-        return usage("cannot enter " + o.workdir);
+        return liveUsage("cannot enter " + o.workdir);
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())

@@ -17,7 +17,7 @@
 
 namespace {
 
-int usage(const QString &message)
+int reportUsage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli report: %s (usage: gantrix-cli report SERIAL [--workdir DIR] "
@@ -26,7 +26,7 @@ int usage(const QString &message)
     return 1;
 }
 
-QByteArray jsonString(const QString &s)
+QByteArray reportJsonString(const QString &s)
 {
     QByteArray out = "\"";
     for (const QChar c : s) {
@@ -43,12 +43,12 @@ QByteArray jsonString(const QString &s)
 int finish(int status, const char *result, const QString &serial, const QString &detail = {},
     const QString &pdf = {})
 {
-    QByteArray line = "{\"result\":" + jsonString(QString::fromLatin1(result))
-        + ",\"serialnumber\":" + jsonString(serial);
+    QByteArray line = "{\"result\":" + reportJsonString(QString::fromLatin1(result))
+        + ",\"serialnumber\":" + reportJsonString(serial);
     if (!pdf.isEmpty())
-        line += ",\"pdf\":" + jsonString(pdf) + ",\"pages\":1";
+        line += ",\"pdf\":" + reportJsonString(pdf) + ",\"pages\":1";
     if (!detail.isEmpty())
-        line += ",\"message\":" + jsonString(detail);
+        line += ",\"message\":" + reportJsonString(detail);
     line += "}\n";
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
@@ -95,24 +95,24 @@ int ReportCommand::run(const QStringList &args)
         const QString &a = args[i];
         if (a == "--workdir" || a == "--out") {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                return usage(a + " needs a value");
+                return reportUsage(a + " needs a value");
             (a == "--workdir" ? workdir : out) = args[++i];
         } else if (a.startsWith("--")) {
-            return usage("unknown option " + a);
+            return reportUsage("unknown option " + a);
         } else if (serial.isEmpty()) {
             serial = a;
         } else {
-            return usage("more than one serial number given");
+            return reportUsage("more than one serial number given");
         }
     }
     if (serial.isEmpty())
-        return usage("no serial number given");
+        return reportUsage("no serial number given");
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return usage("the report needs the GUI application (ReportCommand::main)");
+        return reportUsage("the report needs the GUI application (ReportCommand::main)");
     if (!out.isEmpty())
         out = QFileInfo(out).absoluteFilePath(); // before entering the working folder
     if (!workdir.isEmpty() && !QDir::setCurrent(workdir))
-        return usage("cannot enter the working folder " + workdir);
+        return reportUsage("cannot enter the working folder " + workdir);
 
     QString error;
     if (!openDatabase(error))

@@ -36,18 +36,21 @@ struct SimOptions {
     double rate = 25.0;
     int emptyFrames = 75;
     bool loop = false;
+    int queue = 1;
+    int gapFrames = -1;
     int weight = -1; // the scale's weight; none without
     std::vector<int> axles; // axle offsets behind the front; no axle sensor without
     int axleSensorAt = -1; // front distance of the axle sensor; the passage's first by default
     bool cameras = false;
+    std::vector<SimulatedLane::Drop> drops;
 };
 
 int usage(const QString &message)
 {
     std::fprintf(stderr,
         "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [--workdir DIR] [--rate HZ] "
-        "[--empty-frames N] [--loop] [--weight KG] [--axles MM,MM,...] [--axle-sensor-at MM] "
-        "[--cameras])\n",
+        "[--empty-frames N] [--loop] [--queue N] [--gap-frames N] [--weight KG] [--axles "
+        "MM,MM,...] [--axle-sensor-at MM] [--cameras] [--drop DEVICE:FRAME:FRAMES]...)\n",
         message.toLocal8Bit().constData());
     return 1;
 }
@@ -76,6 +79,13 @@ QString parse(const QStringList &args, SimOptions &o)
                 return "--empty-frames needs a number of frames";
         } else if (a == "--loop") {
             o.loop = true;
+        } else if (a == "--queue") {
+            if (!value(v) || (o.queue = v.toInt(&ok), !ok) || o.queue < 1 || o.queue > 100000)
+                return "--queue needs a number of vehicles";
+        } else if (a == "--gap-frames") {
+            if (!value(v) || (o.gapFrames = v.toInt(&ok), !ok) || o.gapFrames < 0
+                || o.gapFrames > 100000)
+                return "--gap-frames needs a number of frames";
         } else if (a == "--weight") {
             if (!value(v) || (o.weight = v.toInt(&ok), !ok) || o.weight < 0 || o.weight > 999999)
                 return "--weight needs a weight in kg (0 to 999999)";
@@ -93,6 +103,21 @@ QString parse(const QStringList &args, SimOptions &o)
                 return "--axle-sensor-at needs a front distance in mm";
         } else if (a == "--cameras") {
             o.cameras = true;
+        } else if (a == "--drop") {
+            const QStringList parts = value(v) ? v.split(':') : QStringList();
+            SimulatedLane::Drop drop;
+            bool frameOk = false;
+            bool countOk = false;
+            if (parts.size() == 3) {
+                drop.device = parts[0];
+                drop.atFrame = parts[1].toInt(&frameOk);
+                drop.frames = parts[2].toInt(&countOk);
+            }
+            if (!frameOk || !countOk || drop.atFrame < 0 || drop.frames < 1
+                || !QStringList { "left", "right", "front" }.contains(drop.device))
+                return "--drop needs left, right or front, the frame and the number of frames "
+                       "(left:200:100)";
+            o.drops.push_back(drop);
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
         } else if (o.record.isEmpty()) {
@@ -161,6 +186,8 @@ std::unique_ptr<SimulatedDevice> rslScanner()
     const int port = PrivateProfile::readInt("TCP", "FrontPort", 2111);
     auto device = std::make_unique<SimulatedRsl430Scanner>(QHostAddress(station), quint16(port),
         calibration("FrontX", 5500), calibration("FrontY", 1900));
+    device->setSourceAddress(
+        QHostAddress(PrivateProfile::readString("TCP", "IPFront", "192.168.60.5")));
     device->setWarning(warnFrontGeometry);
     return device;
 }
@@ -242,6 +269,8 @@ int SimCommand::run(const QStringList &arguments)
     options.rate = o.rate;
     options.emptyFrames = o.emptyFrames;
     options.loop = o.loop;
+    options.queue = o.queue;
+    options.gapFrames = o.gapFrames;
     SimulatedLane lane(passage, options);
     const int port = PrivateProfile::readInt("TCP", "Port", 9008);
     lane.addDevice(sideScanner(passage, true, port));
@@ -285,6 +314,10 @@ int SimCommand::run(const QStringList &arguments)
     for (const auto &device : lane.devices()) {
         if (auto *scanner = qobject_cast<SimulatedRod4Scanner *>(device.get()))
             scanner->setCommandLog([](const QString &line) { say(line); });
+    }
+    for (const SimulatedLane::Drop &drop : o.drops) {
+        if (!lane.addDrop(drop))
+            return usage("--drop: the lane has no " + drop.device + " scanner to drop");
     }
 
     if (!lane.start(error)) {

@@ -13,7 +13,7 @@ namespace {
 // station's neighbour test; they show the empty lane.
 constexpr double SteepestCos = 0.7072;
 // The station counts a beam as foreground only more than 50 mm before its background.
-constexpr int ForegroundMargin = 51;
+constexpr int SceneForegroundMargin = 51;
 
 } // namespace
 
@@ -50,7 +50,7 @@ int FrontScene::faceRange(int beam, int distance, int laneRange) const
         ++r;
     if ((long long)std::trunc(double(r) * c) != distance || r > Rod4Telegram::MaxRange)
         return -1;
-    return laneRange - r >= ForegroundMargin ? int(r) : -1;
+    return laneRange - r >= SceneForegroundMargin ? int(r) : -1;
 }
 
 int FrontScene::faceBeams(int distance, int first, int last) const

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -50,9 +51,10 @@ QString SimulatedCamera::description() const
 
 void SimulatedCamera::sendFrame(const LaneFrame &frame)
 {
-    if (frame.vehicle != m_vehicle || std::abs(frame.frontDistance - m_distance) > 200) {
-        m_vehicle = frame.vehicle;
-        m_distance = frame.frontDistance;
+    m_framesSinceVehicle = frame.vehicle ? 0 : m_framesSinceVehicle + 1;
+    const bool inView = frame.vehicle || (m_vehicle && m_framesSinceVehicle <= VehicleHoldFrames);
+    if (inView != m_vehicle) {
+        m_vehicle = inView;
         m_stale = true;
     }
 }
@@ -106,23 +108,66 @@ void SimulatedCamera::answer(QTcpSocket *socket, const QByteArray &request)
     socket->disconnectFromHost();
 }
 
-// The lane seen from above: the road, its edges and, while a vehicle passes, a
-// block whose front follows the front distance.
+// The lane as the camera sees it: the road running away between its edge
+// lines and, while a vehicle is in view, its front (camera 1) or its rear
+// (camera 2): body, windscreen or doors, lights, plate and wheels.
+QImage SimulatedCamera::render(int number, bool vehicle)
+{
+    QImage image(640, 360, QImage::Format_RGB888);
+    image.fill(QColor(150, 190, 225)); // sky
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 75, 80));
+    p.drawPolygon(QPolygon({ { 0, 360 }, { 640, 360 }, { 390, 140 }, { 250, 140 } }));
+    p.setBrush(QColor(90, 140, 70));
+    p.drawPolygon(QPolygon({ { 0, 140 }, { 250, 140 }, { 0, 360 } }));
+    p.drawPolygon(QPolygon({ { 640, 140 }, { 390, 140 }, { 640, 360 } }));
+    p.setPen(QPen(QColor(235, 235, 235), 6));
+    p.drawLine(40, 360, 262, 140);
+    p.drawLine(600, 360, 378, 140);
+    p.setPen(Qt::NoPen);
+    if (vehicle) {
+        const QRect body(170, 60, 300, 250);
+        // Wheels under the body.
+        p.setBrush(QColor(25, 25, 25));
+        p.drawRoundedRect(QRect(185, 290, 60, 55), 8, 8);
+        p.drawRoundedRect(QRect(395, 290, 60, 55), 8, 8);
+        if (number == 1) {
+            p.setBrush(QColor(30, 90, 170)); // cab
+            p.drawRoundedRect(body, 14, 14);
+            p.setBrush(QColor(170, 215, 240)); // windscreen
+            p.drawRoundedRect(QRect(190, 80, 260, 95), 8, 8);
+            p.setBrush(QColor(50, 50, 55)); // grille
+            p.drawRect(QRect(230, 200, 180, 55));
+            p.setBrush(QColor(255, 240, 150)); // headlights
+            p.drawEllipse(QRect(185, 210, 34, 30));
+            p.drawEllipse(QRect(421, 210, 34, 30));
+        } else {
+            p.setBrush(QColor(215, 215, 210)); // cargo box
+            p.drawRect(body);
+            p.setPen(QPen(QColor(120, 120, 120), 3)); // doors
+            p.drawLine(320, 66, 320, 270);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(210, 30, 30)); // tail lights
+            p.drawRect(QRect(178, 275, 36, 18));
+            p.drawRect(QRect(426, 275, 36, 18));
+        }
+        p.setBrush(QColor(240, 200, 0)); // plate
+        p.drawRect(QRect(280, 268, 80, 26));
+        p.setBrush(QColor(20, 20, 20)); // its characters, as bars (no fonts here)
+        for (int x = 288; x < 352; x += 12)
+            p.drawRect(QRect(x, 273, 6, 16));
+    }
+    p.end();
+    return image;
+}
+
 QByteArray SimulatedCamera::picture()
 {
     if (!m_stale && !m_picture.isEmpty())
         return m_picture;
-    QImage image(640, 360, QImage::Format_RGB888);
-    image.fill(QColor(70, 75, 80));
-    QPainter p(&image);
-    p.fillRect(0, 60, 640, 8, QColor(230, 230, 230));
-    p.fillRect(0, 292, 640, 8, QColor(230, 230, 230));
-    p.fillRect(m_number == 1 ? 20 : 600, 150, 20, 60, QColor(240, 200, 0));
-    if (m_vehicle) {
-        const int x = std::clamp(40 + (30000 - m_distance) / 50, 0, 600);
-        p.fillRect(QRect(x - 300, 110, 300, 140), QColor(30, 90, 170));
-    }
-    p.end();
+    const QImage image = render(m_number, m_vehicle);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("snapshot.jpg"));
     QByteArray jpeg;

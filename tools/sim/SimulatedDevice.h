@@ -26,4 +26,10 @@ public:
     virtual void sendFrame(const LaneFrame &frame) = 0;
     // The frames sent are going out; false while the device still has data queued.
     virtual bool isFlushed() const { return true; }
+    // The name a drop schedule uses ("left", "right", "front"); empty when the
+    // device cannot be dropped.
+    virtual QString dropName() const { return {}; }
+    // Drops the device off the lane (its connection is cut and nobody answers
+    // at its address) and brings it back.
+    virtual void setDropped(bool dropped) { Q_UNUSED(dropped); }
 };

@@ -20,6 +20,29 @@ void SimulatedLane::addDevice(std::unique_ptr<SimulatedDevice> device)
     m_devices.push_back(std::move(device));
 }
 
+bool SimulatedLane::addDrop(const Drop &drop)
+{
+    const bool known = std::any_of(m_devices.begin(), m_devices.end(),
+        [&](const auto &d) { return !d->dropName().isEmpty() && d->dropName() == drop.device; });
+    if (known)
+        m_drops.push_back(drop);
+    return known;
+}
+
+void SimulatedLane::applyDrops()
+{
+    for (const Drop &drop : m_drops) {
+        const bool starts = m_framesPlayed == drop.atFrame;
+        const bool ends = m_framesPlayed == drop.atFrame + drop.frames;
+        if (!starts && !ends)
+            continue;
+        for (const auto &device : m_devices) {
+            if (device->dropName() == drop.device)
+                device->setDropped(starts);
+        }
+    }
+}
+
 bool SimulatedLane::start(QString &error)
 {
     for (const auto &device : m_devices) {
@@ -37,9 +60,27 @@ bool SimulatedLane::allReady() const
         m_devices.begin(), m_devices.end(), [](const auto &d) { return d->isReady(); });
 }
 
+// The empty lane before the first vehicle; the next ones follow the gap.
+int SimulatedLane::leadFrames() const
+{
+    return m_vehicle == 0 ? m_options.emptyFrames : 0;
+}
+
+int SimulatedLane::afterFrames() const
+{
+    if (lastVehicle())
+        return m_options.emptyFrames;
+    return m_options.gapFrames < 0 ? m_options.emptyFrames : m_options.gapFrames;
+}
+
+bool SimulatedLane::lastVehicle() const
+{
+    return !m_options.loop && m_vehicle + 1 >= std::max(1, m_options.queue);
+}
+
 LaneFrame SimulatedLane::frameAt(int index) const
 {
-    const int before = m_options.emptyFrames;
+    const int before = leadFrames();
     if (index < before)
         return m_passage.emptyFrame(m_passage.firstDistance());
     if (index < before + m_passage.slotCount())
@@ -61,6 +102,10 @@ void SimulatedLane::tick()
         return;
     if (m_index < 0 && allReady())
         m_index = 0;
+    if (m_index >= 0) {
+        applyDrops();
+        ++m_framesPlayed;
+    }
     const LaneFrame frame
         = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
     // The distance sources go first; the side scanners follow half a period
@@ -72,13 +117,15 @@ void SimulatedLane::tick()
         return;
 
     ++m_index;
-    const int total = 2 * m_options.emptyFrames + m_passage.slotCount();
+    const int total = leadFrames() + m_passage.slotCount() + afterFrames();
     if (m_index < total)
         return;
     ++m_played;
     emit passagePlayed(m_played);
-    if (m_options.loop) {
-        m_index = m_options.emptyFrames; // the trailing empty frames lead into the next passage
+    if (!lastVehicle()) {
+        // The frames after this vehicle were the gap before the next one.
+        ++m_vehicle;
+        m_index = 0;
         return;
     }
     m_done = true;

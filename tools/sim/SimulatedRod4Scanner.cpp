@@ -148,6 +148,28 @@ void SimulatedRod4Scanner::sendFrame(const LaneFrame &frame)
     m_client->write(Rod4Telegram::polar(++m_scanNumber, m_scene->ranges(frame, m_first, m_last)));
 }
 
+void SimulatedRod4Scanner::setDropped(bool dropped)
+{
+    if (dropped) {
+        m_streaming = false;
+        if (m_client) {
+            QObject::disconnect(m_client, nullptr, this, nullptr);
+            m_client->abort();
+            m_client->deleteLater();
+            m_client = nullptr;
+        }
+        m_server.close();
+        log(QStringLiteral("dropped off the lane"));
+        return;
+    }
+    if (m_server.isListening())
+        return;
+    if (m_server.listen(m_address, m_port))
+        log(QStringLiteral("back on the lane"));
+    else
+        log(QStringLiteral("cannot listen again: %1").arg(m_server.errorString()));
+}
+
 bool SimulatedRod4Scanner::isFlushed() const
 {
     return !m_client || m_client->bytesToWrite() == 0;

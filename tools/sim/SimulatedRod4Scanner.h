@@ -32,6 +32,8 @@ public:
     int stage() const override { return m_stage; }
     void sendFrame(const LaneFrame &frame) override;
     bool isFlushed() const override;
+    QString dropName() const override { return m_name; }
+    void setDropped(bool dropped) override;
 
     // Each command as it arrived and whether it was taken ("CS 1 265 500 0 0").
     void setCommandLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }

@@ -38,6 +38,11 @@ bool SimulatedRsl430Scanner::start(QString &error)
         error = QStringLiteral("front RSL 430: no station address to send to");
         return false;
     }
+    if (!m_source.isNull() && !m_socket.bind(m_source, 0)) {
+        error = QStringLiteral("front RSL 430: cannot send from %1: %2")
+                    .arg(m_source.toString(), m_socket.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -66,6 +71,8 @@ QByteArray SimulatedRsl430Scanner::datagram(
 
 void SimulatedRsl430Scanner::sendFrame(const LaneFrame &frame)
 {
+    if (m_dropped)
+        return;
     int shown = 0;
     const std::vector<int> values = m_scene.values(frame.vehicle ? frame.frontDistance : 0, &shown);
     if (frame.vehicle && frame.frontDistance > 0 && shown < 3 && !m_warned && m_warning) {

@@ -26,8 +26,14 @@ public:
     bool isReady() const override { return true; }
     int stage() const override { return 0; }
     void sendFrame(const LaneFrame &frame) override;
+    // A dropped scanner sends nothing (as one that lost its power or cable).
+    QString dropName() const override { return QStringLiteral("front"); }
+    void setDropped(bool dropped) override { m_dropped = dropped; }
 
     void setWarning(std::function<void(int distance)> warning) { m_warning = std::move(warning); }
+    // Sends from this address (the station file's "TCP/IPFront"), as the
+    // station hears only its front scanner.
+    void setSourceAddress(const QHostAddress &source) { m_source = source; }
     std::uint32_t scansSent() const { return m_scan; }
 
     // The two datagrams of scan `number` with the given 901 values.
@@ -35,10 +41,12 @@ public:
 
 private:
     QHostAddress m_station;
+    QHostAddress m_source;
     quint16 m_port;
     FrontFaceScan m_scene;
     QUdpSocket m_socket;
     std::uint32_t m_scan = 0;
     std::function<void(int)> m_warning;
     bool m_warned = false;
+    bool m_dropped = false;
 };

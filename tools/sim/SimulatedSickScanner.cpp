@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int ScanValues = 571; // 90 .. 185 deg in 1/6 deg steps
+constexpr int SickScanValues = 571; // 90 .. 185 deg in 1/6 deg steps
 constexpr qsizetype MaxCommandBytes = 4096;
 
 FrontFaceScan::Geometry lmsGeometry(int x, int y)
@@ -33,7 +33,7 @@ SimulatedSickScanner::SimulatedSickScanner(const QHostAddress &address, quint16 
     : SimulatedDevice(parent)
     , m_address(address)
     , m_port(port)
-    , m_scene(lmsGeometry(x, y), ScanValues)
+    , m_scene(lmsGeometry(x, y), SickScanValues)
     , m_password(password)
 {
     // The station looks at the first 510 values (90 to 175 deg).
@@ -59,7 +59,30 @@ bool SimulatedSickScanner::start(QString &error)
                     .arg(m_server.errorString());
         return false;
     }
+    m_port = m_server.serverPort();
     return true;
+}
+
+void SimulatedSickScanner::setDropped(bool dropped)
+{
+    if (dropped) {
+        m_streaming = false;
+        if (m_client) {
+            QObject::disconnect(m_client, nullptr, this, nullptr);
+            m_client->abort();
+            m_client->deleteLater();
+            m_client = nullptr;
+        }
+        m_server.close();
+        log(QStringLiteral("dropped off the lane"));
+        return;
+    }
+    if (m_server.isListening())
+        return;
+    if (m_server.listen(m_address, m_port))
+        log(QStringLiteral("back on the lane"));
+    else
+        log(QStringLiteral("cannot listen again: %1").arg(m_server.errorString()));
 }
 
 QString SimulatedSickScanner::description() const

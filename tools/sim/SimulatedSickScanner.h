@@ -31,6 +31,8 @@ public:
     int stage() const override { return 0; }
     void sendFrame(const LaneFrame &frame) override;
     bool isFlushed() const override;
+    QString dropName() const override { return QStringLiteral("front"); }
+    void setDropped(bool dropped) override;
 
     void setCommandLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
     void setWarning(std::function<void(int distance)> warning) { m_warning = std::move(warning); }

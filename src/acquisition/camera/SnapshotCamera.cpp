@@ -51,6 +51,16 @@ QNetworkAccessManager *SnapshotCamera::network()
             // One try with the account; a camera that refuses it gets nothing more.
             if (reply->property("accountGiven").toBool())
                 return;
+            // Only the configured camera is given the account (redirects are
+            // not followed; this holds whatever asks). The toolkit answers a
+            // Digest challenge when one is offered, Basic only otherwise.
+            const QUrl &asking = reply->url();
+            if (asking.host() != m_settings.url.host()
+                || asking.port(80) != m_settings.url.port(80)) {
+                qCWarning(lcAcquisition).noquote()
+                    << "camera account not given to" << asking.host();
+                return;
+            }
             reply->setProperty("accountGiven", true);
             auth->setUser(m_settings.user);
             auth->setPassword(m_settings.password);

@@ -22,6 +22,7 @@ struct Camera {
     bool display = true;
     int bufferTime = 0;
     bool connected = false;
+    bool liveLinked = false; // a display takes the live pictures
 
     // The camera object is deleted on its own thread as the thread finishes.
     ~Camera()
@@ -110,6 +111,8 @@ int TMCC_SetDisplayShow(int handle, int on)
     cam->display = on != 0;
     if (!cam->display)
         QMetaObject::invokeMethod(cam->camera, &SnapshotCamera::stopLive, Qt::QueuedConnection);
+    else if (cam->liveLinked)
+        QMetaObject::invokeMethod(cam->camera, &SnapshotCamera::startLive, Qt::QueuedConnection);
     return TMCC_ERR_SUCCESS;
 }
 
@@ -152,6 +155,7 @@ int TMCC_ConnectStream(int handle, const TmConnectInfo *info, QObject *display)
     if (display && cam->display && (first.ok || cam->autoReconnect)) {
         QObject::connect(cam->camera, SIGNAL(liveFrame(QByteArray)), display,
             SLOT(showFrame(QByteArray)), Qt::UniqueConnection);
+        cam->liveLinked = true;
         QMetaObject::invokeMethod(cam->camera, &SnapshotCamera::startLive, Qt::QueuedConnection);
     }
     return first.ok ? TMCC_ERR_SUCCESS : TMCC_ERR_CONNECT;

@@ -46,7 +46,8 @@ int TMCC_Init(int type);
 int TMCC_Done(int handle);
 // Keep the live view trying after a failure (on by default).
 int TMCC_SetAutoReConnect(int handle, int on);
-// Draw the live view into the display (on by default).
+// Draw the live view into the display (on by default). Off stops the live
+// snapshots; on starts them again once the camera has a display.
 int TMCC_SetDisplayShow(int handle, int on);
 // Stream buffering; snapshots have none, so the value is only kept.
 int TMCC_SetStreamBufferTime(int handle, int milliseconds);

@@ -1,6 +1,7 @@
 #include "acquisition/leuze/AsciiRemoteProtocol.h"
 
 #include "acquisition/leuze/Connection.h"
+#include "acquisition/serial/StationClock.h"
 #include "foundation/LoggingCategories.h"
 
 #include <QDeadlineTimer>
@@ -116,6 +117,13 @@ int AsciiRemoteProtocol::takeTelegram(char **text, int *length)
     copy[contentLength] = '\0';
     *text = copy;
     *length = contentLength;
+    // The telegram was received when the read that brought its end byte ran.
+    for (const auto &read : m_reads) {
+        if (read.first > end) {
+            m_telegramTime = read.second;
+            break;
+        }
+    }
     dropFront(end + 1);
     return TelegramTaken;
 }
@@ -136,10 +144,15 @@ void AsciiRemoteProtocol::dropFront(int count)
         return;
     if (count >= m_fill) {
         m_fill = 0;
+        m_reads.clear();
         return;
     }
     std::memmove(m_buffer.get(), m_buffer.get() + count, std::size_t(m_fill - count));
     m_fill -= count;
+    for (auto &read : m_reads)
+        read.first -= count;
+    while (!m_reads.empty() && m_reads.front().first <= 0)
+        m_reads.pop_front();
 }
 
 // Reads what has arrived into the free part of the buffer: the count read,
@@ -153,6 +166,8 @@ int AsciiRemoteProtocol::readIntoBuffer()
     if (count < 0)
         return -1;
     m_fill += count;
+    if (count > 0)
+        m_reads.emplace_back(m_fill, StationClock::now());
     return count;
 }
 

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <memory>
+#include <utility>
 
 namespace Leuze {
 class Connection;
@@ -76,6 +78,10 @@ public:
     // than two bytes left) or IncompleteTelegram (no ETX yet; buffer unchanged).
     int takeTelegram(char **text, int *length);
 
+    // Station-clock time at which the last taken telegram's end byte came off
+    // the link (0 before the first).
+    double telegramTime() const { return m_telegramTime; }
+
     void setReceiveTimeout(int msecs) { m_receiveTimeoutMs = msecs; }
     int receiveTimeout() const { return m_receiveTimeoutMs; }
 
@@ -90,6 +96,9 @@ private:
     Leuze::Connection *m_connection = nullptr;
     std::unique_ptr<char[]> m_buffer;
     int m_fill = 0;
+    // For each read still in the buffer: the end of its bytes and its time.
+    std::deque<std::pair<int, double>> m_reads;
+    double m_telegramTime = 0.0;
     int m_receiveTimeoutMs = DefaultReceiveTimeoutMs;
 };
 

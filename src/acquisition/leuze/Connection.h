@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace Leuze {
 
 // A byte-stream link to a scanner. Every operation returns at once: reads hand
@@ -24,6 +26,16 @@ public:
     // receiver wait between non-blocking reads instead of spinning. Returns true
     // when a read is worth trying. The default just sleeps one millisecond.
     virtual bool waitForReadyRead(int msecs);
+
+    // Why the last open() failed, in a few words for the operator ("connection
+    // refused", "no answer", "port cannot be opened"); empty after a success.
+    QString errorString() const { return m_errorString; }
+
+protected:
+    void setErrorString(const QString &text) { m_errorString = text; }
+
+private:
+    QString m_errorString;
 };
 
 } // namespace Leuze

@@ -13,7 +13,19 @@ LinkNotifier *LinkNotifier::instance()
 void LinkNotifier::notify(const QString &caption, const QString &text)
 {
     qCWarning(lcAcquisition).noquote() << caption << ':' << text;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_shown.contains(caption + '\n' + text))
+            return;
+        m_shown.insert(caption + '\n' + text);
+    }
     emit message(caption, text);
+}
+
+void LinkNotifier::forgetShown()
+{
+    QMutexLocker lock(&m_lock);
+    m_shown.clear();
 }
 
 } // namespace Leuze

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace Leuze {
@@ -14,8 +16,12 @@ class LinkNotifier : public QObject
 public:
     static LinkNotifier *instance();
 
-    // Logs the message and emits message().
+    // Logs the message and emits message(), once per fault: the same message
+    // again (a link tried again every few seconds) is only logged until
+    // forgetShown().
     void notify(const QString &caption, const QString &text);
+    // A new start or a device back: the next fault is told again.
+    void forgetShown();
 
 signals:
     // caption is "TcpSocket" for the TCP link; text is the message itself.
@@ -23,6 +29,9 @@ signals:
 
 private:
     LinkNotifier() = default;
+
+    QMutex m_lock;
+    QSet<QString> m_shown;
 };
 
 } // namespace Leuze

@@ -106,6 +106,7 @@ int SerialCom::open()
 {
     if (isOpen())
         close();
+    setErrorString(QStringLiteral("port cannot be opened"));
     if (!m_hasPortName || m_portName.isEmpty())
         return -1;
 
@@ -138,9 +139,11 @@ int SerialCom::open()
     if (!applied) {
         qCInfo(lcAcquisition) << "serial port" << portName() << "cannot be configured at"
                               << m_baudRate << "baud";
+        setErrorString(QStringLiteral("port cannot be configured"));
         close();
         return -1;
     }
+    setErrorString({});
     return 0;
 }
 

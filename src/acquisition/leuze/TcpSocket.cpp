@@ -86,6 +86,7 @@ int TcpSocket::open()
 {
     if (isOpen())
         close();
+    setErrorString(QStringLiteral("the link cannot be set up"));
 
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (m_socket < 0) {
@@ -120,8 +121,10 @@ int TcpSocket::open()
     remote.sin_family = AF_INET;
     remote.sin_addr.s_addr = m_address;
     remote.sin_port = m_port;
-    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0)
+    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0) {
+        setErrorString({});
         return 0;
+    }
 
     const int error = errno;
     if (error == EINPROGRESS || wouldBlock(error)) {
@@ -135,8 +138,15 @@ int TcpSocket::open()
         if (ready == 1 && (fd.revents & POLLOUT)
             && ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &socketError, &size) == 0
             && socketError == 0) {
+            setErrorString({});
             return 0;
         }
+        if (ready == 0)
+            setErrorString(QStringLiteral("no answer"));
+        else if (socketError == ECONNREFUSED)
+            setErrorString(QStringLiteral("connection refused"));
+        else
+            setErrorString(QString::fromLocal8Bit(strerror(socketError)));
         // Nobody answered in time, or the host refused: the link stays closed.
         qCInfo(lcAcquisition) << "TCP connect to" << address() << port()
                               << "failed:" << (ready == 0 ? "no answer" : strerror(socketError));
@@ -146,6 +156,7 @@ int TcpSocket::open()
     if (error == ECONNREFUSED) {
         // Nobody listens there; like a host that does not answer.
         qCInfo(lcAcquisition) << "TCP connect to" << address() << port() << "refused";
+        setErrorString(QStringLiteral("connection refused"));
         close();
         return -1;
     }

@@ -37,6 +37,7 @@ SickLMSSensor::SickLMSSensor(
     , m_socket(std::make_unique<SickSocket>(this))
 {
     connect(m_socket.get(), &SickSocket::configuration, this, &SickLMSSensor::configure);
+    connect(m_socket.get(), &SickSocket::linkClosed, this, &SickLMSSensor::LinkClosed);
 }
 
 SickLMSSensor::~SickLMSSensor()
@@ -82,6 +83,24 @@ void SickLMSSensor::stopScanning()
     sendCommand(QStringLiteral("sEN LMDscandata 0"));
     m_socket->closeSocket();
     m_recordingFile.close();
+}
+
+bool SickLMSSensor::isLinkUp() const
+{
+    return m_socket->isConnected();
+}
+
+void SickLMSSensor::closeLink()
+{
+    m_socket->abortSocket();
+    m_buffer.clear();
+    m_messages.clear();
+}
+
+void SickLMSSensor::restartScanning()
+{
+    closeLink();
+    startScanning();
 }
 
 void SickLMSSensor::configure()

@@ -55,8 +55,17 @@ public:
     // Feeds received bytes as the socket's events do; exposed for the fuzz target.
     void receiveBytes(const QByteArray &bytes);
 
+    // True while the TCP link to the scanner is up.
+    bool isLinkUp() const;
+    // Closes the link after a loss; what was received of it is dropped.
+    void closeLink();
+    // Connects again and replays the start-up telegrams.
+    void restartScanning();
+
 signals:
     void Scanning(int distance);
+    // The link closed or could not be made (not by this sensor).
+    void LinkClosed(QString reason);
 
 public slots:
     void stopScanning() override;

@@ -24,6 +24,7 @@ SickSocket::SickSocket(QObject *receiver, QObject *parent)
 void SickSocket::connectToServer(const QString &host, int port)
 {
     qCDebug(lcAcquisition) << "trying to connect to server";
+    m_closedHere = false;
     m_socket->connectToHost(host, quint16(port), QIODevice::ReadWrite);
 }
 
@@ -46,7 +47,19 @@ void SickSocket::socketReadyRead()
 
 void SickSocket::closeSocket()
 {
+    m_closedHere = true;
     m_socket->close();
+}
+
+void SickSocket::abortSocket()
+{
+    m_closedHere = true;
+    m_socket->abort();
+}
+
+bool SickSocket::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 QString SickSocket::loggable(const QString &data)
@@ -73,11 +86,29 @@ void SickSocket::sendToServer(const QString &data)
 void SickSocket::socketConnectionClosed()
 {
     qCDebug(lcAcquisition) << "the connection was closed";
+    if (!m_closedHere)
+        emit linkClosed(QStringLiteral("connection closed"));
 }
 
 void SickSocket::socketError(QAbstractSocket::SocketError e)
 {
     qCWarning(lcAcquisition, "socket error number %d", int(e));
+    if (m_closedHere)
+        return;
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        emit linkClosed(QStringLiteral("connection refused"));
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        emit linkClosed(QStringLiteral("connection closed"));
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        emit linkClosed(QStringLiteral("no answer"));
+        break;
+    default:
+        emit linkClosed(m_socket->errorString());
+        break;
+    }
 }
 
 } // namespace pacpus

@@ -25,6 +25,25 @@ LightCurtainReader::LightCurtainReader(QObject *parent)
     : QObject(parent)
 {
     m_running.store(true);
+    m_link.setSilence(ReopeningPort::Silence::LostAfterFirstBytes);
+    m_link.setSteps({
+        [this] { return reopenPort(); },
+        [this](const QString &reason) {
+            qCWarning(lcAcquisition).noquote()
+                << "light curtain on COM" + QString::number(m_portNumber) << "lost:" << reason;
+            emit LinkLost(reason);
+        },
+        [this] {
+            qCInfo(lcAcquisition).noquote()
+                << "light curtain on COM" + QString::number(m_portNumber) << "sends again";
+            emit LinkRestored();
+        },
+    });
+}
+
+void LightCurtainReader::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_link.setTimes(silenceMs, retryMs);
 }
 
 LightCurtainReader::~LightCurtainReader()
@@ -69,9 +88,25 @@ void LightCurtainReader::createPort()
 {
     m_portNumber = PrivateProfile::readString("CML", "ComPort", "7").toInt();
     m_comm = std::make_unique<cnComm>(true, cnComm::Overlapped);
-    if (m_comm->open(m_portNumber, "9600,8,n,1"))
-        m_comm->setBufferSize(10240, 4800);
+    openPort();
     m_numberOfRays = PrivateProfile::readString("CML", "NumberOfRay", "12").toInt();
+}
+
+bool LightCurtainReader::openPort()
+{
+    if (!m_comm->open(m_portNumber, "9600,8,n,1"))
+        return false;
+    m_comm->setBufferSize(10240, 4800);
+    return true;
+}
+
+// On the reader thread, after the line hung up.
+bool LightCurtainReader::reopenPort()
+{
+    if (!openPort())
+        return false;
+    sendStartupFrames();
+    return true;
 }
 
 void LightCurtainReader::sendStartupFrames()
@@ -99,6 +134,7 @@ int LightCurtainReader::initialize()
         joinThread();
         m_comm.reset();
     }
+    m_link.reset();
     createPort();
     if (!m_comm->isOpen())
         return PortNotOpened;
@@ -110,7 +146,8 @@ int LightCurtainReader::initialize()
         m_pattern.clear();
     }
     m_running.store(true);
-    if (!start()) {
+    // The test run is not supervised: it tells what it found by itself.
+    if (!startReader(false)) {
         m_running.store(false);
         return ThreadNotStarted;
     }
@@ -121,6 +158,11 @@ int LightCurtainReader::initialize()
 
 bool LightCurtainReader::start()
 {
+    return startReader(true);
+}
+
+bool LightCurtainReader::startReader(bool supervised)
+{
     // One reader at a time: a reader still running is ended first.
     joinThread();
     {
@@ -130,12 +172,13 @@ bool LightCurtainReader::start()
     if (!m_comm)
         createPort();
     if (!m_comm->isOpen())
-        m_comm->open(m_portNumber, "9600,8,n,1");
-    if (!m_comm->isOpen())
+        openPort();
+    // A lost curtain gets a reader all the same: it opens the line when it can.
+    if (!m_comm->isOpen() && !(supervised && m_link.isLost()))
         return false;
     m_running.store(true);
     try {
-        m_thread = std::thread(&LightCurtainReader::run, this);
+        m_thread = std::thread(&LightCurtainReader::run, this, supervised);
     } catch (const std::system_error &e) {
         qCWarning(lcAcquisition) << "light-curtain thread not started:" << e.what();
         m_running.store(false);
@@ -171,7 +214,21 @@ void LightCurtainReader::shutdown()
     m_running.store(false);
     joinThread();
     m_comm.reset();
+    m_link.reset();
     closeRecord();
+}
+
+void LightCurtainReader::reset()
+{
+    joinThread();
+    closeRecord();
+    stop();
+    {
+        std::lock_guard lock(m_patternMutex);
+        m_pattern.clear();
+    }
+    m_currentDistance.store(0);
+    m_previousDistance.store(0);
 }
 
 QByteArray LightCurtainReader::beamPattern() const
@@ -201,15 +258,21 @@ void LightCurtainReader::recordPattern(const QByteArray &pattern)
         m_record.writePinLine(m_time, m_currentDistance.load(), pattern);
 }
 
-void LightCurtainReader::run()
+void LightCurtainReader::run(bool supervised)
 {
     std::vector<char> buffer(readCapacity);
     CurtainMessageDecoder decoder(m_numberOfRays);
+    if (supervised)
+        m_link.begin(m_comm.get());
     while (m_running.load()) {
+        if (supervised && !m_link.check())
+            continue;
         const int n = m_comm->read(buffer.data(), readCapacity, 20);
         QThread::msleep(1);
         if (n <= 0)
             continue;
+        if (supervised)
+            m_link.bytesArrived();
         takeDistance();
         if (decoder.feed(buffer.data(), n))
             recordPattern(decoder.pattern());

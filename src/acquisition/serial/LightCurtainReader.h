@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/serial/ReopeningPort.h"
 #include "foundation/RecordWriter.h"
 
 #include <QByteArray>
@@ -46,6 +47,19 @@ public:
     virtual void closeRecord();
     // Ends the reader and closes the port.
     virtual void shutdown();
+    // Readies the reader for the next passage as the end of a passage does: a
+    // reader still running (a passage that never ended) is ended, its record
+    // closed and the curtain sent the stop byte; the last beam pattern and the
+    // distances are forgotten. The port stays open.
+    virtual void reset();
+
+    // Supervision of a running reader: the curtain is lost when its line hangs
+    // up, or when it falls silent for silenceMs after it has sent in this run;
+    // a line that hung up is opened again every retryMs with the start-up
+    // frames replayed. A reader started while the curtain is lost keeps trying.
+    void setSupervisionTimes(int silenceMs, int retryMs);
+    // True from LinkLost() until LinkRestored().
+    bool isLinkLost() const { return m_link.isLost(); }
 
     void setRunning(bool running) { m_running.store(running); }
     bool isRunning() const { return m_running.load(); }
@@ -61,11 +75,19 @@ public:
     static quint16 modbusCrc(const QByteArray &data);
     static QByteArray withCrc(QByteArray frame);
 
+signals:
+    // Emitted on the reader thread, once per fault; and the curtain sends again.
+    void LinkLost(QString reason);
+    void LinkRestored();
+
 private:
     void createPort();
+    bool openPort();
+    bool reopenPort();
+    bool startReader(bool supervised);
     void sendStartupFrames();
     void joinThread();
-    void run();
+    void run(bool supervised);
     void takeDistance();
     void recordPattern(const QByteArray &pattern);
 
@@ -81,5 +103,6 @@ private:
     std::mutex m_recordMutex;
     RecordWriter m_record;
     double m_time = 0.0;
+    ReopeningPort m_link { m_running };
     std::thread m_thread;
 };

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int readCapacity = 1024 + 1;
+constexpr int odsReadCapacity = 1024 + 1;
 constexpr int readTimeoutMs = 20;
 
 // The leading decimal integer of a text, as atoi reads it, kept in int range.
@@ -43,6 +43,34 @@ OdsReader::OdsReader(QObject *parent)
     : QObject(parent)
 {
     m_running.store(true);
+    m_link.setSilence(ReopeningPort::Silence::Lost);
+    m_link.setSteps({
+        [this] { return openPort(); },
+        [this](const QString &reason) {
+            qCWarning(lcAcquisition).noquote()
+                << "distance sensor on COM" + QString::number(m_port) << "lost:" << reason;
+            emit LinkLost(reason);
+        },
+        [this] {
+            qCInfo(lcAcquisition).noquote()
+                << "distance sensor on COM" + QString::number(m_port) << "sends again";
+            emit LinkRestored();
+        },
+    });
+}
+
+void OdsReader::setSupervisionTimes(int silenceMs, int retryMs)
+{
+    m_link.setTimes(silenceMs, retryMs);
+}
+
+bool OdsReader::openPort()
+{
+    m_comm->open(m_port, "115200,8,n,1");
+    m_comm->setBufferSize(1200, 4800);
+    if (m_comm->isOpen() && !m_comm->setLine(m_baud, 8, cnComm::NoParity, cnComm::OneStopBit))
+        qCWarning(lcAcquisition) << "ODS baud rate not applied:" << m_baud;
+    return m_comm->isOpen();
 }
 
 OdsReader::~OdsReader()
@@ -81,21 +109,22 @@ bool OdsReader::nextDistance(
 bool OdsReader::initialize()
 {
     stop();
-    const int port = PrivateProfile::readString("ODS", "ComPort", "2").toInt();
+    m_link.reset();
+    m_port = PrivateProfile::readString("ODS", "ComPort", "2").toInt();
+    m_baud = PrivateProfile::readString("ODS", "Baudrate", "115200").toInt();
     m_comm = std::make_unique<cnComm>(true, cnComm::Overlapped);
-    m_comm->open(port, "115200,8,n,1");
-    m_comm->setBufferSize(1200, 4800);
-    const int baud = PrivateProfile::readString("ODS", "Baudrate", "115200").toInt();
-    if (m_comm->isOpen() && !m_comm->setLine(baud, 8, cnComm::NoParity, cnComm::OneStopBit))
-        qCWarning(lcAcquisition) << "ODS baud rate not applied:" << baud;
-    if (!m_comm->isOpen())
+    if (!openPort()) {
+        m_lastError = QStringLiteral("distance sensor on COM%1: port cannot be opened").arg(m_port);
         return false;
+    }
+    m_lastError.clear();
 
     m_running.store(true);
     try {
         m_thread = std::thread(&OdsReader::run, this);
     } catch (const std::system_error &e) {
         qCWarning(lcAcquisition) << "ODS thread not started:" << e.what();
+        m_lastError = QStringLiteral("distance sensor: its thread cannot be started");
         m_running.store(false);
         return false;
     }
@@ -120,12 +149,17 @@ void OdsReader::run()
 {
     // From here on the station's time stamps count from this thread's start.
     StationClock clock;
-    std::vector<char> buffer(readCapacity);
+    std::vector<char> buffer(odsReadCapacity);
+    m_link.begin(m_comm.get());
     while (m_running.load()) {
+        if (!m_link.check())
+            continue;
         // Sleeps until the sensor sends instead of spinning on empty reads.
         if (!m_comm->waitForInput(readTimeoutMs))
             continue;
-        const int n = m_comm->read(buffer.data(), readCapacity, readTimeoutMs);
+        const int n = m_comm->read(buffer.data(), odsReadCapacity, readTimeoutMs);
+        if (n > 0)
+            m_link.bytesArrived();
         int distance = 0;
         if (!nextDistance(buffer.data(), n, m_previous, m_beforePrevious, distance))
             continue;

@@ -324,6 +324,15 @@ bool cnComm::waitForInput(int timeoutMs) const
     return true;
 }
 
+bool cnComm::isHungUp() const
+{
+    const int fd = m_fd.load();
+    if (fd < 0)
+        return false;
+    pollfd p { fd, POLLIN, 0 };
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL));
+}
+
 void cnComm::setReceiveNotification(std::function<void(int)> receiver, int threshold)
 {
     std::lock_guard lock(m_notifyMutex);

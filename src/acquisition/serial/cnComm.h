@@ -62,6 +62,9 @@ public:
     // Waits at most timeoutMs for received bytes or a line error; true when
     // the next read has something to report.
     bool waitForInput(int timeoutMs) const;
+    // True when the line has hung up: the device (or its adapter) is gone, and
+    // only closing and opening the port again can bring it back.
+    bool isHungUp() const;
 
     int port() const { return m_port; }
     QString deviceName() const { return m_deviceName; }

@@ -42,4 +42,6 @@ public:
     virtual int User_AddText(int screen, const LedSdkTextRecord &record, int program) = 0;
     // Nonzero on success.
     virtual int User_SendToScreen(int screen) = 0;
+    // False for a stand-in without the vendor library: nothing reaches a sign.
+    virtual bool reachesASign() const { return true; }
 };

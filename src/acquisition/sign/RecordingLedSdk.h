@@ -22,6 +22,7 @@ public:
     int User_AddProgram(int screen, int arg2, int arg3) override;
     int User_AddText(int screen, const LedSdkTextRecord &record, int program) override;
     int User_SendToScreen(int screen) override;
+    bool reachesASign() const override { return false; }
 
     // Every call so far, one line each, e.g. "User_AddProgram(1, 0, 10) = 1".
     const QStringList &calls() const { return m_calls; }

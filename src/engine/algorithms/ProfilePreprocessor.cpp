@@ -2,7 +2,7 @@
 
 #include "engine/Passage.h"
 #include "foundation/BeamTables.h"
-#include "foundation/RecordTokenizer.h"
+#include "foundation/RecordNumbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,7 +25,7 @@ int toleranceTerm(int d, double divisor)
 {
     if (divisor == 0.0)
         return INT_MIN;
-    return RecordTokenizer::truncToInt(d * ProfilePreprocessor::BeamSpacing / divisor);
+    return RecordNumbers::truncToInt(d * ProfilePreprocessor::BeamSpacing / divisor);
 }
 
 bool endBeamValid(const std::vector<BeamPoint> &p, int i, int neighbour, int kTolerance, int kOwn,
@@ -76,31 +76,35 @@ void filterSpacing(std::vector<BeamPoint> &p)
     const int n = int(p.size());
     if (n <= 3)
         return;
-    long long spacingSum = 0;
-    int validCount = 0;
+    // The valid beams in order: each one's spacing is the mean distance to the
+    // next three of them.
+    thread_local std::vector<int> validBeams;
+    validBeams.clear();
     for (int i = 0; i < n; ++i) {
-        if (!p[i].valid)
-            continue;
-        int found = 0;
-        long long sum = 0;
-        for (int j = i + 1; j < n && found < 3; ++j) {
-            if (!p[j].valid)
-                continue;
-            const double dx = double(p[j].x) - p[i].x;
-            const double dy = double(p[j].y) - p[i].y;
-            sum += RecordTokenizer::truncToInt(std::sqrt(dx * dx + dy * dy));
-            ++found;
-        }
-        p[i].spacing = int(sum / (found + 1));
-        spacingSum += p[i].spacing;
-        ++validCount;
+        if (p[i].valid)
+            validBeams.push_back(i);
     }
+    const int validCount = int(validBeams.size());
     if (validCount == 0)
         return;
+    long long spacingSum = 0;
+    for (int v = 0; v < validCount; ++v) {
+        BeamPoint &point = p[validBeams[v]];
+        const int found = std::min(3, validCount - 1 - v);
+        long long sum = 0;
+        for (int k = 1; k <= found; ++k) {
+            const BeamPoint &next = p[validBeams[v + k]];
+            const double dx = double(next.x) - point.x;
+            const double dy = double(next.y) - point.y;
+            sum += RecordNumbers::truncToInt(std::sqrt(dx * dx + dy * dy));
+        }
+        point.spacing = int(sum / (found + 1));
+        spacingSum += point.spacing;
+    }
     const long long mean = spacingSum / validCount;
-    for (BeamPoint &b : p) {
-        if (b.valid && b.spacing > 2 * mean)
-            b.valid = false;
+    for (const int i : validBeams) {
+        if (p[i].spacing > 2 * mean)
+            p[i].valid = false;
     }
 }
 
@@ -113,17 +117,25 @@ void ProfilePreprocessor::ConvertFrame(
         return;
     const int n = int(beams.size());
     const int k0 = scanner->firstBeam + scanner->rotation;
-    std::vector<BeamPoint> p(n);
+    // One buffer per thread: frames are converted one after the other.
+    thread_local std::vector<BeamPoint> buffer;
+    buffer.assign(size_t(n), BeamPoint {});
+    std::vector<BeamPoint> &p = buffer;
 
-    // Coordinates in the cross-section plane.
+    // Coordinates in the cross-section plane (beams outside the table have
+    // cosine and sine 0).
+    const auto &cosTable = BeamTables::cosTable();
+    const auto &sinTable = BeamTables::sinTable();
     for (int i = 0; i < n; ++i) {
         const int d = beams[i];
-        const double c = BeamTables::cosOf(k0 + i);
-        const double s = BeamTables::sinOf(k0 + i);
+        const int k = k0 + i;
+        const bool inTable = k >= 0 && k < BeamTableSize;
+        const double c = inTable ? cosTable[k] : 0.0;
+        const double s = inTable ? sinTable[k] : 0.0;
         p[i].d = d;
-        p[i].x = RecordTokenizer::truncToInt(
+        p[i].x = RecordNumbers::truncToInt(
             scanner->isLeft ? d * c - scanner->offset : -d * c - scanner->offset);
-        p[i].y = RecordTokenizer::truncToInt(scanner->height - d * s);
+        p[i].y = RecordNumbers::truncToInt(scanner->height - d * s);
     }
 
     // Foreground: nearer than the empty lane and consistent with its neighbours.

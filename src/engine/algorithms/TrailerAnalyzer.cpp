@@ -85,7 +85,7 @@ BodyFigures bodyFigures(const std::vector<ScanFrame> &f, bool left)
     return b;
 }
 
-struct ProfileSample {
+struct TrailerProfileSample {
     double distance;
     double meanY;
 };
@@ -198,7 +198,7 @@ bool TrailerAnalyzer::MeasureStakeTrailer(Passage &p)
 
     // Height profile along the middle of the vehicle, up to 200 mm above the floor.
     engineTrace(QStringLiteral("车辆中间数据\n"));
-    std::vector<ProfileSample> profile;
+    std::vector<TrailerProfileSample> profile;
     for (ScanFrame &frame : p.left) {
         int mean = 0;
         if (!innerMean(frame, rightEdge, leftEdge, mean)) {

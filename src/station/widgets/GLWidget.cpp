@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -23,10 +24,16 @@ void addLine(
     vertices.insert(vertices.end(), { x1, y1, z1, x2, y2, z2 });
 }
 
-void drawLines(const std::vector<float> &vertices)
+// Draws lines from the bound vertex buffer: count vertices from the first.
+void drawLines(size_t first, size_t count)
 {
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glDrawArrays(GL_LINES, 0, GLsizei(vertices.size() / 3));
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_LINES, GLint(first), GLsizei(count));
+}
+
+size_t vertexCount(const std::vector<float> &vertices)
+{
+    return vertices.size() / 3;
 }
 
 } // namespace
@@ -50,7 +57,25 @@ GLWidget::GLWidget(QWidget *parent)
         addLine(m_coarseUprightGrid, 1000.0f * i, 0.0f, 0.0f, 1000.0f * i, 6000.0f, 0.0f);
 }
 
-GLWidget::~GLWidget() = default;
+GLWidget::~GLWidget()
+{
+    // The base class destroys the context after this object is gone: its
+    // signal must not reach this object any more.
+    if (QOpenGLContext *own = context())
+        disconnect(own, nullptr, this, nullptr);
+    releaseBuffers();
+}
+
+void GLWidget::releaseBuffers()
+{
+    if (!m_gridBuffer.isCreated() && !m_pointBuffer.isCreated())
+        return;
+    makeCurrent();
+    m_gridBuffer.destroy();
+    m_pointBuffer.destroy();
+    m_pointsUploaded = false;
+    doneCurrent();
+}
 
 QSurfaceFormat GLWidget::viewFormat()
 {
@@ -156,6 +181,7 @@ void GLWidget::setFrames(const std::vector<ScanFrame> &left, const std::vector<S
 void GLWidget::rebuildPointVertices()
 {
     m_pointVertices.clear();
+    m_pointsUploaded = false;
     const size_t frames = m_left.size() + m_right.size();
     if (frames < minimumFramesShown) {
         m_pointVertices.shrink_to_fit();
@@ -177,6 +203,7 @@ void GLWidget::rebuildPointVertices()
             for (const PlanePoint &p : frame.points)
                 m_pointVertices.insert(
                     m_pointVertices.end(), { float(p.x), float(p.y), float(frame.distance) - zc });
+    m_pointsUploaded = false;
 }
 
 void GLWidget::showFrontView(const Gantrix::Size &size, bool storedRecordShown)
@@ -236,6 +263,47 @@ void GLWidget::initializeGL()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glShadeModel(GL_FLAT);
+    // The buffers go with the context (the view moved to another window gets
+    // a new one and uploads again).
+    m_pointsUploaded = false;
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseBuffers,
+        Qt::UniqueConnection);
+    uploadGrids();
+}
+
+void GLWidget::uploadGrids()
+{
+    std::vector<float> all;
+    all.reserve(m_groundGrid.size() + m_fineUprightGrid.size() + m_coarseUprightGrid.size());
+    for (const auto *grid : { &m_groundGrid, &m_fineUprightGrid, &m_coarseUprightGrid })
+        all.insert(all.end(), grid->begin(), grid->end());
+    if (!m_gridBuffer.create()) {
+        qCWarning(lcStation) << "3D view: no vertex buffer for the grids";
+        return;
+    }
+    m_gridBuffer.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    m_gridBuffer.bind();
+    m_gridBuffer.allocate(all.data(), int(all.size() * sizeof(float)));
+    m_gridBuffer.release();
+}
+
+void GLWidget::uploadPoints()
+{
+    if (m_pointsUploaded)
+        return;
+    m_pointsUploaded = true;
+    m_pointCount = int(vertexCount(m_pointVertices));
+    if (m_pointCount == 0)
+        return;
+    if (!m_pointBuffer.isCreated() && !m_pointBuffer.create()) {
+        qCWarning(lcStation) << "3D view: no vertex buffer for the points";
+        m_pointCount = 0;
+        return;
+    }
+    m_pointBuffer.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    m_pointBuffer.bind();
+    m_pointBuffer.allocate(m_pointVertices.data(), int(m_pointVertices.size() * sizeof(float)));
+    m_pointBuffer.release();
 }
 
 void GLWidget::resizeGL(int width, int height)
@@ -273,29 +341,42 @@ void GLWidget::paintGL()
     glFlush();
 }
 
-void GLWidget::drawGroundGrid() const
+void GLWidget::drawGroundGrid()
 {
-    glColor3f(0.0f, 0.2f, 0.0f);
-    drawLines(m_groundGrid);
-}
-
-void GLWidget::drawUprightGrid() const
-{
-    glColor3f(0.0f, 0.2f, 0.0f);
-    drawLines(m_fineUprightGrid);
-    glColor3f(0.8f, 0.8f, 0.0f);
-    drawLines(m_coarseUprightGrid);
-}
-
-void GLWidget::drawPoints() const
-{
-    if (m_pointVertices.empty())
+    if (!m_gridBuffer.isCreated())
         return;
+    m_gridBuffer.bind();
+    glColor3f(0.0f, 0.2f, 0.0f);
+    drawLines(0, vertexCount(m_groundGrid));
+    m_gridBuffer.release();
+}
+
+void GLWidget::drawUprightGrid()
+{
+    if (!m_gridBuffer.isCreated())
+        return;
+    m_gridBuffer.bind();
+    const size_t fine = vertexCount(m_groundGrid);
+    const size_t coarse = fine + vertexCount(m_fineUprightGrid);
+    glColor3f(0.0f, 0.2f, 0.0f);
+    drawLines(fine, vertexCount(m_fineUprightGrid));
+    glColor3f(0.8f, 0.8f, 0.0f);
+    drawLines(coarse, vertexCount(m_coarseUprightGrid));
+    m_gridBuffer.release();
+}
+
+void GLWidget::drawPoints()
+{
+    uploadPoints();
+    if (m_pointCount == 0)
+        return;
+    m_pointBuffer.bind();
     glColor3f(0.0f, 0.2f, 1.0f);
     glDisable(GL_MULTISAMPLE);
-    glVertexPointer(3, GL_FLOAT, 0, m_pointVertices.data());
-    glDrawArrays(GL_POINTS, 0, GLsizei(m_pointVertices.size() / 3));
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_POINTS, 0, GLsizei(m_pointCount));
     glEnable(GL_MULTISAMPLE);
+    m_pointBuffer.release();
 }
 
 void GLWidget::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "engine/Gantrix.h"
 #include "foundation/ScanFrame.h"
 
+#include <QOpenGLBuffer>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QVector3D>
@@ -15,6 +16,10 @@
 //
 // The view keeps its own copies of the frames, so the engine may replace its
 // lists at any time. Rotation angles are sixteenths of a degree.
+//
+// It paints only when asked (new frames, a viewpoint, a rotation, a new size),
+// never on a timer. The grids go to the GPU once; the points once per new set
+// of frames, in vertex buffers the paints then draw from.
 class GLWidget : public QOpenGLWidget
 {
     Q_OBJECT
@@ -79,9 +84,12 @@ protected:
 
 private:
     void rebuildPointVertices();
-    void drawGroundGrid() const;
-    void drawUprightGrid() const;
-    void drawPoints() const;
+    void uploadGrids();
+    void uploadPoints();
+    void releaseBuffers();
+    void drawGroundGrid();
+    void drawUprightGrid();
+    void drawPoints();
 
     int m_xRot = 0;
     int m_yRot = 0;
@@ -93,9 +101,16 @@ private:
     std::vector<ScanFrame> m_left;
     std::vector<ScanFrame> m_right;
 
-    // Vertex arrays: the grids never change; the points follow the copies.
+    // Vertices: the grids never change; the points follow the copies.
     std::vector<float> m_groundGrid;
     std::vector<float> m_fineUprightGrid;
     std::vector<float> m_coarseUprightGrid;
     std::vector<float> m_pointVertices;
+
+    // Their copies on the GPU: all grids in one buffer, the points in another
+    // that is filled again at the first paint after the copies changed.
+    QOpenGLBuffer m_gridBuffer { QOpenGLBuffer::VertexBuffer };
+    QOpenGLBuffer m_pointBuffer { QOpenGLBuffer::VertexBuffer };
+    bool m_pointsUploaded = false;
+    int m_pointCount = 0;
 };

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <GL/gl.h>
@@ -28,14 +27,11 @@ void scannerSymbol(float x, float height)
 
 GLWidgetCalibration::GLWidgetCalibration(QWidget *parent)
     : QOpenGLWidget(parent)
-    , m_redraw(new QTimer(this))
 {
     setFormat(GLWidget::viewFormat());
     // The keys pan and zoom, so the view takes the focus when clicked or tabbed to.
     setFocusPolicy(Qt::StrongFocus);
     updateProjection();
-    connect(m_redraw, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_redraw->start(50);
 }
 
 QRectF GLWidgetCalibration::projection() const
@@ -59,10 +55,18 @@ void GLWidgetCalibration::setPanX(double x)
 
 void GLWidgetCalibration::updateProjection()
 {
-    m_left = m_panX - 500.0 * m_zoom;
-    m_right = m_panX + 500.0 * m_zoom;
-    m_bottom = m_panY - 80.0 * m_zoom;
-    m_top = m_panY + 600.0 * m_zoom;
+    const double left = m_panX - 500.0 * m_zoom;
+    const double right = m_panX + 500.0 * m_zoom;
+    const double bottom = m_panY - 80.0 * m_zoom;
+    const double top = m_panY + 600.0 * m_zoom;
+    // The window follows zoom and pan one to one: an unchanged window is an
+    // unchanged picture.
+    if (left == m_left && right == m_right && bottom == m_bottom && top == m_top)
+        return;
+    m_left = left;
+    m_right = right;
+    m_bottom = bottom;
+    m_top = top;
     update();
 }
 
@@ -91,6 +95,7 @@ void GLWidgetCalibration::paintGL()
         drawSideMode();
     else
         drawFrontMode();
+    drawLiveProfiles();
     glFlush();
 }
 
@@ -154,6 +159,36 @@ void GLWidgetCalibration::drawFrontMode() const
 
     glColor3f(0.0f, 0.0f, 1.0f);
     scannerSymbol(m_frontStart, m_frontHeight);
+}
+
+void GLWidgetCalibration::setLiveProfiles(const std::vector<QPointF> &left,
+    const std::vector<QPointF> &right, const std::vector<QPointF> &front)
+{
+    m_liveLeft = left;
+    m_liveRight = right;
+    m_liveFront = front;
+    update();
+}
+
+// Each scanner's points in a lighter shade of its symbol's colour.
+void GLWidgetCalibration::drawLiveProfiles() const
+{
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    if (m_sideMode) {
+        glColor3f(0.3f, 0.7f, 1.0f);
+        for (const QPointF &p : m_liveLeft)
+            glVertex2d(-p.x(), p.y());
+        glColor3f(1.0f, 0.5f, 0.5f);
+        for (const QPointF &p : m_liveRight)
+            glVertex2d(-p.x(), p.y());
+    } else {
+        glColor3f(0.3f, 0.7f, 1.0f);
+        for (const QPointF &p : m_liveFront)
+            glVertex2d(p.x(), p.y());
+    }
+    glEnd();
+    glPointSize(1.0f);
 }
 
 void GLWidgetCalibration::keyPressEvent(QKeyEvent *event)

@@ -83,6 +83,7 @@ void QCircularBar::setValue(double v)
 {
     if (!isEnabled())
         return;
+    const double before = m_value;
     if (v > m_maxValue) {
         m_value = m_maxValue;
         emit errorSignal(8);
@@ -105,7 +106,10 @@ void QCircularBar::setValue(double v)
     } else {
         setIndicatorColour(m_foreground);
     }
-    update();
+    // The workflow sets the value with every scanner frame: only a new value
+    // is worth a repaint.
+    if (m_value != before)
+        update();
 }
 
 void QCircularBar::setMinValue(double v)
@@ -225,8 +229,10 @@ void QCircularBar::setBarSize(int barSize)
 
 void QCircularBar::setIndicatorColour(const QColor &colour)
 {
-    m_indicator->setStyleSheet(
-        indicatorStyle.arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+    const QString style = indicatorStyle.arg(colour.red()).arg(colour.green()).arg(colour.blue());
+    // A new style sheet restyles and repaints the indicator even when it is the same.
+    if (m_indicator->styleSheet() != style)
+        m_indicator->setStyleSheet(style);
 }
 
 void QCircularBar::changeEvent(QEvent *event)
@@ -234,6 +240,7 @@ void QCircularBar::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange) {
         if (isEnabled()) {
             setValue(m_value);
+            update(); // the bar and label leave their gray
         } else {
             m_indicator->setStyleSheet(
                 QStringLiteral("background-color: transparent; color: rgb(200,200,200);"));

@@ -47,10 +47,10 @@ TmConnectInfo record(const QString &address, const char *user, const char *passw
 }
 
 // Every log line of the program while it lives.
-class LogCapture
+class CameraLogCapture
 {
 public:
-    LogCapture()
+    CameraLogCapture()
     {
         s_lines.clear();
         m_previous = qInstallMessageHandler(
@@ -59,7 +59,7 @@ public:
                 s_lines << text;
             });
     }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    ~CameraLogCapture() { qInstallMessageHandler(m_previous); }
     QString all() const
     {
         QMutexLocker lock(&s_mutex);
@@ -122,7 +122,7 @@ TEST_F(CameraLayerTest, AnswersOfTheCameraAsATable)
         { "a camera that never answers", SnapshotServer::Silent, false, "", TMCC_ERR_CONNECT },
         { "a refused connection", SnapshotServer::Jpeg, true, "", TMCC_ERR_CONNECT },
     };
-    LogCapture log;
+    CameraLogCapture log;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server.setBehaviour(c.behaviour);

@@ -1,6 +1,7 @@
 #include "acquisition/leuze/AsciiRemoteProtocol.h"
 #include "acquisition/leuze/ScanTelegram.h"
 #include "acquisition/leuze/TcpSocket.h"
+#include "acquisition/serial/StationClock.h"
 
 #include "LoopbackPeer.h"
 #include "TelegramBuilder.h"
@@ -218,6 +219,32 @@ TEST_F(AsciiLink, TwoTelegramsInOneReadComeOneByOne)
     ASSERT_TRUE(receiveWithin(telegram));
     EXPECT_EQ(telegram, second);
     EXPECT_FALSE(receiveWithin(telegram));
+}
+
+// A telegram keeps the time its end byte came off the link, however long it
+// waits in the buffer; one split across reads takes the time of its last part.
+TEST_F(AsciiLink, ATelegramIsStampedWhenItsEndByteWasRead)
+{
+    StationClock clock;
+    const QByteArray first = polarText(41, 1, rampRanges(235, 100));
+    const QByteArray second = polarText(42, 1, rampRanges(235, 200));
+    peer.send(framed(first) + framed(second) + framed(first).left(50));
+    QByteArray telegram;
+    const double before = StationClock::now();
+    ASSERT_TRUE(receiveWithin(telegram));
+    const double read = protocol.telegramTime();
+    EXPECT_GE(read, before);
+    // The second telegram came in the same read: handled later, received then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(receiveWithin(telegram));
+    EXPECT_EQ(telegram, second);
+    EXPECT_EQ(protocol.telegramTime(), read);
+
+    const double rest = StationClock::now();
+    peer.send(framed(first).mid(50));
+    ASSERT_TRUE(receiveWithin(telegram));
+    EXPECT_EQ(telegram, first);
+    EXPECT_GE(protocol.telegramTime(), rest);
 }
 
 TEST_F(AsciiLink, OneBufferedByteIsNoTelegram)

@@ -1,7 +1,7 @@
 #include "acquisition/leuze/ScanTelegram.h"
 
 #include "TelegramBuilder.h"
-#include "support/SharedTestData.h"
+#include "support/TestData.h"
 
 #include <QFile>
 #include <QList>
@@ -21,7 +21,7 @@ namespace {
 // scanner sent for those frames.
 QList<QList<int>> recordedFrames(const QString &record, int maxFrames)
 {
-    QFile file(SharedTestData::path(record));
+    QFile file(TestData::path(record));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<QList<int>> frames;

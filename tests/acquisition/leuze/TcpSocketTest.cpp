@@ -25,6 +25,7 @@ class MessageLog
 public:
     MessageLog()
     {
+        LinkNotifier::instance()->forgetShown();
         m_connection = QObject::connect(LinkNotifier::instance(), &LinkNotifier::message,
             [this](const QString &caption, const QString &text) {
                 messages.append({ caption, text });
@@ -181,6 +182,7 @@ TEST(TcpSocket, AnAddressNoConnectCanUseIsReportedToTheOperator)
     TcpSocket socket;
     for (const char *address : { "255.255.255.255", "not an address" }) {
         log.messages.clear();
+        LinkNotifier::instance()->forgetShown(); // each attempt is a fault of its own here
         pointAt(socket, address, 9008);
         socket.open();
         EXPECT_FALSE(socket.isOpen()) << address;
@@ -199,6 +201,7 @@ TEST(TcpSocket, ASocketThatCannotBeCreatedIsReportedToTheOperator)
     pointAt(socket, "255.255.255.255", 9008);
     socket.open();
     log.messages.clear();
+    LinkNotifier::instance()->forgetShown();
     pointAt(socket, "127.0.0.1", 9008);
     // No descriptor left for the process.
     rlimit saved {};
@@ -246,4 +249,22 @@ TEST(TcpSocket, CountsItsInstances)
         EXPECT_EQ(TcpSocket::instanceCount(), before + 2);
     }
     EXPECT_EQ(TcpSocket::instanceCount(), before);
+}
+
+// A link tried again every few seconds meets the same fault each time: the
+// operator is told once, until a new start or the device's return.
+TEST(TcpSocket, TheSameFaultReachesTheOperatorOncePerFault)
+{
+    MessageLog log;
+    TcpSocket socket;
+    pointAt(socket, "255.255.255.255", 9008);
+    for (int retry = 0; retry < 3; ++retry) {
+        socket.open();
+        EXPECT_FALSE(socket.isOpen());
+    }
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(log.messages[0].second, "Could not connect to host");
+    LinkNotifier::instance()->forgetShown();
+    socket.open();
+    EXPECT_EQ(log.messages.size(), 2) << "after forgetShown() the fault is new";
 }

@@ -6,6 +6,7 @@
 #include "acquisition/serial/StationClock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ QByteArray beamsNumbered(int n)
     return b;
 }
 
-QByteArray bits(const QByteArray &bytes)
+QByteArray readerBits(const QByteArray &bytes)
 {
     QByteArray text;
     for (char c : bytes)
@@ -124,7 +125,7 @@ TEST(LightCurtainInitialize, SendsTheStartupAndIsReadyWhenTheCurtainTalks)
     EXPECT_EQ(reader.initialize(), LightCurtainReader::Ready);
     peer.finish();
     EXPECT_FALSE(reader.isRunning()) << "the test run ends with the initialisation";
-    EXPECT_EQ(reader.beamPattern(), bits(beams));
+    EXPECT_EQ(reader.beamPattern(), readerBits(beams));
     EXPECT_EQ(reader.numberOfRays(), 12);
 
     const QByteArray startup = peer.startup();
@@ -225,7 +226,7 @@ protected:
     {
         QList<QByteArray> sent;
         for (int i = first; i < first + count; ++i) {
-            sent << bits(beamsNumbered(i));
+            sent << readerBits(beamsNumbered(i));
             pty.send(curtainMessage(beamsNumbered(i)));
             ::usleep(3000);
         }
@@ -312,14 +313,14 @@ TEST_F(LightCurtainPassage, NoiseBurstsAndSplitMessagesDoNotStopTheReader)
     for (int i = 0; i < 100; ++i)
         burst += curtainMessage(beamsNumbered(300 + i));
     pty.send(burst + char(0x20));
-    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == bits(beamsNumbered(399)); }));
+    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == readerBits(beamsNumbered(399)); }));
     // One message a byte at a time.
     const QByteArray single = curtainMessage(beamsNumbered(7)) + char(0x20);
     for (char byte : single) {
         pty.send(QByteArray(1, byte));
         ::usleep(500);
     }
-    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == bits(beamsNumbered(7)); }));
+    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == readerBits(beamsNumbered(7)); }));
     EXPECT_TRUE(reader.isRunning());
 }
 
@@ -363,6 +364,39 @@ TEST_F(LightCurtainPassage, RecordsOpenAndCloseWhileTheReaderWrites)
         for (const QByteArray &line : text.trimmed().split('\n'))
             EXPECT_EQ(line.split('\t').value(2).size(), 96) << round;
     }
+}
+
+// A new measurement readies the reader: a passage that never ended is ended
+// as a passage's end would, and the last pattern is forgotten.
+TEST_F(LightCurtainPassage, ResetEndsAnUnfinishedPassageAndForgetsThePattern)
+{
+    LightCurtainReader idle;
+    idle.reset(); // nothing opened yet: nothing to do
+
+    ASSERT_TRUE(reader.start());
+    reader.openRecord("Datas//3//R20261213_101533$");
+    const QList<QByteArray> sent = stream(0, 5);
+    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == sent.last(); }));
+    ASSERT_EQ(reader.currentDistance(), 23456);
+
+    reader.reset();
+    EXPECT_FALSE(reader.isRunning());
+    EXPECT_TRUE(reader.beamPattern().isEmpty());
+    EXPECT_EQ(reader.currentDistance(), 0);
+    EXPECT_EQ(pty.receiveCount(30), QByteArray(30, 0x04));
+    const QString pin = QStringLiteral("Datas/3/R20261213_101533$Pin.rec");
+    const qint64 recorded = QFileInfo(pin).size();
+    EXPECT_GT(recorded, 0);
+    stream(10, 3);
+    ::usleep(100000);
+    EXPECT_EQ(QFileInfo(pin).size(), recorded) << "the record is closed";
+    EXPECT_TRUE(reader.beamPattern().isEmpty()) << "no reader runs";
+
+    // The port stays open for the next passage.
+    ASSERT_TRUE(reader.start());
+    const QList<QByteArray> again = stream(20, 3);
+    EXPECT_TRUE(eventually([&] { return reader.beamPattern() == again.last(); }));
+    reader.shutdown();
 }
 
 TEST_F(LightCurtainPassage, StartingAgainReplacesTheRunningReader)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -134,9 +136,11 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
         "COM2=" + ods.path().toLocal8Bit() + "\nCOM7=" + curtain.path().toLocal8Bit() + "\n");
     std::atomic<bool> stop { false };
     std::atomic<int> fill { 0xFF };
+    // The curtain and the distance sensor stream, as they do on a lane.
     std::thread device([&] {
         while (!stop.load()) {
             curtain.send(curtainMessage(quint8(fill.load())));
+            ods.send("05000\r\n");
             ::usleep(10000);
         }
     });
@@ -154,7 +158,13 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
     lane.left->setState(6);
     lane.right->setState(6);
     ASSERT_TRUE(lane.engine->StartMeasure());
-
+    // The empty lane that arms the vote, then the vehicle.
+    lane.left->setPresence(false);
+    lane.right->setPresence(false);
+    for (int frame = 0; frame < 29; ++frame) {
+        lane.engine->UpdatePresence(lane.left, 30);
+        lane.engine->UpdatePresence(lane.right, 30);
+    }
     lane.left->setPresence(true);
     ASSERT_TRUE(lane.engine->UpdatePresence(lane.left, 30));
     const QString prefix = lane.engine->RecordPrefix();
@@ -182,6 +192,91 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
             || line.endsWith(QByteArray(96, '1')))
             << line.constData();
     EXPECT_TRUE(lines.last().endsWith(QByteArray("00001111").repeated(12)));
+    lane.engine->ShutdownSystem();
+}
+
+// The curtain's line hangs up in the middle of a passage: the passage ends at
+// once as cut by the light curtain, its records stay, and once the curtain is
+// plugged in again (on another line) the next vehicle starts a passage.
+TEST(SerialEngineHooks, ACurtainLostInAPassageCutsItAndTheNextOneStarts)
+{
+    SerialStation station;
+    PtyPeer ods;
+    auto curtain = std::make_unique<PtyPeer>();
+    const auto mapLines = [&] {
+        writeStation(station,
+            "COM2=" + ods.path().toLocal8Bit() + "\nCOM7=" + curtain->path().toLocal8Bit() + "\n");
+    };
+    mapLines();
+    std::mutex lineMutex;
+    std::atomic<bool> stop { false };
+    std::thread device([&] {
+        while (!stop.load()) {
+            {
+                std::lock_guard lock(lineMutex);
+                curtain->send(curtainMessage(0xFF));
+            }
+            ods.send("05000\r\n");
+            ::usleep(10000);
+        }
+    });
+
+    Lane lane = laneWithoutFrontScanner();
+    lane.engine->SetBodyType(3);
+    lane.engine->SetLightCurtainEnabled(true);
+    lane.engine->SetSupervisionTimes(400, 300);
+    QSignalSpy lost(lane.engine.get(), &Gantrix::DeviceLost);
+    QSignalSpy restored(lane.engine.get(), &Gantrix::DeviceRestored);
+    QSignalSpy cut(lane.engine.get(), &Gantrix::DeviceLostInPassage);
+    ASSERT_TRUE(lane.engine->InitSystem());
+    lane.left->setState(6);
+    lane.right->setState(6);
+    const auto vehicleEnters = [&] {
+        lane.engine->StartMeasure();
+        lane.left->setPresence(false);
+        lane.right->setPresence(false);
+        for (int frame = 0; frame < 60; ++frame) {
+            lane.engine->UpdatePresence(lane.left, 30);
+            lane.engine->UpdatePresence(lane.right, 30);
+        }
+        lane.left->setPresence(true);
+        return lane.engine->UpdatePresence(lane.left, 30);
+    };
+    ASSERT_TRUE(vehicleEnters());
+    const QString prefix = QString(lane.engine->RecordPrefix()).replace("//", "/");
+
+    {
+        std::lock_guard lock(lineMutex);
+        curtain->hangUp();
+    }
+    ASSERT_TRUE(eventually([&] { return cut.count() == 1; }));
+    EXPECT_EQ(cut.at(0).at(0).toInt(), int(DeviceSupervisor::LightCurtain));
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_EQ(lost.at(0).at(0).toInt(), int(DeviceSupervisor::LightCurtain));
+    EXPECT_FALSE(lane.engine->PresentNow());
+    EXPECT_TRUE(QFile::exists(prefix + "Pin.rec")) << "the records are kept";
+    EXPECT_FALSE(vehicleEnters()) << "no passage while the curtain is lost";
+    // A category measured without the curtain is not held up by it.
+    lane.engine->SetLightCurtainEnabled(false);
+    EXPECT_TRUE(vehicleEnters()) << "the curtain is not needed for this vehicle";
+    lane.left->setPresence(false);
+    for (int frame = 0; frame < 100 && lane.engine->PresentNow(); ++frame)
+        lane.engine->UpdatePresence(frame % 2 ? lane.right : lane.left, 30);
+    ASSERT_FALSE(lane.engine->PresentNow());
+    lane.engine->SetLightCurtainEnabled(true);
+
+    {
+        std::lock_guard lock(lineMutex);
+        curtain = std::make_unique<PtyPeer>();
+    }
+    mapLines();
+    ASSERT_TRUE(eventually([&] { return restored.count() == 1; }));
+    EXPECT_EQ(restored.at(0).at(0).toInt(), int(DeviceSupervisor::LightCurtain));
+    EXPECT_TRUE(vehicleEnters()) << "the next vehicle is measured";
+    EXPECT_NE(QString(lane.engine->RecordPrefix()).replace("//", "/"), prefix);
+    EXPECT_EQ(lost.count(), 1);
+    stop.store(true);
+    device.join();
     lane.engine->ShutdownSystem();
 }
 

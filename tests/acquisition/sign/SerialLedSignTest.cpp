@@ -50,7 +50,7 @@ QByteArray clearedLine(int y)
     return expectedFrame(spaces, 0, y, 24, 32, '2', 0, 0, 0, 0);
 }
 
-QByteArray mapping(int port, const QString &path)
+QByteArray signMapping(int port, const QString &path)
 {
     return "COM" + QByteArray::number(port) + "=" + path.toLocal8Bit() + "\n";
 }
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(peer.isValid());
-        station.write(mapping(3, peer.path()));
+        station.write(signMapping(3, peer.path()));
         sign = std::make_unique<SerialLedSign>();
         ASSERT_TRUE(sign->open(3, 57600));
     }
@@ -172,7 +172,7 @@ TEST(SerialLedSign, TheLineRunsAtTheConfiguredSpeedEightNoneOne)
 {
     SerialStation station;
     PtyPeer peer;
-    station.write(mapping(4, peer.path()));
+    station.write(signMapping(4, peer.path()));
     {
         SerialLedSign sign;
         ASSERT_TRUE(sign.open(4, 19200));

@@ -103,6 +103,35 @@ TEST_F(GLViewCalibrationPage, ModeButtonsSetModeZoomAndCentre)
     }
 }
 
+// While the scanners run and "启动雷达" is pressed, the view shows what they see.
+TEST_F(GLViewCalibrationPage, LiveProfilesOfTheRunningScannersAreShown)
+{
+    REQUIRE_OPENGL();
+    NoFramMain &w = open();
+    GLWidgetCalibration *v = view();
+    ASSERT_NE(v, nullptr);
+    w.widgetCalibrationInOut();
+    ASSERT_TRUE(stationtest::waitFor([&] {
+        return child<QWidget>("widget_Calibration")->geometry() == NoFramMain::PanelShown;
+    }));
+    click("tb_StartCalibration");
+    EXPECT_FALSE(v->hasLiveProfiles()) << "stopped: nothing to show";
+
+    click("tb_SystemInit");
+    ASSERT_TRUE(w.isSystemStarted());
+    // One scan of the left scanner: every beam 3000 mm away.
+    QByteArray telegram = "0000000001 001 ";
+    for (int i = 0; i < 235; ++i)
+        telegram += "03000 ";
+    left->handleTelegram(telegram.constData(), int(telegram.size()));
+    ASSERT_TRUE(stationtest::waitFor([&] { return v->hasLiveProfiles(); }));
+    widgettest::saveScreenshot(
+        child<QWidget>("widget_Calibration")->grab().toImage(), QStringLiteral("calibration_live"));
+
+    click("tb_StartCalibration"); // released: the last profiles stay for a closer look
+    EXPECT_TRUE(v->hasLiveProfiles());
+}
+
 // The page as the integrator sees it, with the view drawing the geometry.
 TEST_F(GLViewCalibrationPage, PagePicture)
 {

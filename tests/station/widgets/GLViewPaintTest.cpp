@@ -248,4 +248,64 @@ TEST_F(GLViewPaint, ReplayedPassageSeenFromAbove)
     }
 }
 
+// Counts its paints.
+class CountingView : public GLWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintGL() override
+    {
+        GLWidget::paintGL();
+        ++paints;
+    }
+};
+
+// Lets the events of the given time pass; the count of paints meanwhile.
+int paintsWhileIdle(const CountingView &view, int ms)
+{
+    const int before = view.paints;
+    QTest::qWait(ms);
+    return view.paints - before;
+}
+
+TEST(GLViewRepaint, PaintsOnlyWhenAskedAndNeverWhileNothingChanges)
+{
+    ensureApplication();
+    REQUIRE_OPENGL();
+    CountingView view;
+    view.resize(viewSize);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints > 0, 20000);
+    paintsWhileIdle(view, 200);
+    EXPECT_EQ(paintsWhileIdle(view, 1000), 0);
+
+    // A result: the frames and the top view, then a still picture again.
+    std::vector<ScanFrame> left;
+    for (int i = 0; i < 8; ++i)
+        left.push_back(frame(true, 4000 - 400 * i, { { 1000, 1500 }, { -1000, 1500 } }));
+    view.setFrames(left, {});
+    view.showTopView({ 2500.0f, 3000.0f, 4000.0f });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.paints > 0; }, 20000));
+    const QImage picture = view.grabFramebuffer();
+    paintsWhileIdle(view, 200);
+    EXPECT_EQ(paintsWhileIdle(view, 1000), 0);
+
+    // A rotation to the angle it has changes nothing; a new angle repaints.
+    view.setXRotation(view.xRotation());
+    EXPECT_EQ(paintsWhileIdle(view, 300), 0);
+    const int before = view.paints;
+    view.setXRotation(view.xRotation() + 16);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.paints > before; }, 20000));
+
+    // The points drawn from the GPU's copy are the ones the view was given.
+    int blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            blue += isPointBlue(picture.pixelColor(x, y)) ? 1 : 0;
+    EXPECT_GT(blue, 0);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -83,16 +84,19 @@ protected:
     void SetUp() override { ensureApplication(); }
 };
 
-TEST_F(Calibration, StartsInSideModeAndRedrawsEvery50ms)
+TEST_F(Calibration, StartsInSideMode)
 {
     GLWidgetCalibration view;
     EXPECT_TRUE(view.sideMode());
     EXPECT_FLOAT_EQ(view.zoom(), 10.0f);
     EXPECT_EQ(view.projection(), QRectF(-5000, -800, 10000, 6800));
-    ASSERT_NE(view.redrawTimer(), nullptr);
-    EXPECT_TRUE(view.redrawTimer()->isActive());
-    EXPECT_EQ(view.redrawTimer()->interval(), 50);
     EXPECT_FALSE(view.paused());
+}
+
+TEST_F(Calibration, RunsNoTimer)
+{
+    GLWidgetCalibration view;
+    EXPECT_TRUE(view.findChildren<QTimer *>().isEmpty());
 }
 
 TEST_F(Calibration, ZoomRecentresAndPanXMovesTheWindow)
@@ -124,7 +128,7 @@ TEST_F(Calibration, WheelAndMouseMovesLeaveTheViewAlone)
     EXPECT_EQ(view.panY(), 0.0);
 }
 
-// Counts its paints, to see the continuous redraw.
+// Counts its paints.
 class CountingCalibration : public GLWidgetCalibration
 {
 public:
@@ -225,12 +229,88 @@ TEST_F(GLViewCalibrationPaint, FrontModeShowsTheFrontScanner)
     EXPECT_FALSE(isBlue(image.pixelColor(place(1800, 2620))));
 }
 
-TEST_F(GLViewCalibrationPaint, RedrawsByItself)
+bool isLiveBlue(const QColor &c)
 {
-    const int start = view->paints;
-    // Nothing here asks for a paint: only the view's own timer does.
-    QTRY_VERIFY_WITH_TIMEOUT(view->paints >= start + 3, 20000);
-    EXPECT_GE(view->paints, start + 3);
+    return c.blue() > 200 && c.green() > 130 && c.red() > 40 && c.red() < 120;
+}
+
+// Live points are drawn over the schematic: the side scanners' mirrored so
+// that a beam at the scanner lands on its symbol, the front scanner's along
+// the lane.
+TEST_F(GLViewCalibrationPaint, LiveProfilesAreDrawnWhereTheScannersSee)
+{
+    view->setSideMode(true);
+    view->setZoom(6);
+    std::vector<QPointF> road;
+    for (int x = -2000; x <= 2000; x += 20)
+        road.emplace_back(x, 0.0);
+    view->setLiveProfiles({ QPointF(-1000, 1500), QPointF(-1800, 2620) }, {}, {});
+    QImage image = view->grabFramebuffer();
+    widgettest::saveScreenshot(image, QStringLiteral("calibration_live_side"));
+    const QPoint at = place(1000, 1500);
+    EXPECT_TRUE(widgettest::pixelNear(image, at.x(), at.y(), 1, isLiveBlue));
+    const QPoint mirror = place(-1000, 1500);
+    EXPECT_FALSE(widgettest::pixelNear(image, mirror.x(), mirror.y(), 2, isLiveBlue));
+    // The beam at the scanner's own place is drawn over its symbol.
+    const QPoint symbol = place(1800, 2620);
+    EXPECT_TRUE(widgettest::pixelNear(image, symbol.x(), symbol.y(), 1, isLiveBlue));
+
+    view->setLiveProfiles({}, road, { QPointF(20000, 1000) });
+    image = view->grabFramebuffer();
+    const QPoint onRoad = place(-500, 0);
+    EXPECT_TRUE(widgettest::pixelNear(image, onRoad.x(), onRoad.y(), 1,
+        [](const QColor &c) { return c.red() > 200 && c.green() > 90 && c.blue() > 90; }));
+
+    view->setSideMode(false);
+    view->setZoom(26);
+    view->setPanX(26 * 500 - 500);
+    image = view->grabFramebuffer();
+    widgettest::saveScreenshot(image, QStringLiteral("calibration_live_front"));
+    const QPoint front = place(20000, 1000);
+    EXPECT_TRUE(widgettest::pixelNear(image, front.x(), front.y(), 1, isLiveBlue));
+
+    view->clearLiveProfiles();
+    EXPECT_FALSE(view->hasLiveProfiles());
+    image = view->grabFramebuffer();
+    EXPECT_FALSE(widgettest::pixelNear(image, front.x(), front.y(), 1, isLiveBlue));
+}
+
+// Lets the events of the given time pass; the count of paints meanwhile.
+int paintsWhileIdle(const CountingCalibration &view, int ms)
+{
+    const int before = view.paints;
+    QTest::qWait(ms);
+    return view.paints - before;
+}
+
+TEST_F(GLViewCalibrationPaint, RedrawsOnlyWhenWhatItShowsChanges)
+{
+    // The first picture of the new window.
+    QTRY_VERIFY_WITH_TIMEOUT(view->paints > 0, 20000);
+    paintsWhileIdle(*view, 200);
+    // Nothing changes: no paint at all.
+    EXPECT_EQ(paintsWhileIdle(*view, 1000), 0);
+
+    // A geometry value, the mode, zoom and pan each bring one redraw.
+    const auto redrawsAfter = [this](const std::function<void()> &change) {
+        const int before = view->paints;
+        change();
+        return QTest::qWaitFor([&] { return view->paints > before; }, 20000);
+    };
+    EXPECT_TRUE(redrawsAfter([this] { view->setLeftHeight(1000); }));
+    EXPECT_TRUE(redrawsAfter([this] { view->setSideMode(false); }));
+    EXPECT_TRUE(redrawsAfter([this] { view->setZoom(13); }));
+    EXPECT_TRUE(redrawsAfter([this] { view->setPanX(6000); }));
+    EXPECT_TRUE(redrawsAfter([this] { QTest::keyClick(&*view, Qt::Key_Up); }));
+
+    // The same values again change nothing, and neither does a key that does nothing.
+    paintsWhileIdle(*view, 200);
+    view->setLeftHeight(1000);
+    view->setSideMode(false);
+    view->setPanX(6000);
+    view->setPaused(true);
+    QTest::keyClick(&*view, Qt::Key_A);
+    EXPECT_EQ(paintsWhileIdle(*view, 500), 0);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ namespace {
 
 using widgettest::ensureApplication;
 
-ScanFrame frame(bool left, int distance, std::vector<PlanePoint> points)
+ScanFrame widgetFrame(bool left, int distance, std::vector<PlanePoint> points)
 {
     ScanFrame f;
     f.isLeft = left;
@@ -191,9 +191,10 @@ TEST_F(GLWidgetState, FramesAreIndependentTruncatedCopies)
 {
     GLWidget view;
     {
-        std::vector<ScanFrame> left { frame(true, 1000, { { 12.7, 1500.9 }, { -0.6, 3.2 } }) };
-        std::vector<ScanFrame> right { frame(false, 1040, { { -12.7, -1.5 } }),
-            frame(false, 1080, {}) };
+        std::vector<ScanFrame> left { widgetFrame(
+            true, 1000, { { 12.7, 1500.9 }, { -0.6, 3.2 } }) };
+        std::vector<ScanFrame> right { widgetFrame(false, 1040, { { -12.7, -1.5 } }),
+            widgetFrame(false, 1080, {}) };
         view.setFrames(left, right);
         // The source lists change and go away; the view keeps its copies.
         left[0].points[0].x = 9999;
@@ -213,7 +214,7 @@ TEST_F(GLWidgetState, FramesAreIndependentTruncatedCopies)
     EXPECT_EQ(view.rightFrames()[1].distance, 1080);
 
     // A second hand-over replaces, not appends.
-    view.setFrames({ frame(true, 5, {}) }, {});
+    view.setFrames({ widgetFrame(true, 5, {}) }, {});
     EXPECT_EQ(view.leftFrames().size(), 1u);
     EXPECT_TRUE(view.rightFrames().empty());
     view.clearFrames();
@@ -276,7 +277,7 @@ TEST_F(GLWidgetReplay, ShowsTheStoredPassagesFramesFromAbove)
 TEST_F(GLWidgetReplay, FailuresKeepWhatTheViewShowed)
 {
     GLWidget view;
-    const std::vector<ScanFrame> shown { frame(true, 1, { { 1, 2 } }) };
+    const std::vector<ScanFrame> shown { widgetFrame(true, 1, { { 1, 2 } }) };
     view.setFrames(shown, {});
     view.setEye(1, 2, 3);
 

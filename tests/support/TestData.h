@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The shared test data folder (sample passages and protocol captures) next to the
-// source tree.
-class SharedTestData
+// The test fixtures kept in the repository (tests/data): sample passages and protocol
+// captures. See tests/data/README.md for where each of them came from.
+class TestData
 {
 public:
     static QString path();

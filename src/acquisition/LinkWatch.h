@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+
+// Watches the link of a streaming device from its acquisition thread. A device
+// is lost when its link closes, or when no frame arrives for the silence limit
+// while it should stream. A lost device is tried again every retry period; it
+// is back with its first frame after a successful retry.
+//
+// Only one thread uses a watch: the acquisition thread of its device.
+class LinkWatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int DefaultSilenceMs = 1000;
+    static constexpr int DefaultRetryMs = 2000;
+
+    enum class State {
+        Streaming, // frames are expected and arrive
+        Lost, // the link is down and waits for the next retry
+        Rejoining, // the link is up again and waits for its first frame
+    };
+
+    void setTimes(int silenceMs, int retryMs);
+    int silenceLimit() const { return m_silenceMs; }
+    int retryPeriod() const { return m_retryMs; }
+
+    State state() const { return m_state; }
+    bool isLost() const { return m_state == State::Lost; }
+
+    // A new acquisition run: streaming, no fault.
+    void reset();
+    // The stream has been (re)started: frames are due from now on.
+    void expectStream();
+    // A frame arrived. True when it ends a fault (the device is back).
+    bool frameArrived();
+    // True when frames are due and none came for the silence limit.
+    bool isSilent() const;
+    // The link went down. True when this starts a new fault; false while the
+    // device is being tried again (a failed retry is no new fault).
+    bool linkDown();
+    // A retry is starting now; the next one is due one retry period later.
+    void retrying();
+    // When the next retry is due.
+    Clock::time_point nextRetry() const { return m_nextRetry; }
+    // Retries since the fault began.
+    int retries() const { return m_retries; }
+
+private:
+    int m_silenceMs = DefaultSilenceMs;
+    int m_retryMs = DefaultRetryMs;
+    State m_state = State::Streaming;
+    Clock::time_point m_lastFrame = Clock::now();
+    Clock::time_point m_nextRetry = Clock::now();
+    int m_retries = 0;
+};

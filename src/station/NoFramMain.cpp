@@ -20,7 +20,7 @@
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
-#include #include "records/SeedPasswordReminder.h"
+#include "records/SeedPasswordReminder.h"
 #include "station/ReportPages.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"

@@ -10,7 +10,6 @@
 #include "acquisition/leuze/SerialCom.h"
 #include "acquisition/leuze/TcpSocket.h"
 #include "acquisition/serial/StationClock.h"
-#include "engine/Gantrix.h"
 #include "foundation/BackgroundFile.h"
 #include "foundation/BeamTables.h"
 #include "foundation/LoggingCategories.h"

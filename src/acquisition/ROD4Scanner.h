@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/PassageListener.h"
 #include "acquisition/RejoiningLink.h"
 #include "acquisition/leuze/ScanData.h"
 #include "foundation/RecordWriter.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <thread>
 
-class Gantrix;
 class DistanceSource;
 
 namespace Leuze {
@@ -66,7 +66,7 @@ public:
     int minimumObjectBeams() const { return m_measureStart == 1 ? 2 : 5; }
 
     // Links set before the thread starts.
-    void setEngine(Gantrix *engine) { m_engine = engine; }
+    void setEngine(PassageListener *engine) { m_engine = engine; }
     void setDistanceSource(DistanceSource *source) { m_distanceSource = source; }
     void setStationLock(QMutex *lock) { m_stationLock = lock; }
     // The window may hand in its own lock and frame; otherwise the scanner's own.
@@ -165,7 +165,7 @@ private:
     std::atomic<double> m_time { 0.0 };
     std::atomic<int> m_exitCode { 0 };
 
-    Gantrix *m_engine = nullptr;
+    PassageListener *m_engine = nullptr;
     DistanceSource *m_distanceSource = nullptr;
     QMutex m_ownStationLock;
     QMutex *m_stationLock = &m_ownStationLock;

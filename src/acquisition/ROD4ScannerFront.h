@@ -18,7 +18,7 @@
 #include <vector>
 
 class EventLinkWatch;
-class Gantrix;
+class PassageListener;
 
 class RSL430Socket;
 
@@ -95,7 +95,7 @@ public:
     int filterCount() const { return m_filterNum; }
     void setIdleDistance(int distance) { m_idleDistance = distance; }
     int idleDistance() const { return m_idleDistance; }
-    void setEngine(Gantrix *engine) { m_engine = engine; }
+    void setEngine(PassageListener *engine) { m_engine = engine; }
     void setStationLock(QMutex *lock) { m_stationLock = lock; }
     const std::vector<int> &background() const { return m_background; }
     pacpus::SickLMSSensor *sickSensor() const { return m_sick.get(); }
@@ -177,7 +177,7 @@ private:
     std::vector<int> m_background;
     DistanceHistory m_history;
 
-    Gantrix *m_engine = nullptr;
+    PassageListener *m_engine = nullptr;
     QMutex m_ownStationLock;
     QMutex *m_stationLock = &m_ownStationLock;
 

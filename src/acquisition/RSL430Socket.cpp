@@ -1,7 +1,9 @@
 #include "acquisition/RSL430Socket.h"
 
+#include "acquisition/FrontObjectDetection.h"
 #include "acquisition/RslAngleTables.h"
 #include "foundation/LoggingCategories.h"
+#include "foundation/RecordTokenizer.h"
 #include "foundation/StationSettings.h"
 
 #include <QHostAddress>
@@ -17,22 +19,7 @@
 
 namespace {
 
-constexpr double NeighbourFactor = 0.006283185;
 constexpr double RadiansToTenthDegrees = 572.958;
-constexpr int NoObject = 99999;
-
-// Truncates towards zero; values no int can hold (infinite or NaN ranges of
-// beams parallel to a plane) become the largest int or 0.
-int rslTruncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(value);
-}
 
 std::uint32_t readU32(const QByteArray &bytes, int offset)
 {
@@ -51,7 +38,7 @@ RSL430Socket::RSL430Socket(int port, QObject *parent)
     , m_socket(new QUdpSocket(this))
     , m_port(port)
 {
-    m_rangeEnd = rslTruncated(
+    m_rangeEnd = RecordTokenizer::truncToInt(
         StationSettings::value(QStringLiteral("Calibration/FrontEnd"), QStringLiteral("885"))
             .toString()
             .toDouble());
@@ -154,15 +141,17 @@ bool RSL430Socket::buildBackground(int x, int y)
     m_count = RslTableSize;
     m_rangeStart = 0;
     const int split
-        = rslTruncated(std::atan(double(x) / double(y)) * RadiansToTenthDegrees) - m_rangeStart;
+        = RecordTokenizer::truncToInt(std::atan(double(x) / double(y)) * RadiansToTenthDegrees)
+        - m_rangeStart;
     m_background.assign(size_t(RslTableSize), 0);
     for (int j = 0; j < RslTableSize; ++j) {
         const int angle = m_rotation + m_rangeStart + j;
         // Angles outside the tables stay 0: such a value never counts as an object.
         if (angle < 0 || angle >= RslTableSize)
             continue;
-        m_background[size_t(j)] = j < split ? rslTruncated(y / RslCosTable[size_t(angle)])
-                                            : rslTruncated(x / RslSinTable[size_t(angle)]);
+        m_background[size_t(j)] = j < split
+            ? RecordTokenizer::truncToInt(y / RslCosTable[size_t(angle)])
+            : RecordTokenizer::truncToInt(x / RslSinTable[size_t(angle)]);
         qCDebug(lcAcquisition, "BackgroundDatas[%d]:%d\n", j, m_background[size_t(j)]);
     }
     return true;
@@ -176,7 +165,7 @@ bool RSL430Socket::IsObjectIn(int minimum)
     const int end = std::min({ m_count, int(m_background.size()), ScanValues - 1 });
     const int first = std::max(m_rangeStart, 0);
     int qualifying = 0;
-    int nearest = NoObject;
+    int nearest = FrontObjectDetection::NoObject;
     for (int i = first; i < end; ++i) {
         const int angle = i + m_rotation + m_rangeStart;
         if (angle < 0 || angle >= RslTableSize)
@@ -184,7 +173,7 @@ bool RSL430Socket::IsObjectIn(int minimum)
         const int d = value(i);
         if (m_background[size_t(i)] - d < 51)
             continue;
-        const double tolerance = d * NeighbourFactor;
+        const double tolerance = d * FrontObjectDetection::NeighbourFactor;
         bool qualifies = false;
         if (i == 0)
             qualifies = tolerance > std::abs(d - value(1));
@@ -196,7 +185,8 @@ bool RSL430Socket::IsObjectIn(int minimum)
         if (!qualifies)
             continue;
         ++qualifying;
-        nearest = std::min(nearest, rslTruncated(std::abs(d * RslSinTable[size_t(angle)])));
+        nearest = std::min(
+            nearest, RecordTokenizer::truncToInt(std::abs(d * RslSinTable[size_t(angle)])));
     }
     if (qualifying < minimum)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/PassageListener.h"
 #include "engine/DeviceSupervisor.h"
 #include "engine/Passage.h"
 #include "engine/PassageResult.h"
@@ -24,7 +25,7 @@ class LightCurtainReader;
 // The measurement engine: owns the sensor drivers, votes on the vehicle's
 // presence, has the drivers record the passage and, once the vehicle has left,
 // reads the records back and measures them.
-class Gantrix : public QObject
+class Gantrix : public QObject, public PassageListener
 {
     Q_OBJECT
 public:
@@ -61,11 +62,11 @@ public:
     bool StartMeasure();
     bool StopMeasure();
     bool ShutdownSystem();
-    bool UpdatePresence(ROD4Scanner *scanner, int n = 30);
-    void CollectLiveFrame(bool left);
+    bool UpdatePresence(ROD4Scanner *scanner, int n = 30) override;
+    void CollectLiveFrame(bool left) override;
     // Measures the passage that has just ended; true when it had nothing to do
     // or ended in ScanComplete. LastResult() tells how it ended.
-    bool ProcessPassage();
+    bool ProcessPassage() override;
     int LastResult() const { return m_lastResult; }
     // Armed and waiting for the empty lane the next vehicle must enter.
     bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }

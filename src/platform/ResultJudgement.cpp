@@ -1,5 +1,7 @@
 #include "platform/ResultJudgement.h"
 
+#include "platform/LimitJudgement.h"
+
 #include <cmath>
 
 namespace {
@@ -34,14 +36,12 @@ std::array<int, 3> ResultJudgement::resultFileFlags(const ResultFields &fields, 
     std::array<int, 3> flags { 1, 1, 1 };
     if (!judged)
         return flags;
-    const double percentLimit = fields.newVehicle ? 1.0 : 2.0;
+    const int percentLimit = fields.newVehicle ? 1 : 2;
     const double mmLimit = fields.newVehicle ? 50.0 : 100.0;
     const auto dims = dimensions(fields);
-    const auto percents = percentDeviations(fields);
     for (size_t i = 0; i < dims.size(); ++i) {
-        const double delta = dims[i].measured.toDouble() - dims[i].reference.toDouble();
-        const bool pass = std::fabs(percents[i]) <= percentLimit || std::fabs(delta) <= mmLimit;
-        if (!pass) {
+        if (!LimitJudgement::withinTolerance(
+                dims[i].reference.toDouble(), dims[i].measured.toDouble(), percentLimit, mmLimit)) {
             flags[i] = 0;
             break;
         }
@@ -51,16 +51,12 @@ std::array<int, 3> ResultJudgement::resultFileFlags(const ResultFields &fields, 
 
 std::array<bool, 3> ResultJudgement::dimensionVerdicts(const ResultFields &fields)
 {
-    std::array<bool, 3> ok { true, true, true };
-    const float percentLimit = fields.newVehicle ? 1.0f : 2.0f;
-    const float mmLimit = fields.newVehicle ? 50.0f : 100.0f;
-    const auto dims = dimensions(fields);
-    for (size_t i = 0; i < dims.size(); ++i) {
-        const float reference = dims[i].reference.toFloat();
-        const float delta = dims[i].measured.toFloat() - reference;
-        const float percent = delta / reference * 100.0f;
-        if (std::fabs(percent) > percentLimit && std::fabs(delta) > mmLimit)
-            ok[i] = false;
-    }
-    return ok;
+    LimitJudgement::JudgeInput input;
+    input.checkType = fields.newVehicle ? 1 : 0;
+    input.length = { fields.referenceLength, fields.length };
+    input.width = { fields.referenceWidth, fields.width };
+    input.height = { fields.referenceHeight, fields.height };
+    LimitJudgement::JudgeResult result;
+    LimitJudgement::judgeResult(input, result);
+    return { result.length, result.width, result.height };
 }

@@ -20,8 +20,9 @@ public:
     // 2 % or 100 mm.
     static std::array<int, 3> resultFileFlags(const ResultFields &fields, bool judged);
 
-    // The station's judgement of the overall dimensions (true: pass), on the
-    // field values as 32-bit floats: a dimension fails when it is off by more
-    // than 1 % and more than 50 mm for a new vehicle, 2 % and 100 mm otherwise.
+    // The station's limit judgement of the overall dimensions (true: pass),
+    // LimitJudgement's on the same field texts: a dimension fails when it is
+    // off by more than 1 % and more than 50 mm for a new vehicle, 2 % and
+    // 100 mm otherwise.
     static std::array<bool, 3> dimensionVerdicts(const ResultFields &fields);
 };

@@ -2,7 +2,6 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/OwnerOnlyFile.h"
-#include "records/ExitAfterLoginShown.h"
 #include "records/PasswordDigest.h"
 
 #include <QDir>
@@ -272,6 +271,6 @@ bool openLocalDatabase()
             qCCritical(lcDatabase).noquote() << title;
             QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel);
             box.setTextFormat(Qt::PlainText); // the database driver's own words
-            ExitAfterLoginShown::exec(box);
+            box.exec();
         });
 }

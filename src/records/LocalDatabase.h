@@ -40,6 +40,5 @@ public:
     static constexpr const char *SeedPassword = "123456";
 };
 
-// Opens or creates DefaultPath; failures are shown as critical message boxes
-// (closed again at once in an unattended run, see ExitAfterLoginShown).
+// Opens or creates DefaultPath; failures are shown as critical message boxes.
 bool openLocalDatabase();

@@ -4,8 +4,8 @@
 #include "foundation/StationPaths.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "platform/LimitJudgement.h"
 #include "records/ReportTemplate.h"
-#include "station/LimitJudgement.h"
 
 #include <QFileInfo>
 #include <QSqlError>

@@ -1,7 +1,5 @@
 #include "records/UpdateQuestion.h"
 
-#include "records/ExitAfterLoginShown.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,6 +11,6 @@ bool UpdateQuestion::ask()
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
-    ExitAfterLoginShown::exec(box);
+    box.exec();
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }

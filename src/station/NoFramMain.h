@@ -2,8 +2,8 @@
 
 #include "engine/Gantrix.h"
 #include "foundation/AxleBlock.h"
+#include "platform/LimitJudgement.h"
 #include "station/CalibrationPanel.h"
-#include "station/LimitJudgement.h"
 #include "station/ResultSaver.h"
 
 #include <QMutex>

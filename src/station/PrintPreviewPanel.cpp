@@ -24,7 +24,7 @@ QPushButton *PrintPreviewPanel::closeButton() const
 }
 
 // The report, its template and the stored-record navigation are the report
-// work's (records/ReportPages), which listens to these signals and buttons.
+// work's (station/ReportPages), which listens to these signals and buttons.
 void PrintPreviewPanel::buildPreview()
 {
     emit previewRequested();

@@ -1,9 +1,8 @@
 // Starts of the real gantrix program in a throw-away station folder: the
 // working folder "station" beside the "database" folder, and user settings
-// in a private config folder. GANTRIX_EXIT_AFTER_LOGIN_SHOWN=1 makes the
-// program close the login dialog (and any failure box) as soon as it is shown;
-// where an operator has to answer OK, a test operator loaded into the program
-// (preload/AnswerUpdateOk.cpp) takes its place.
+// in a private config folder. A test operator loaded into the program
+// (preload/TestOperator.cpp) closes the login dialog (and any failure box) as
+// soon as it is shown, or answers the update question with OK.
 
 #include <QDir>
 #include <QFile>
@@ -51,28 +50,26 @@ public:
     QString databaseFile() const { return path(QStringLiteral("database/database.db")); }
     QString settingsFile() const { return path(QStringLiteral("config/Corvanta/Gantrix.conf")); }
 
-    // operatorAnswersOk: a test operator loaded into the program answers the
-    // update question with OK and cancels the login; otherwise the unattended
-    // run cancels every dialog.
+    // The test operator loaded into the program cancels every dialog; with
+    // operatorAnswersOk it answers the update question with OK.
     StationRun start(bool operatorAnswersOk = false) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gantrix.*.info=true"));
-        if (!operatorAnswersOk) {
-            env.insert(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"), QStringLiteral("1"));
-        } else {
-            env.remove(QStringLiteral("GANTRIX_EXIT_AFTER_LOGIN_SHOWN"));
-            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ANSWER_UPDATE_OK_MODULE));
-            // The operator library comes before the sanitizer runtime; the
-            // leak check, unreliable with a preloaded library, is left to the
-            // other starts.
-            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-            env.insert(QStringLiteral("ASAN_OPTIONS"),
-                (asan.isEmpty() ? QString() : asan + ':')
-                    + QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
-        }
+        if (operatorAnswersOk)
+            env.insert(QStringLiteral("GANTRIX_TEST_OPERATOR_ANSWER"), QStringLiteral("ok"));
+        else
+            env.remove(QStringLiteral("GANTRIX_TEST_OPERATOR_ANSWER"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TEST_OPERATOR_MODULE));
+        // The operator library comes before the sanitizer runtime. The leak
+        // check, unreliable once the operator has answered the update
+        // question, is left to the other starts.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + ':') + QStringLiteral("verify_asan_link_order=0")
+                + (operatorAnswersOk ? QStringLiteral(":detect_leaks=0") : QString()));
 
         QProcess process;
         process.setProcessEnvironment(env);

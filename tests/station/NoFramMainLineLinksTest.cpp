@@ -6,7 +6,7 @@
 
 #include "acquisition/sign/RecordingLedSdk.h"
 #include "acquisition/sign/SdkLedSign.h"
-#include "records/ReportPages.h"
+#include "station/ReportPages.h"
 #include "station/LedSign.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 
 #include "StationWindowFixture.h"
 
-#include "records/ReportPages.h"
+#include "station/ReportPages.h"
 #include "station/CalibrationPanel.h"
 #include "station/MissingFieldMarks.h"
 

@@ -1,6 +1,6 @@
 #include "StationWindowFixture.h"
 
-#include "records/ReportPages.h"
+#include "station/ReportPages.h"
 #include "records/ReportPrinter.h"
 #include "records/ReportQueryModel.h"
 

@@ -1,6 +1,6 @@
 #include "JudgeCommand.h"
 
-#include "station/LimitJudgement.h"
+#include "platform/LimitJudgement.h"
 
 #include <cstdio>
 

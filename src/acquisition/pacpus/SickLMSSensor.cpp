@@ -1,9 +1,11 @@
 #include "acquisition/pacpus/SickLMSSensor.h"
 
+#include "acquisition/FrontObjectDetection.h"
 #include "acquisition/pacpus/LmsAngleTables.h"
 #include "acquisition/pacpus/SickFrameEvent.h"
 #include "acquisition/pacpus/SickSocket.h"
 #include "foundation/LoggingCategories.h"
+#include "foundation/RecordTokenizer.h"
 #include "foundation/StationSettings.h"
 
 #include <QtEndian>
@@ -15,20 +17,7 @@ namespace pacpus {
 
 namespace {
 
-constexpr double LmsNeighbourFactor = 0.006283185;
 constexpr double RadiansToSixthDegrees = 343.77;
-constexpr int LmsNoObject = 99999;
-
-int lmsTruncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(value);
-}
 
 QString framed(const QString &text)
 {
@@ -238,15 +227,16 @@ bool SickLMSSensor::buildSyntheticBackground(int x, int y)
     m_background.clear();
     m_background.assign(size_t(std::max(m_count, 0)), 0);
     const int split = std::clamp(
-        lmsTruncated(std::atan(double(x) / double(y)) * RadiansToSixthDegrees) - m_rangeStart, 0,
-        std::max(m_count, 0));
+        RecordTokenizer::truncToInt(std::atan(double(x) / double(y)) * RadiansToSixthDegrees)
+            - m_rangeStart,
+        0, std::max(m_count, 0));
     for (int j = 0; j < m_count; ++j) {
         const int angle = m_rotation + m_rangeStart + j;
         // Beams outside the tables stay 0 and never count as objects.
         if (j < split && angle >= 0 && angle < LmsCosTableSize)
-            m_background[size_t(j)] = lmsTruncated(y / LmsCosTable[size_t(angle)]);
+            m_background[size_t(j)] = RecordTokenizer::truncToInt(y / LmsCosTable[size_t(angle)]);
         else if (j >= split && angle >= 0 && angle < LmsSinTableSize)
-            m_background[size_t(j)] = lmsTruncated(x / LmsSinTable[size_t(angle)]);
+            m_background[size_t(j)] = RecordTokenizer::truncToInt(x / LmsSinTable[size_t(angle)]);
         qCDebug(lcAcquisition, "BackgroundDatas[%d]:%d\n", j, m_background[size_t(j)]);
     }
     return true;
@@ -260,7 +250,7 @@ bool SickLMSSensor::detectObject(const ScanMessage &scan, int minimum)
     // A DIST1 channel shorter than the window ends it early.
     const int end = std::min({ m_count, int(m_background.size()), int(d.size()) });
     int qualifying = 0;
-    int nearest = LmsNoObject;
+    int nearest = FrontObjectDetection::NoObject;
     for (int i = std::max(m_rangeStart, 0); i < end; ++i) {
         const int angle = i + m_rotation + m_rangeStart;
         if (angle < 0 || angle >= LmsSinTableSize)
@@ -268,7 +258,7 @@ bool SickLMSSensor::detectObject(const ScanMessage &scan, int minimum)
         const int di = d[size_t(i)];
         if (m_background[size_t(i)] - di <= 50)
             continue;
-        const double tolerance = di * LmsNeighbourFactor;
+        const double tolerance = di * FrontObjectDetection::NeighbourFactor;
         bool qualifies = false;
         if (i == 0)
             qualifies = end > 1 && tolerance > std::abs(di - int(d[1]));
@@ -280,7 +270,8 @@ bool SickLMSSensor::detectObject(const ScanMessage &scan, int minimum)
         if (!qualifies)
             continue;
         ++qualifying;
-        nearest = std::min(nearest, lmsTruncated(std::abs(di * LmsSinTable[size_t(angle)])));
+        nearest = std::min(
+            nearest, RecordTokenizer::truncToInt(std::abs(di * LmsSinTable[size_t(angle)])));
     }
     if (qualifying < minimum)
         return false;

@@ -15,8 +15,8 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
-#include "records/ReportPages.h"
-#include "records/StartUp.h"
+#include "station/ReportPages.h"
+#include "station/StartUp.h"
 #include "station/NoFramMain.h"
 
 #include <QAbstractButton>

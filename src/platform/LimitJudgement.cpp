@@ -1,4 +1,4 @@
-#include "station/LimitJudgement.h"
+#include "platform/LimitJudgement.h"
 
 #include <QStringList>
 
@@ -15,12 +15,13 @@ float LimitJudgement::fieldValue(const QString &text)
 // exactly P percent away passes regardless of float rounding, and a zero
 // reference (no reference given) never divides: then only an exact match or
 // the absolute allowance passes.
-bool LimitJudgement::withinTolerance(float reference, float measured, int percent, float allowance)
+bool LimitJudgement::withinTolerance(
+    double reference, double measured, int percent, double allowance)
 {
-    const double d = std::fabs(double(measured) - double(reference));
-    if (d <= double(allowance))
+    const double d = std::fabs(measured - reference);
+    if (d <= allowance)
         return true;
-    return d * 100.0 <= double(percent) * std::fabs(double(reference));
+    return d * 100.0 <= double(percent) * std::fabs(reference);
 }
 
 int LimitJudgement::weightAllowance(const QString &category)

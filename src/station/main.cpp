@@ -1,4 +1,4 @@
-#include "records/StartUp.h"
+#include "station/StartUp.h"
 
 #include <QApplication>
 #include <QDate>

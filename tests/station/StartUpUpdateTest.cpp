@@ -3,10 +3,10 @@
 // updater on a free port of 127.0.0.1 decide whether the start ends after
 // the hand-over or goes on to the login.
 
-#include "LocalDatabaseFixture.h"
+#include "records/LocalDatabaseFixture.h"
 
 #include "platform/UpdateCheckerFixture.h"
-#include "records/StartUp.h"
+#include "station/StartUp.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "station/LimitJudgement.h"
+#include "platform/LimitJudgement.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "records/ReportPages.h"
+#include "station/ReportPages.h"
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/UserDefaults.h"

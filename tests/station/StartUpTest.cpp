@@ -1,11 +1,11 @@
-#include "LocalDatabaseFixture.h"
+#include "records/LocalDatabaseFixture.h"
 
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
-#include "records/StartUp.h"
 #include "records/SystemForLaser.h"
 #include "station/NoFramMain.h"
+#include "station/StartUp.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,10 @@
 // Loaded into the station program (LD_PRELOAD) by the start-up process tests:
-// an operator who answers the update question with OK as soon as it is shown
-// and cancels every other dialog (the login), noting each one's title the way
-// the program's unattended runs do. Nothing else of the program is touched.
+// an operator who closes every dialog of the start as soon as it is shown, as
+// if its cancel button had been pressed, and notes each one's title
+// ("shown: <title> (visible)"), so that the process ends on its own with its
+// exit code. With GANTRIX_TEST_OPERATOR_ANSWER=ok in the program's environment
+// the operator answers the update question with OK instead. Nothing else of
+// the program is touched.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,7 +20,10 @@ namespace {
 class TestOperator : public QObject
 {
 public:
-    using QObject::QObject;
+    TestOperator(bool answersUpdateOk, QObject *parent)
+        : QObject(parent)
+        , m_answersUpdateOk(answersUpdateOk)
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -28,13 +34,14 @@ protected:
         if (!dialog || !dialog->isWindow())
             return false;
         QPointer<QDialog> shown(dialog);
-        QTimer::singleShot(0, dialog, [shown] {
+        const bool answersOk = m_answersUpdateOk;
+        QTimer::singleShot(0, dialog, [shown, answersOk] {
             if (!shown)
                 return;
             qInfo().noquote() << "shown:" << shown->windowTitle()
                               << (shown->isVisible() ? "(visible)" : "(not visible)");
             auto *box = qobject_cast<QMessageBox *>(shown.data());
-            if (box && box->objectName() == QLatin1String("updateQuestion")) {
+            if (answersOk && box && box->objectName() == QLatin1String("updateQuestion")) {
                 if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
                     qInfo().noquote() << "operator: OK on" << box->windowTitle();
                     ok->click();
@@ -45,12 +52,16 @@ protected:
         });
         return false;
     }
+
+private:
+    bool m_answersUpdateOk;
 };
 
 void installOperator()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    app->installEventFilter(new TestOperator(app));
+    const bool answersOk = qgetenv("GANTRIX_TEST_OPERATOR_ANSWER") == "ok";
+    app->installEventFilter(new TestOperator(answersOk, app));
 }
 
 } // namespace

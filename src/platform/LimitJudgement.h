@@ -56,7 +56,7 @@ public:
 
     // True when measured lies within `percent` percent or within `allowance`
     // of the reference (both bounds inclusive).
-    static bool withinTolerance(float reference, float measured, int percent, float allowance);
+    static bool withinTolerance(double reference, double measured, int percent, double allowance);
 
     // The curb-weight allowance in kilograms for a category text.
     static int weightAllowance(const QString &category);

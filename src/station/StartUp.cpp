@@ -1,16 +1,15 @@
-#include "records/StartUp.h"
+#include "station/StartUp.h"
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/UserSettings.h"
 #include "platform/UpdateChecker.h"
 #include "records/DailySerialCounter.h"
-#include "records/ExitAfterLoginShown.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
-#include "records/ReportPages.h"
 #include "records/SystemForLaser.h"
 #include "records/UpdateQuestion.h"
 #include "station/NoFramMain.h"
+#include "station/ReportPages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,7 +33,7 @@ StartUp::Steps StartUp::defaultSteps()
     steps.login = [] {
         SystemForLaser::setMainWindowFactory(&StartUp::createMainWindow);
         SystemForLaser dialog;
-        return ExitAfterLoginShown::exec(dialog);
+        return dialog.exec();
     };
     steps.eventLoop = [] {
         // Without a main window nothing would ever end the loop.

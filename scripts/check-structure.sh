@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Checks the shape of the sources below src/ and fails (exit status 1) on
+#  - a file of more than 1000 lines;
+#  - an include that runs upwards: a folder may include only from the folders
+#    below it, in the order
+#        foundation <- acquisition, platform <- engine <- records <- station
+#    (acquisition and platform stand side by side and do not include each
+#    other; tools/ stand on top and are not checked here);
+#  - a read of the process environment.
+# Usage: scripts/check-structure.sh [SOURCE_ROOT]   (default: src/ beside this script)
+set -euo pipefail
+
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
+[ -d "$root" ] || { echo "check-structure: no folder $root" >&2; exit 2; }
+cd "$root"
+
+max_lines=1000
+# Files that are being split and may not grow beyond the size given here.
+# Remove a line once its file is below the limit.
+declare -A allowed_lines=(
+  [station/NoFramMain.cpp]=3100
+)
+
+declare -A rank=(
+  [foundation]=0
+  [acquisition]=1
+  [platform]=1
+  [engine]=2
+  [records]=3
+  [station]=4
+)
+
+failures=0
+fail() {
+  echo "check-structure: $*"
+  failures=$((failures + 1))
+}
+
+files=$(find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' -o -name '*.qrc' \
+  -o -name '*.c' -o -name '*.hpp' \) | sed 's#^\./##' | LC_ALL=C sort)
+
+for file in $files; do
+  lines=$(wc -l < "$file")
+  limit=${allowed_lines[$file]:-$max_lines}
+  if [ "$lines" -gt "$limit" ]; then
+    fail "$file has $lines lines (at most $limit)"
+  fi
+done
+
+for file in $files; do
+  folder=${file%%/*}
+  [ -n "${rank[$folder]+x}" ] || continue
+  while IFS=: read -r line target; do
+    target_folder=${target%%/*}
+    [ -n "${rank[$target_folder]+x}" ] || continue
+    [ "$target_folder" = "$folder" ] && continue
+    if [ "${rank[$target_folder]}" -ge "${rank[$folder]}" ]; then
+      fail "$file:$line includes $target (from $folder up or across to $target_folder)"
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$file" \
+    | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
+done
+
+# getenv and its relatives, Qt's environment functions, the environment table.
+env_pattern='(^|[^[:alnum:]_])(secure_getenv|getenv|qgetenv|qEnvironmentVariable[[:alnum:]]*|environ|_environ|QProcessEnvironment::systemEnvironment)([^[:alnum:]_]|$)'
+while IFS= read -r hit; do
+  [ -n "$hit" ] && fail "$hit reads the environment"
+done < <(grep -rnE "$env_pattern" --include='*.cpp' --include='*.h' --include='*.c' \
+  --include='*.hpp' . | sed 's#^\./##' || true)
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-structure: $failures problem(s)"
+  exit 1
+fi
+echo "check-structure: $(echo "$files" | wc -l) files checked, no problem"

@@ -31,6 +31,7 @@
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
+#include "station/RemoteControl.h"
 #include "station/RemoteControlProtocol.h"
 #include "station/ReportPages.h"
 #include "station/ReportQueryPanel.h"
@@ -61,7 +62,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QMutex>
-#include <QNetworkDatagram>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,10 +71,8 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringListModel>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QToolButton>
-#include <QUdpSocket>
 #include <QWindow>
 
 namespace {
@@ -199,17 +197,12 @@ void NoFramMain::construct()
     // 13.-15. Links to the line.
     m_platformLink = new PlatformLink(ui.get(), m_operatorName, this);
     connect(m_platformLink, &PlatformLink::message, this, &NoFramMain::showPlatformMessage);
-    connect(m_platformLink, &PlatformLink::callEnded, this, &NoFramMain::readPendingDatagrams,
-        Qt::QueuedConnection);
+    m_remote = new RemoteControl(*this, ui.get(), m_engine, m_platformLink);
+    connect(m_platformLink, &PlatformLink::callEnded, m_remote,
+        &RemoteControl::readPendingDatagrams, Qt::QueuedConnection);
     setUpPlatformModes();
-    m_serverIP = userOption("V1.0/ServerIP");
-    m_serverPort = quint16(userOption("V1.0/ServerPort").toUInt());
-    if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool()) {
-        m_orvelSocket = new QUdpSocket(this);
-        m_orvelSocket->setObjectName(QStringLiteral("orvelSocket"));
-    }
     if (m_remoteControl)
-        startRemoteControl();
+        m_remote->start();
 
     // 17. Command-file cycle.
     m_autoCheckTimer.setInterval(500);
@@ -379,27 +372,6 @@ void NoFramMain::readOptions()
     Q_UNUSED(relative);
     // The axle, pin, fender, cargo-box and weight options with their result
     // rows and ports come with the auxiliary devices.
-}
-
-void NoFramMain::startRemoteControl()
-{
-    m_commandSocket = new QUdpSocket(this);
-    m_commandSocket->setObjectName(QStringLiteral("commandSocket"));
-    const QHostAddress address(userOption("V1.0/LocalIP"));
-    const quint16 port = quint16(userOption("V1.0/LocalPort").toUInt());
-    if (!m_commandSocket->bind(address, port)) {
-        qCWarning(lcStation) << "remote control: cannot listen on" << address.toString() << port
-                             << m_commandSocket->errorString();
-    }
-    connect(m_commandSocket, &QUdpSocket::readyRead, this, &NoFramMain::readPendingDatagrams);
-    m_statusTimer.setInterval(100);
-    connect(&m_statusTimer, &QTimer::timeout, this, &NoFramMain::UdpSenderData);
-    m_statusTimer.start();
-    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/Corvanta/Resources/truck.svg")), this);
-    m_trayIcon->setToolTip(QStringLiteral("车辆外廓尺寸测量系统"));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_trayIcon->show();
-    m_statusCode = 1;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -1708,132 +1680,6 @@ void NoFramMain::showPlatformMessage(const PlatformMessage &message)
         break;
     }
 }
-// Remote commands of the lane host. Only the configured host (V1.0/ServerIP)
-// commands the station; datagrams from elsewhere, of a wrong length or with an
-// unknown command are logged and ignored.
-void NoFramMain::readPendingDatagrams()
-{
-    // Commands wait while a platform call runs; they are read when it ends.
-    if (!m_commandSocket || m_platformLink->isBusy())
-        return;
-    while (m_commandSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_commandSocket->receiveDatagram();
-        if (!RemoteControlProtocol::isFromPeer(datagram.senderAddress(), m_serverIP)) {
-            qCWarning(lcStation).noquote()
-                << "remote control: datagram from" << datagram.senderAddress().toString()
-                << "ignored; commands are taken from V1.0/ServerIP" << m_serverIP << "only";
-            continue;
-        }
-        remoteCommand(datagram.data());
-    }
-}
-
-void NoFramMain::remoteCommand(const QByteArray &datagram)
-{
-    using Protocol = RemoteControlProtocol;
-    const Protocol::Command command = Protocol::decode(datagram);
-    if (!command.isValid()) {
-        qCWarning(lcStation).noquote() << "remote control: datagram of" << datagram.size()
-                                       << "bytes ignored:" << command.error;
-        return;
-    }
-    qCInfo(lcStation) << "remote command" << command.code;
-    switch (command.code) {
-    case Protocol::SystemInit:
-        CvSystemInit();
-        break;
-    case Protocol::SystemShutdown:
-        CvSystemSystemShutdown();
-        break;
-    case Protocol::BuildBackground:
-        CvSystemBuildBackground();
-        break;
-    case Protocol::NewMeasurement:
-        NewMeasurement();
-        break;
-    case Protocol::StartMeasure: {
-        // The axle-start selector is a list only where axle distances are measured.
-        auto *startAxis = findChild<QComboBox *>(QStringLiteral("cb_StartAxis"));
-        if (command.checkTypeIndex >= ui->cb_CheckType->count()
-            || (startAxis && command.startAxisIndex >= startAxis->count())) {
-            qCWarning(lcStation) << "remote control: command 7 ignored: inspection kind"
-                                 << command.checkTypeIndex << "or start axle"
-                                 << command.startAxisIndex << "is not in the list";
-            return;
-        }
-        ui->cb_VehicleType->setEditText(command.category);
-        ui->cb_CheckType->setCurrentIndex(command.checkTypeIndex);
-        if (startAxis)
-            startAxis->setCurrentIndex(command.startAxisIndex);
-        StartMeasure();
-        break;
-    }
-    case Protocol::SaveData:
-        savedata();
-        break;
-    case Protocol::GoBack:
-        if (auto *pages = findChild<ReportPages *>())
-            pages->goback();
-        break;
-    case Protocol::GoNext:
-        if (auto *pages = findChild<ReportPages *>())
-            pages->gonext();
-        break;
-    case Protocol::CloseWindow:
-        close();
-        break;
-    default:
-        break;
-    }
-}
-
-// The status datagram, every 100 ms in remote-control mode.
-void NoFramMain::UdpSenderData()
-{
-    if (!m_commandSocket)
-        return;
-    RemoteControlProtocol::Status status;
-    status.engineStatus = m_engine.Status();
-    status.statusCode = m_statusCode;
-    status.serialNumber = ui->le_Serialnumber->text();
-    status.length = ui->le_length_m->text();
-    status.width = ui->le_width_m->text();
-    status.height = ui->le_height_m->text();
-    status.leftFender = ui->le_LeftFender_m->text();
-    status.rightFender = ui->le_RightFender_m->text();
-    status.cargoWidth = ui->le_CargoboxWidth_m->text();
-    status.cargoHeight = ui->le_CargoboxHeight_m->text();
-    status.cargoLength = ui->le_CargoboxLength_m->text();
-    status.curbWeight = ui->le_TotalWeight_m->text();
-    status.axleDistances = { ui->le_AxisDis1_m->text(), ui->le_AxisDis2_m->text(),
-        ui->le_AxisDis3_m->text(), ui->le_AxisDis4_m->text() };
-    // A datagram that cannot be sent is dropped; the next one follows in 100 ms.
-    m_commandSocket->writeDatagram(
-        RemoteControlProtocol::statusDatagram(status), QHostAddress(m_serverIP), m_serverPort);
-}
-
-// The result datagram in the Orvel text format, after a save.
-void NoFramMain::UdpSenderDataOrvel()
-{
-    RemoteControlProtocol::OrvelResult result;
-    result.width = ui->le_width_m->text();
-    result.height = ui->le_height_m->text();
-    result.length = ui->le_length_m->text();
-    result.leftFender = ui->le_LeftFender_m->text();
-    result.axleDistances = { ui->le_AxisDis1_m->text(), ui->le_AxisDis2_m->text(),
-        ui->le_AxisDis3_m->text(), ui->le_AxisDis4_m->text() };
-    QByteArray datagram = RemoteControlProtocol::orvelDatagram(result);
-    SendDatagramOrvel(datagram);
-}
-
-void NoFramMain::SendDatagramOrvel(QByteArray &datagram)
-{
-    if (!m_orvelSocket)
-        return;
-    if (m_orvelSocket->writeDatagram(datagram, QHostAddress(m_serverIP), m_serverPort) < 0)
-        qCWarning(lcStation) << "result datagram not sent:" << m_orvelSocket->errorString();
-}
-
 // LED sign texts. signResult shows the judgement header and, 300 ms later,
 // the dimension text (on the SDK sign only the dimension text). The serial
 // sign plays its messages on its own thread, pauses included.

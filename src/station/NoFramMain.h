@@ -4,6 +4,7 @@
 #include "foundation/AxleBlock.h"
 #include "platform/LimitJudgement.h"
 #include "station/CalibrationPanel.h"
+#include "station/RemoteControl.h"
 #include "station/ResultSaver.h"
 #include "station/SettingsEditors.h"
 
@@ -28,9 +29,7 @@ class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
-class QSystemTrayIcon;
 class QToolButton;
-class QUdpSocket;
 class ReportQueryPanel;
 class StationCameras;
 class SystemSettingPanel;
@@ -199,10 +198,10 @@ public slots:
     void ConnectNetChecked(bool b);
     void CommandNetChecked(bool b);
     void VehicleTypeChange(const QString &text);
-    void readPendingDatagrams();
-    void UdpSenderData();
-    void UdpSenderDataOrvel();
-    void SendDatagramOrvel(QByteArray &datagram);
+    void readPendingDatagrams() { m_remote->readPendingDatagrams(); }
+    void UdpSenderData() { m_remote->UdpSenderData(); }
+    void UdpSenderDataOrvel() { m_remote->UdpSenderDataOrvel(); }
+    void SendDatagramOrvel(QByteArray &datagram) { m_remote->SendDatagramOrvel(datagram); }
 
     // Settings and calibration pages: every editor stores its value at once,
     // in the user store or the station file, and some apply it at once.
@@ -328,7 +327,6 @@ private:
     void wireDeviceEditors();
     void startWeighing();
     template <typename T> T *deviceEditor(const char *name) const;
-    void startRemoteControl();
 
     // Workflow helpers.
     bool askYesNo(const QString &title, const QString &text);
@@ -381,7 +379,6 @@ private:
     void signControlSpeed();
     void signOverSpeed();
     void signGoodbye(bool remoteExit);
-    void remoteCommand(const QByteArray &datagram);
     void connectCameras();
     void capturePicture(int camera);
     void freeAxleEvents();
@@ -421,15 +418,9 @@ private:
     MissingFieldMarks *m_missingMarks = nullptr;
 
     QTimer m_autoCheckTimer;
-    QTimer m_statusTimer;
     PlatformLink *m_platformLink = nullptr;
-    QUdpSocket *m_commandSocket = nullptr;
-    QUdpSocket *m_orvelSocket = nullptr;
-    QSystemTrayIcon *m_trayIcon = nullptr;
+    RemoteControl *m_remote = nullptr;
     LedSign *m_sign = nullptr;
-    // The lane host: destination of every datagram, the only sender of commands.
-    QString m_serverIP;
-    quint16 m_serverPort = 0;
 
     bool m_remoteControl = false;
     bool m_systemStarted = false;

@@ -21,6 +21,7 @@
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/SeedPasswordReminder.h"
+#include "station/AuxiliaryDevices.h"
 #include "station/AxleEvaluation.h"
 #include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
@@ -191,7 +192,10 @@ void NoFramMain::construct()
     // 9.-12. Sign, options and cameras.
     signWelcome();
     readOptions();
-    setUpDevices();
+    m_devices
+        = std::make_unique<AuxiliaryDevices>(this, ui.get(), m_systemSetting, m_engine, m_front);
+    connect(m_devices.get(), &AuxiliaryDevices::info, this, &NoFramMain::info);
+    m_devices->setUpDevices();
     connectCameras();
 
     // 13.-15. Links to the line.
@@ -673,7 +677,7 @@ void NoFramMain::NewMeasurement()
     clearStoredRecord();
     ui->tb_save->setEnabled(false);
     setGauge(0);
-    freeAxleEvents();
+    m_devices->freeAxleEvents();
 
     if (!(m_systemStarted && m_backgroundReady)) {
         m_statusCode = 13;
@@ -821,11 +825,12 @@ void NoFramMain::StartMeasure()
         return;
     }
     m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    startAxlePolling();
+    m_offlineTest = false;
+    m_devices->startAxlePolling();
 
     if (m_engine.StartMeasure()) {
         m_waitingForEmptyLane = false;
-        m_vehicleInLane = false;
+        m_devices->setVehicleInLane(false);
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
         setAllLamps(Blue);
@@ -913,13 +918,13 @@ void NoFramMain::EngineNotice(QString title, QString text)
 void NoFramMain::VehicleIn()
 {
     m_waitingForEmptyLane = false;
-    freeAxleEvents();
-    m_vehicleInLane = true;
+    m_devices->freeAxleEvents();
+    m_devices->setVehicleInLane(true);
 }
 
 void NoFramMain::VehicleOut()
 {
-    m_vehicleInLane = false;
+    m_devices->setVehicleInLane(false);
     capturePicture(1);
     pause(50);
     capturePicture(2);
@@ -1023,7 +1028,7 @@ void NoFramMain::OfflineTest()
     m_engine.ProcessPassage();
     m_stationLock.unlock();
     ui->cb_VehicleType->setEnabled(true);
-    freeAxleEvents();
+    m_devices->freeAxleEvents();
     m_engine.ClearPresence();
 }
 
@@ -1373,8 +1378,10 @@ void NoFramMain::setUpGauge()
 void NoFramMain::showResult(int length, int width, int height, int leftfender, int rightfender,
     int cargoboxwidth, int cargoboxlength)
 {
-    if (userFlag("V1.0/CheckAxisDisatnce"))
-        processAxleData();
+    if (userFlag("V1.0/CheckAxisDisatnce")) {
+        m_devices->processAxleData(m_offlineTest);
+        m_offlineTest = false;
+    }
     const int shown = ResultDisplay::lengthToShow(ResultDisplay::measureTypeSetting(),
         ResultDisplay::measureMethodSetting(), m_bodyType, m_engine.CurtainSpan(),
         m_engine.TravelRemainder(), length);
@@ -1748,111 +1755,6 @@ void NoFramMain::consumeCommandFile()
 
 // ---------------------------------------------------------------- auxiliary devices
 
-// The editors of the settings page's device box.
-template <typename T> T *NoFramMain::deviceEditor(const char *name) const
-{
-    T *editor = m_systemSetting->findChild<T *>(QString::fromLatin1(name));
-    if (!editor)
-        qCWarning(lcStation) << "settings page has no editor" << name;
-    return editor;
-}
-
-// Start-up of the axle sensor and the weighing unit with their options, rows
-// and editors.
-void NoFramMain::setUpDevices()
-{
-    m_measureAxisDistance = userFlag("V1.0/CheckAxisDisatnce");
-    m_measurePinPos = userFlag("V1.0/AxisMeasurePinPos");
-    m_offsetWheelPin = userOption("V1.0/OffsetWheelPin").toInt();
-    showAxleRows(m_measureAxisDistance);
-    if (auto *pin = deviceEditor<QCheckBox>("cb_MeasurePinPos"))
-        pin->setChecked(m_measurePinPos);
-    m_engine.SetLightCurtainEnabled(m_measurePinPos);
-    if (m_measureAxisDistance) {
-        m_axleSensor = std::make_unique<AxleSensor>(m_front);
-        m_axleSensor->open(userOption("V1.0/AxisDistancePort").toInt(),
-            userOption("V1.0/AxisDistanceBaud").toInt());
-        connect(&m_axleSensor->timer(), &QTimer::timeout, this, &NoFramMain::AxisDistanceTimeOut);
-    }
-
-    m_currentWeight = 0;
-    m_measureWeight = userFlag("V1.0/MeasureWeight");
-    m_measureWeightAuto = userFlag("V1.0/CheckWeight");
-    if (auto *weigh = deviceEditor<QCheckBox>("cb_MeasureWeight"))
-        weigh->setChecked(m_measureWeight);
-    showWeightRows(m_measureWeight);
-    if (auto *autoRead = deviceEditor<QCheckBox>("cb_MeasureWeightAuto")) {
-        autoRead->setEnabled(m_measureWeight);
-        if (m_measureWeight)
-            autoRead->setChecked(m_measureWeightAuto);
-    }
-    if (m_measureWeight && m_measureWeightAuto)
-        startWeighing();
-
-    m_weightDataFile = userOption("V1.0/MeasureWeightFile");
-    connect(ui->tb_GetWeight, &QToolButton::clicked, this, &NoFramMain::GetWeight);
-    wireDeviceEditors();
-}
-
-void NoFramMain::wireDeviceEditors()
-{
-    const struct {
-        const char *editor;
-        const char *key;
-        void (NoFramMain::*slot)(const QString &);
-    } texts[] = {
-        { "edit_PinOffset", "V1.0/OffsetWheelPin", &NoFramMain::setOffsetWheelPin },
-        { "edit_WeigthDataFile", "V1.0/MeasureWeightFile", &NoFramMain::SetWeigthDataFile },
-        { "edit_CameraIP1", "V1.0/FrontCameraIP", &NoFramMain::setCameraIP1 },
-        { "edit_CameraIP2", "V1.0/RearCameraIP", &NoFramMain::setCameraIP2 },
-        { "edit_CameraUser", "V1.0/CameraUser", &NoFramMain::setCameraUser },
-        { "edit_CameraPassword", "V1.0/CameraPassword", &NoFramMain::setCameraPassword },
-        { "edit_CameraSnapshotUrl", "V1.0/CameraSnapshotUrl", &NoFramMain::setCameraSnapshotUrl },
-        { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort",
-            &NoFramMain::setAxisDistanceComPort },
-        { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", &NoFramMain::setAxisDistanceBaud },
-        { "edit_WeightComPort", "V1.0/WeightComPort", &NoFramMain::setWeightComPort },
-        { "edit_WeightBaud", "V1.0/WeightBaud", &NoFramMain::setWeigthBaud },
-    };
-    for (const auto &t : texts) {
-        if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
-            edit->setText(userOption(t.key));
-            edit->setCursorPosition(0);
-            NumericSettings::connectField(edit, t.key, this,
-                [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
-        }
-    }
-    const struct {
-        const char *editor;
-        void (NoFramMain::*slot)(bool);
-    } flags[] = {
-        { "cb_MeasureAxisDistance", &NoFramMain::setMeasureAxisDistance },
-        { "cb_MeasurePinPos", &NoFramMain::setMeasurePinPos },
-        { "cb_MeasureWeight", &NoFramMain::setMeasureWeight },
-        { "cb_MeasureWeightAuto", &NoFramMain::setMeasureWeightAuto },
-    };
-    for (const auto &f : flags) {
-        if (auto *box = deviceEditor<QCheckBox>(f.editor))
-            connect(box, &QCheckBox::toggled, this, f.slot);
-    }
-    const struct {
-        const char *editor;
-        const char *key;
-        void (NoFramMain::*slot)(int);
-    } numbers[] = {
-        { "sb_CameraTimeout", "V1.0/CameraTimeout", &NoFramMain::setCameraTimeout },
-        { "sb_CameraLiveInterval", "V1.0/CameraLiveInterval", &NoFramMain::setCameraLiveInterval },
-    };
-    for (const auto &n : numbers) {
-        if (auto *box = deviceEditor<QSpinBox>(n.editor)) {
-            box->setValue(userOption(n.key).toInt());
-            connect(box, &QSpinBox::valueChanged, this, n.slot);
-        }
-    }
-    if (auto *chooser = deviceEditor<QToolButton>("tb_GetDataFile"))
-        connect(chooser, &QToolButton::clicked, this, &NoFramMain::GetWeigthDataFile);
-}
-
 // Connects the two cameras; a failure is reported and the workflow goes on.
 void NoFramMain::connectCameras()
 {
@@ -1882,301 +1784,4 @@ void NoFramMain::capturePicture(int camera)
         = QDir(StationPaths::imageTempDir()).filePath(QStringLiteral("%1.jpg").arg(camera));
     m_cameras->capturePicture(
         camera, path, camera == 1 ? ui->widget_FrontImage : ui->widget_RearImage);
-}
-
-// The weighing unit's port and poll timer, opened with the configured line
-// and polling.
-void NoFramMain::startWeighing()
-{
-    if (!m_weighing) {
-        m_weighing = std::make_unique<WeighingUnit>();
-        connect(&m_weighing->timer(), &QTimer::timeout, this, &NoFramMain::WeightTimeOut);
-    }
-    m_weighing->open(
-        userOption("V1.0/WeightComPort").toInt(), userOption("V1.0/WeightBaud").toInt());
-    m_weighing->timer().start(WeighingUnit::PollMs);
-}
-
-void NoFramMain::WeightTimeOut()
-{
-    if (!m_weighing || !m_weighing->poll())
-        return;
-    m_currentWeight = m_weighing->currentWeight();
-    if (auto *weight = deviceEditor<QLineEdit>("edit_Weight"))
-        weight->setText(QString::number(m_currentWeight));
-}
-
-// The curb weight: the scale's last reading while it is read automatically,
-// otherwise the first line of the curb-weight file.
-bool NoFramMain::GetWeight()
-{
-    if (m_weighing && m_weighing->isOpen()) {
-        auto *weight = deviceEditor<QLineEdit>("edit_Weight");
-        ui->le_TotalWeight_m->setText(weight ? weight->text() : QString());
-        return true;
-    }
-    const QString path = StationPaths::fromWindowsPath(m_weightDataFile);
-    if (!QFile::exists(path)) {
-        info(QStringLiteral("整备质量数据文件不存在！"));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        info(QStringLiteral("无法读取整备质量数据！"));
-        return false;
-    }
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    // Written by other software of the station, in the system code page.
-    QStringDecoder decode("GB18030");
-    ui->le_TotalWeight_m->setText(decode(line));
-    return true;
-}
-
-void NoFramMain::AxisDistanceTimeOut()
-{
-    if (!m_axleSensor)
-        return;
-    // Events outside the vehicle's passage (before it, or while a vehicle in
-    // the lane is waited out) are read off the line and dropped.
-    std::vector<AxleEvent> events;
-    m_axleSensor->poll(events);
-    if (m_vehicleInLane)
-        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
-}
-
-// A live measurement starts: its axle events are written to its record, not
-// read back. The sensor's line is flushed and polled.
-void NoFramMain::startAxlePolling()
-{
-    m_offlineTest = false;
-    if (m_measureAxisDistance && m_axleSensor)
-        m_axleSensor->startPolling();
-}
-
-void NoFramMain::freeAxleEvents()
-{
-    m_axleEvents.clear();
-    m_axleEvents.shrink_to_fit();
-}
-
-// The axle distances of the passage: its events are written to the front
-// record (or, in an offline run, read back from it) and evaluated for the
-// chosen category and start axle.
-void NoFramMain::processAxleData()
-{
-    if (m_axleSensor)
-        m_axleSensor->stopPolling();
-    qCDebug(lcStation) << "------轴距数据";
-    QLineEdit *const measured[]
-        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
-    const QString prefix = m_engine.RecordPrefix();
-    const QString record = prefix + QStringLiteral("F.rec");
-    if (!m_offlineTest) {
-        // Without a passage there is no record to append to.
-        if (!prefix.isEmpty())
-            AxleBlock::append(record, m_axleEvents);
-    } else {
-        for (QLineEdit *field : measured)
-            field->clear();
-        AxleBlock::read(record, m_axleEvents);
-    }
-    m_offlineTest = false;
-
-    AxleEvaluation::Input in;
-    in.category = ui->cb_VehicleType->currentText();
-    in.startAxle = ui->cb_StartAxis->currentText();
-    in.pinPosition = m_measurePinPos;
-    in.kingpin = m_engine.KingpinPosition();
-    in.offsetWheelPin = m_offsetWheelPin;
-    in.axisDistance
-        = StationSettings::value(QStringLiteral("Calibration/AxisDistance"), "0").toInt();
-    const AxleEvaluation::Result result = AxleEvaluation::evaluate(m_axleEvents, in);
-    if (!result.message.isEmpty())
-        info(result.message);
-    if (result.freeEvents)
-        freeAxleEvents();
-    for (size_t k = 0; k < result.distances.size(); ++k) {
-        if (result.distances[k])
-            measured[k]->setText(QString::number(*result.distances[k]));
-    }
-}
-
-void NoFramMain::showWeightRows(bool visible)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_TotalWeight),
-             static_cast<QWidget *>(ui->le_TotalWeight),
-             static_cast<QWidget *>(ui->le_TotalWeight_m),
-             static_cast<QWidget *>(ui->tb_GetWeight) })
-        w->setVisible(visible);
-}
-
-void NoFramMain::showAxleRows(bool visible)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_AxisDis1),
-             static_cast<QWidget *>(ui->label_le_AxisDis2),
-             static_cast<QWidget *>(ui->label_le_AxisDis3),
-             static_cast<QWidget *>(ui->label_le_AxisDis4), static_cast<QWidget *>(ui->le_AxisDis1),
-             static_cast<QWidget *>(ui->le_AxisDis2), static_cast<QWidget *>(ui->le_AxisDis3),
-             static_cast<QWidget *>(ui->le_AxisDis4), static_cast<QWidget *>(ui->le_AxisDis1_m),
-             static_cast<QWidget *>(ui->le_AxisDis2_m), static_cast<QWidget *>(ui->le_AxisDis3_m),
-             static_cast<QWidget *>(ui->le_AxisDis4_m) })
-        w->setVisible(visible);
-    if (auto *box = deviceEditor<QCheckBox>("cb_MeasureAxisDistance"))
-        box->setChecked(visible);
-}
-
-// Check boxes are stored as "1"/"0", which every reader of these options takes.
-void NoFramMain::setMeasureAxisDistance(bool on)
-{
-    if (!AdminRights::allows("setMeasureAxisDistance"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CheckAxisDisatnce"), on ? "1" : "0");
-    m_measureAxisDistance = on;
-    showAxleRows(on);
-}
-
-void NoFramMain::setMeasurePinPos(bool on)
-{
-    if (!AdminRights::allows("setMeasurePinPos"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/AxisMeasurePinPos"), on ? "1" : "0");
-    m_measurePinPos = on;
-    m_engine.SetLightCurtainEnabled(on);
-}
-
-void NoFramMain::setOffsetWheelPin(const QString &text)
-{
-    if (!AdminRights::allows("setOffsetWheelPin"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
-    m_offsetWheelPin = text.toInt();
-}
-
-void NoFramMain::setMeasureWeight(bool on)
-{
-    if (!AdminRights::allows("setMeasureWeight"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/MeasureWeight"), on ? "1" : "0");
-    m_measureWeight = on;
-    showWeightRows(on);
-    auto *autoRead = deviceEditor<QCheckBox>("cb_MeasureWeightAuto");
-    if (autoRead)
-        autoRead->setEnabled(on);
-    if (on && autoRead && autoRead->isChecked())
-        setMeasureWeightAuto(true);
-    else if (m_weighing)
-        m_weighing->timer().stop();
-}
-
-// Automatic reading opens the scale's line (again) and polls it; switching it
-// off stops the poll.
-void NoFramMain::setMeasureWeightAuto(bool on)
-{
-    if (!AdminRights::allows("setMeasureWeightAuto"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CheckWeight"), on ? "1" : "0");
-    m_measureWeightAuto = on;
-    if (on)
-        startWeighing();
-    else if (m_weighing)
-        m_weighing->timer().stop();
-}
-
-void NoFramMain::SetWeigthDataFile(const QString &path)
-{
-    if (!AdminRights::allows("SetWeigthDataFile"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/MeasureWeightFile"), path);
-    m_weightDataFile = path;
-}
-
-void NoFramMain::GetWeigthDataFile()
-{
-    if (!AdminRights::allows("GetWeigthDataFile"))
-        return;
-    auto *field = deviceEditor<QLineEdit>("edit_WeigthDataFile");
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("获得整备质量数据文件"),
-        field ? field->text() : QString(), QStringLiteral("File (*.*)"));
-    if (!path.isEmpty() && field)
-        field->setText(path);
-}
-
-void NoFramMain::setCameraIP1(const QString &text)
-{
-    if (!AdminRights::allows("setCameraIP1"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/FrontCameraIP"), text);
-}
-
-void NoFramMain::setCameraIP2(const QString &text)
-{
-    if (!AdminRights::allows("setCameraIP2"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/RearCameraIP"), text);
-}
-
-void NoFramMain::setCameraUser(const QString &text)
-{
-    if (!AdminRights::allows("setCameraUser"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CameraUser"), text);
-}
-
-void NoFramMain::setCameraSnapshotUrl(const QString &text)
-{
-    if (!AdminRights::allows("setCameraSnapshotUrl"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CameraSnapshotUrl"), text);
-}
-
-void NoFramMain::setCameraTimeout(int milliseconds)
-{
-    if (!AdminRights::allows("setCameraTimeout"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CameraTimeout"), QString::number(milliseconds));
-}
-
-void NoFramMain::setCameraLiveInterval(int milliseconds)
-{
-    if (!AdminRights::allows("setCameraLiveInterval"))
-        return;
-    UserSettings::setValue(
-        QStringLiteral("V1.0/CameraLiveInterval"), QString::number(milliseconds));
-}
-
-void NoFramMain::setCameraPassword(const QString &text)
-{
-    if (!AdminRights::allows("setCameraPassword"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/CameraPassword"), text);
-}
-
-void NoFramMain::setAxisDistanceComPort(const QString &text)
-{
-    if (!AdminRights::allows("setAxisDistanceComPort"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/AxisDistancePort"), text);
-}
-
-void NoFramMain::setAxisDistanceBaud(const QString &text)
-{
-    if (!AdminRights::allows("setAxisDistanceBaud"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/AxisDistanceBaud"), text);
-}
-
-void NoFramMain::setWeightComPort(const QString &text)
-{
-    if (!AdminRights::allows("setWeightComPort"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/WeightComPort"), text);
-}
-
-void NoFramMain::setWeigthBaud(const QString &text)
-{
-    if (!AdminRights::allows("setWeigthBaud"))
-        return;
-    UserSettings::setValue(QStringLiteral("V1.0/WeightBaud"), text);
 }

@@ -3,6 +3,7 @@
 #include "engine/Gantrix.h"
 #include "foundation/AxleBlock.h"
 #include "platform/LimitJudgement.h"
+#include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
 #include "station/RemoteControl.h"
 #include "station/ResultSaver.h"
@@ -112,10 +113,10 @@ public:
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
     StationCameras *cameras() const { return m_cameras.get(); }
-    WeighingUnit *weighingUnit() const { return m_weighing.get(); }
-    AxleSensor *axleSensor() const { return m_axleSensor.get(); }
-    int currentWeight() const { return m_currentWeight; }
-    const std::vector<AxleEvent> &axleEvents() const { return m_axleEvents; }
+    WeighingUnit *weighingUnit() const { return m_devices->weighingUnit(); }
+    AxleSensor *axleSensor() const { return m_devices->axleSensor(); }
+    int currentWeight() const { return m_devices->currentWeight(); }
+    const std::vector<AxleEvent> &axleEvents() const { return m_devices->axleEvents(); }
 
     // The limit judgement of the values the window shows; results preset by the caller.
     void judgeResult(LimitJudgement::JudgeResult &result) const;
@@ -283,31 +284,31 @@ public slots:
     }
 
     // Weighing, axle distances and their result rows.
-    void WeightTimeOut();
-    bool GetWeight();
-    void AxisDistanceTimeOut();
-    void showWeightRows(bool visible);
-    void showAxleRows(bool visible);
+    void WeightTimeOut() { m_devices->WeightTimeOut(); }
+    bool GetWeight() { return m_devices->GetWeight(); }
+    void AxisDistanceTimeOut() { m_devices->AxisDistanceTimeOut(); }
+    void showWeightRows(bool visible) { m_devices->showWeightRows(visible); }
+    void showAxleRows(bool visible) { m_devices->showAxleRows(visible); }
 
     // Settings page: the cameras, the weighing unit and the axle sensor.
-    void setMeasureAxisDistance(bool on);
-    void setMeasurePinPos(bool on);
-    void setOffsetWheelPin(const QString &text);
-    void setMeasureWeight(bool on);
-    void setMeasureWeightAuto(bool on);
-    void SetWeigthDataFile(const QString &path);
-    void GetWeigthDataFile();
-    void setCameraIP1(const QString &text);
-    void setCameraIP2(const QString &text);
-    void setCameraUser(const QString &text);
-    void setCameraPassword(const QString &text);
-    void setCameraSnapshotUrl(const QString &text);
-    void setCameraTimeout(int milliseconds);
-    void setCameraLiveInterval(int milliseconds);
-    void setAxisDistanceComPort(const QString &text);
-    void setAxisDistanceBaud(const QString &text);
-    void setWeightComPort(const QString &text);
-    void setWeigthBaud(const QString &text);
+    void setMeasureAxisDistance(bool on) { m_devices->setMeasureAxisDistance(on); }
+    void setMeasurePinPos(bool on) { m_devices->setMeasurePinPos(on); }
+    void setOffsetWheelPin(const QString &text) { m_devices->setOffsetWheelPin(text); }
+    void setMeasureWeight(bool on) { m_devices->setMeasureWeight(on); }
+    void setMeasureWeightAuto(bool on) { m_devices->setMeasureWeightAuto(on); }
+    void SetWeigthDataFile(const QString &path) { m_devices->SetWeigthDataFile(path); }
+    void GetWeigthDataFile() { m_devices->GetWeigthDataFile(); }
+    void setCameraIP1(const QString &text) { m_devices->setCameraIP1(text); }
+    void setCameraIP2(const QString &text) { m_devices->setCameraIP2(text); }
+    void setCameraUser(const QString &text) { m_devices->setCameraUser(text); }
+    void setCameraPassword(const QString &text) { m_devices->setCameraPassword(text); }
+    void setCameraSnapshotUrl(const QString &text) { m_devices->setCameraSnapshotUrl(text); }
+    void setCameraTimeout(int milliseconds) { m_devices->setCameraTimeout(milliseconds); }
+    void setCameraLiveInterval(int milliseconds) { m_devices->setCameraLiveInterval(milliseconds); }
+    void setAxisDistanceComPort(const QString &text) { m_devices->setAxisDistanceComPort(text); }
+    void setAxisDistanceBaud(const QString &text) { m_devices->setAxisDistanceBaud(text); }
+    void setWeightComPort(const QString &text) { m_devices->setWeightComPort(text); }
+    void setWeigthBaud(const QString &text) { m_devices->setWeigthBaud(text); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -323,10 +324,6 @@ private:
     void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
     void installValidators();
     void readOptions();
-    void setUpDevices();
-    void wireDeviceEditors();
-    void startWeighing();
-    template <typename T> T *deviceEditor(const char *name) const;
 
     // Workflow helpers.
     bool askYesNo(const QString &title, const QString &text);
@@ -364,7 +361,6 @@ private:
 
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
-    void processAxleData();
     void writeCommandFileResult();
     void uploadToPlatform();
     void sendResultDatagram();
@@ -381,9 +377,7 @@ private:
     void signGoodbye(bool remoteExit);
     void connectCameras();
     void capturePicture(int camera);
-    void freeAxleEvents();
     void resetLightCurtain();
-    void startAxlePolling();
     void consumeCommandFile();
     void showPassageIn3D(bool clearOnly);
 
@@ -454,18 +448,8 @@ private:
 
     // Auxiliary devices (created at start-up or by the settings page).
     std::unique_ptr<StationCameras> m_cameras;
-    std::unique_ptr<WeighingUnit> m_weighing;
-    std::unique_ptr<AxleSensor> m_axleSensor;
-    std::vector<AxleEvent> m_axleEvents;
-    bool m_vehicleInLane = false; // axle events count between VehicleIn and VehicleOut
+    std::unique_ptr<AuxiliaryDevices> m_devices;
     bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
-    int m_currentWeight = 0;
-    bool m_measureAxisDistance = false;
-    bool m_measurePinPos = false;
-    int m_offsetWheelPin = 50;
-    bool m_measureWeight = false;
-    bool m_measureWeightAuto = false;
-    QString m_weightDataFile;
 
     bool m_panelOpen[PanelCount] = {};
     int m_pendingPanel = NoPage;

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "foundation/AxleBlock.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class AxleSensor;
+class Gantrix;
+class ROD4ScannerFront;
+class SystemSettingPanel;
+class WeighingUnit;
+class QWidget;
+
+namespace Ui {
+class NoFramMain;
+}
+
+// The weighing unit and the axle-distance sensor: their options and editors
+// on the settings page, their result rows in the window, the curb weight and
+// the axle distances of a passage.
+class AuxiliaryDevices : public QObject
+{
+    Q_OBJECT
+
+public:
+    // window: parent of the file chooser; front: the distance the axle
+    // sensor's events are taken at.
+    AuxiliaryDevices(QWidget *window, Ui::NoFramMain *ui, SystemSettingPanel *systemSetting,
+        Gantrix &engine, ROD4ScannerFront *front);
+    ~AuxiliaryDevices() override;
+
+    // Opens the devices that are switched on, shows their rows and wires their editors.
+    void setUpDevices();
+
+    WeighingUnit *weighingUnit() const { return m_weighing.get(); }
+    AxleSensor *axleSensor() const { return m_axleSensor.get(); }
+    int currentWeight() const { return m_currentWeight; }
+    const std::vector<AxleEvent> &axleEvents() const { return m_axleEvents; }
+
+    // Axle events count between VehicleIn and VehicleOut only.
+    void setVehicleInLane(bool inLane) { m_vehicleInLane = inLane; }
+    // A live measurement starts: the sensor's line is flushed and polled.
+    void startAxlePolling();
+    void freeAxleEvents();
+    // The axle distances of the passage; offline: read its events back from
+    // its record instead of writing them.
+    void processAxleData(bool offline);
+
+signals:
+    // A line for the window's information label.
+    void info(const QString &text);
+
+public slots:
+    void WeightTimeOut();
+    bool GetWeight();
+    void AxisDistanceTimeOut();
+    void showWeightRows(bool visible);
+    void showAxleRows(bool visible);
+
+    void setMeasureAxisDistance(bool on);
+    void setMeasurePinPos(bool on);
+    void setOffsetWheelPin(const QString &text);
+    void setMeasureWeight(bool on);
+    void setMeasureWeightAuto(bool on);
+    void SetWeigthDataFile(const QString &path);
+    void GetWeigthDataFile();
+    void setCameraIP1(const QString &text);
+    void setCameraIP2(const QString &text);
+    void setCameraUser(const QString &text);
+    void setCameraPassword(const QString &text);
+    void setCameraSnapshotUrl(const QString &text);
+    void setCameraTimeout(int milliseconds);
+    void setCameraLiveInterval(int milliseconds);
+    void setAxisDistanceComPort(const QString &text);
+    void setAxisDistanceBaud(const QString &text);
+    void setWeightComPort(const QString &text);
+    void setWeigthBaud(const QString &text);
+
+private:
+    void wireDeviceEditors();
+    void startWeighing();
+    template <typename T> T *deviceEditor(const char *name) const;
+    static QString option(const char *key);
+    static bool optionFlag(const char *key);
+
+    QWidget *m_window;
+    Ui::NoFramMain *ui;
+    SystemSettingPanel *m_systemSetting;
+    Gantrix &m_engine;
+    ROD4ScannerFront *m_front;
+
+    std::unique_ptr<WeighingUnit> m_weighing;
+    std::unique_ptr<AxleSensor> m_axleSensor;
+    std::vector<AxleEvent> m_axleEvents;
+    bool m_vehicleInLane = false;
+    int m_currentWeight = 0;
+    bool m_measureAxisDistance = false;
+    bool m_measurePinPos = false;
+    int m_offsetWheelPin = 50;
+    bool m_measureWeight = false;
+    bool m_measureWeightAuto = false;
+    QString m_weightDataFile;
+};

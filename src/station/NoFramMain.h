@@ -4,7 +4,9 @@
 #include "foundation/AxleBlock.h"
 #include "platform/LimitJudgement.h"
 #include "station/CalibrationPanel.h"
+#include "station/RemoteControl.h"
 #include "station/ResultSaver.h"
+#include "station/SettingsEditors.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -27,9 +29,7 @@ class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
-class QSystemTrayIcon;
 class QToolButton;
-class QUdpSocket;
 class ReportQueryPanel;
 class StationCameras;
 class SystemSettingPanel;
@@ -198,83 +198,89 @@ public slots:
     void ConnectNetChecked(bool b);
     void CommandNetChecked(bool b);
     void VehicleTypeChange(const QString &text);
-    void readPendingDatagrams();
-    void UdpSenderData();
-    void UdpSenderDataOrvel();
-    void SendDatagramOrvel(QByteArray &datagram);
+    void readPendingDatagrams() { m_remote->readPendingDatagrams(); }
+    void UdpSenderData() { m_remote->UdpSenderData(); }
+    void UdpSenderDataOrvel() { m_remote->UdpSenderDataOrvel(); }
+    void SendDatagramOrvel(QByteArray &datagram) { m_remote->SendDatagramOrvel(datagram); }
 
     // Settings and calibration pages: every editor stores its value at once,
     // in the user store or the station file, and some apply it at once.
 public:
     // Options the window keeps in step with the settings page.
-    bool measureFender() const { return m_measureFender; }
-    bool measureCargobox() const { return m_measureCargobox; }
-    int measureMethod() const { return m_measureMethod; }
-    bool isAutoCheck() const { return m_autoCheck; }
-    unsigned cmlPort() const { return m_cmlPort; }
-    QString commandFilePath() const { return m_commandFilePath; }
+    bool measureFender() const { return m_settings->measureFender(); }
+    bool measureCargobox() const { return m_settings->measureCargobox(); }
+    int measureMethod() const { return m_settings->measureMethod(); }
+    bool isAutoCheck() const { return m_settings->isAutoCheck(); }
+    unsigned cmlPort() const { return m_settings->cmlPort(); }
+    QString commandFilePath() const { return m_settings->commandFilePath(); }
 
 public slots:
-    void setServerIP(const QString &text);
-    void setServerPort(const QString &text);
-    void setLocalIP(const QString &text);
-    void setLocalPort(const QString &text);
-    void setScannerIPLeft(const QString &text);
-    void setScannerIPRight(const QString &text);
-    void setScannerIPFront(const QString &text);
-    void setScannerPort(const QString &text);
-    void setPinDistanceComPort(const QString &text);
-    void setLEDType(const QString &text);
-    void setLEDPort(const QString &text);
-    void setLEDBaudrate(const QString &text);
-    void setLimitVelocity(const QString &text);
-    void setMeasureFender(bool on);
-    void setMeasureCargobox(bool on);
-    void setMeasureMethod(bool);
-    void setAutoCheck(bool on);
-    void SetCommandFilePath(const QString &path);
-    void GetCommandFilePath();
-    void SetImagePath(const QString &path);
-    void GetImagePath();
-    void setEndpoint(const QString &text);
-    void setSoap_action(const QString &text);
-    void setSoap_action_w(const QString &text);
-    void setJyjgbh(const QString &text);
-    void setJkid(const QString &text);
-    void setWebKey(const QString &text);
-    void setGwjysbbh(const QString &text);
-    void setJkxlh(const QString &text);
-    void setWebNamespace(const QString &text);
+    void setServerIP(const QString &text) { m_settings->setServerIP(text); }
+    void setServerPort(const QString &text) { m_settings->setServerPort(text); }
+    void setLocalIP(const QString &text) { m_settings->setLocalIP(text); }
+    void setLocalPort(const QString &text) { m_settings->setLocalPort(text); }
+    void setScannerIPLeft(const QString &text) { m_settings->setScannerIPLeft(text); }
+    void setScannerIPRight(const QString &text) { m_settings->setScannerIPRight(text); }
+    void setScannerIPFront(const QString &text) { m_settings->setScannerIPFront(text); }
+    void setScannerPort(const QString &text) { m_settings->setScannerPort(text); }
+    void setPinDistanceComPort(const QString &text) { m_settings->setPinDistanceComPort(text); }
+    void setLEDType(const QString &text) { m_settings->setLEDType(text); }
+    void setLEDPort(const QString &text) { m_settings->setLEDPort(text); }
+    void setLEDBaudrate(const QString &text) { m_settings->setLEDBaudrate(text); }
+    void setLimitVelocity(const QString &text) { m_settings->setLimitVelocity(text); }
+    void setMeasureFender(bool on) { m_settings->setMeasureFender(on); }
+    void setMeasureCargobox(bool on) { m_settings->setMeasureCargobox(on); }
+    void setMeasureMethod(bool on) { m_settings->setMeasureMethod(on); }
+    void setAutoCheck(bool on) { m_settings->setAutoCheck(on); }
+    void SetCommandFilePath(const QString &path) { m_settings->SetCommandFilePath(path); }
+    void GetCommandFilePath() { m_settings->GetCommandFilePath(); }
+    void SetImagePath(const QString &path) { m_settings->SetImagePath(path); }
+    void GetImagePath() { m_settings->GetImagePath(); }
+    void setEndpoint(const QString &text) { m_settings->setEndpoint(text); }
+    void setSoap_action(const QString &text) { m_settings->setSoap_action(text); }
+    void setSoap_action_w(const QString &text) { m_settings->setSoap_action_w(text); }
+    void setJyjgbh(const QString &text) { m_settings->setJyjgbh(text); }
+    void setJkid(const QString &text) { m_settings->setJkid(text); }
+    void setWebKey(const QString &text) { m_settings->setWebKey(text); }
+    void setGwjysbbh(const QString &text) { m_settings->setGwjysbbh(text); }
+    void setJkxlh(const QString &text) { m_settings->setJkxlh(text); }
+    void setWebNamespace(const QString &text) { m_settings->setWebNamespace(text); }
 
-    void setHeightLeft(int value);
-    void setHeightRight(int value);
-    void setOffsetLeft(int value);
-    void setOffsetRight(int value);
-    void setLeftStart(int value);
-    void setLeftEnd(int value);
-    void setLeftRotate(int value);
-    void setRightStart(int value);
-    void setRightEnd(int value);
-    void setRightRotate(int value);
-    void setHeightFront(int value);
-    void setFrontStart(int value);
-    void setFrontEnd(int value);
-    void setFrontRotate(int value);
-    void setLeftX(int value);
-    void setLeftY(int value);
-    void setRightX(int value);
-    void setRightY(int value);
-    void setFrontX(int value);
-    void setFrontY(int value);
-    void setFront2Start(int value);
-    void setFrontFilterNum(int value);
-    void setSideSetting(bool);
-    void setFrontSetting(bool);
+    void setHeightLeft(int value) { m_settings->setHeightLeft(value); }
+    void setHeightRight(int value) { m_settings->setHeightRight(value); }
+    void setOffsetLeft(int value) { m_settings->setOffsetLeft(value); }
+    void setOffsetRight(int value) { m_settings->setOffsetRight(value); }
+    void setLeftStart(int value) { m_settings->setLeftStart(value); }
+    void setLeftEnd(int value) { m_settings->setLeftEnd(value); }
+    void setLeftRotate(int value) { m_settings->setLeftRotate(value); }
+    void setRightStart(int value) { m_settings->setRightStart(value); }
+    void setRightEnd(int value) { m_settings->setRightEnd(value); }
+    void setRightRotate(int value) { m_settings->setRightRotate(value); }
+    void setHeightFront(int value) { m_settings->setHeightFront(value); }
+    void setFrontStart(int value) { m_settings->setFrontStart(value); }
+    void setFrontEnd(int value) { m_settings->setFrontEnd(value); }
+    void setFrontRotate(int value) { m_settings->setFrontRotate(value); }
+    void setLeftX(int value) { m_settings->setLeftX(value); }
+    void setLeftY(int value) { m_settings->setLeftY(value); }
+    void setRightX(int value) { m_settings->setRightX(value); }
+    void setRightY(int value) { m_settings->setRightY(value); }
+    void setFrontX(int value) { m_settings->setFrontX(value); }
+    void setFrontY(int value) { m_settings->setFrontY(value); }
+    void setFront2Start(int value) { m_settings->setFront2Start(value); }
+    void setFrontFilterNum(int value) { m_settings->setFrontFilterNum(value); }
+    void setSideSetting(bool on) { m_settings->setSideSetting(on); }
+    void setFrontSetting(bool on) { m_settings->setFrontSetting(on); }
 
-    void SetDepartment();
+    void SetDepartment() { m_settings->SetDepartment(); }
     // Named calibration parameters of table CaliParameter.
-    QString getParameterDB(QString paraname, QString dv);
-    bool setParameterDB(QString paraname, QString v);
+    QString getParameterDB(QString paraname, QString dv)
+    {
+        return m_settings->getParameterDB(paraname, dv);
+    }
+    bool setParameterDB(QString paraname, QString v)
+    {
+        return m_settings->setParameterDB(paraname, v);
+    }
 
     // Weighing, axle distances and their result rows.
     void WeightTimeOut();
@@ -321,7 +327,6 @@ private:
     void wireDeviceEditors();
     void startWeighing();
     template <typename T> T *deviceEditor(const char *name) const;
-    void startRemoteControl();
 
     // Workflow helpers.
     bool askYesNo(const QString &title, const QString &text);
@@ -374,7 +379,6 @@ private:
     void signControlSpeed();
     void signOverSpeed();
     void signGoodbye(bool remoteExit);
-    void remoteCommand(const QByteArray &datagram);
     void connectCameras();
     void capturePicture(int camera);
     void freeAxleEvents();
@@ -392,14 +396,6 @@ private:
     QWidget *panelWidget(Panel panel) const;
     void leave(bool remoteExit);
 
-    // Settings and calibration pages.
-    void setUpSettingsPages();
-    void showSettings();
-    void wireSettings();
-    template <class Editor> Editor *settingsEditor(const char *name) const;
-    void storeCalibration(const char *key, int value);
-    GLWidgetCalibration *calibrationView() const;
-
     std::unique_ptr<Ui::NoFramMain> ui;
     QString m_operatorName;
 
@@ -413,6 +409,7 @@ private:
 
     UsersPanel *m_users = nullptr;
     SystemSettingPanel *m_systemSetting = nullptr;
+    SettingsEditors *m_settings = nullptr;
     CalibrationPanel *m_calibration = nullptr;
     ReportQueryPanel *m_reportQuery = nullptr;
     PrintPreviewPanel *m_printPreview = nullptr;
@@ -421,15 +418,9 @@ private:
     MissingFieldMarks *m_missingMarks = nullptr;
 
     QTimer m_autoCheckTimer;
-    QTimer m_statusTimer;
     PlatformLink *m_platformLink = nullptr;
-    QUdpSocket *m_commandSocket = nullptr;
-    QUdpSocket *m_orvelSocket = nullptr;
-    QSystemTrayIcon *m_trayIcon = nullptr;
+    RemoteControl *m_remote = nullptr;
     LedSign *m_sign = nullptr;
-    // The lane host: destination of every datagram, the only sender of commands.
-    QString m_serverIP;
-    quint16 m_serverPort = 0;
 
     bool m_remoteControl = false;
     bool m_systemStarted = false;
@@ -437,7 +428,6 @@ private:
     bool m_leftBackgroundOk = false;
     bool m_rightBackgroundOk = false;
     bool m_offlineTest = false;
-    bool m_autoCheck = false;
     bool m_autoCheckBusy = false;
     bool m_fixedPauses = true;
     bool m_leaving = false;
@@ -480,11 +470,4 @@ private:
     bool m_panelOpen[PanelCount] = {};
     int m_pendingPanel = NoPage;
     QRect m_saved3DGeometry;
-
-    // Options of the settings page (m_autoCheck above is one of them).
-    bool m_measureFender = false;
-    bool m_measureCargobox = false;
-    int m_measureMethod = 1;
-    unsigned m_cmlPort = 8;
-    QString m_commandFilePath;
 };

@@ -1,5 +1,6 @@
 #include "LocalDatabaseFixture.h"
 
+#include "foundation/UserSettings.h"
 #include "records/PasswordDigest.h"
 
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using recordstest::LocalDatabaseTest;
 using ::testing::ElementsAre;
@@ -275,4 +278,32 @@ TEST_F(LocalDatabaseTest, MeasureTimesSortAndCompareByTheirPattern)
     while (query.next())
         inRange << query.value(0).toString();
     EXPECT_EQ(inRange, QStringList({ "2014-0712 09:00", "2014-0712 10:30" }));
+}
+
+// The database holds the accounts' digests and the user store the platform key
+// and the camera and result-database passwords: other local users read neither.
+TEST_F(LocalDatabaseTest, SecretsAreReadableByTheirOwnerOnly)
+{
+    const auto othersMayRead = [](const QString &path) {
+        struct stat info {
+        };
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    };
+    // Created by a first start under a permissive umask.
+    const mode_t previous = ::umask(0022);
+    ASSERT_TRUE(openFresh());
+    EXPECT_FALSE(othersMayRead(databasePath()));
+    QFile::remove(UserSettings::filePath());
+    ASSERT_TRUE(UserSettings::setValue("V1.0/WebKey", "platform-key"));
+    EXPECT_FALSE(othersMayRead(UserSettings::filePath()));
+
+    // A store left readable by an older version is restricted when next written.
+    ASSERT_TRUE(QFile::setPermissions(UserSettings::filePath(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther));
+    ASSERT_TRUE(othersMayRead(UserSettings::filePath()));
+    ASSERT_TRUE(UserSettings::setValue("V1.0/CameraPassword", "camera-secret"));
+    EXPECT_FALSE(othersMayRead(UserSettings::filePath()));
+    ::umask(previous);
 }

@@ -23,6 +23,8 @@ public:
         NotFound, // 404
         Silent, // reads the request and never answers
         Account, // the picture only with the account (Basic), 401 otherwise
+        Digest, // 401 offering Digest and Basic; the picture for any Digest answer
+        Redirect, // 302 to the location set
     };
 
     explicit SnapshotServer(QByteArray picture)
@@ -63,6 +65,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_account = "Basic " + (user + ':' + password).toBase64();
     }
+    void setLocation(const QByteArray &url)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_location = url;
+    }
     int requests() const { return m_requests; }
     int pictures() const { return m_pictures; }
     QByteArray lastRequestLine() const
@@ -100,16 +107,34 @@ private:
                 authorization = line.mid(14).trimmed();
         }
         bool accepted = false;
+        QByteArray location;
         {
             QMutexLocker lock(&m_mutex);
             m_lastRequestLine = request.left(request.indexOf('\r'));
             m_lastAuthorization = authorization;
             accepted = authorization == m_account;
+            location = m_location;
         }
         QByteArray reply;
         switch (m_behaviour.load()) {
         case Silent:
             return;
+        case Digest:
+            if (authorization.startsWith("Digest ")) {
+                ++m_pictures;
+                reply = response("200 OK", "image/jpeg", m_picture);
+                break;
+            }
+            reply = "HTTP/1.1 401 Unauthorized\r\n"
+                    "WWW-Authenticate: Digest realm=\"camera\", qop=\"auth\", "
+                    "nonce=\"4f2a9c1e\", algorithm=MD5\r\n"
+                    "WWW-Authenticate: Basic realm=\"camera\"\r\n"
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            break;
+        case Redirect:
+            reply = "HTTP/1.1 302 Found\r\nLocation: " + location
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            break;
         case NotFound:
             reply = response("404 Not Found", "text/plain", "no such picture");
             break;
@@ -149,6 +174,7 @@ private:
     std::atomic<int> m_pictures { 0 };
     mutable QMutex m_mutex;
     QByteArray m_account;
+    QByteArray m_location;
     QByteArray m_lastRequestLine;
     QByteArray m_lastAuthorization;
 };

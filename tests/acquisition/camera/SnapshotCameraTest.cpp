@@ -154,6 +154,49 @@ TEST_F(CameraLayerTest, AnswersOfTheCameraAsATable)
     EXPECT_TRUE(log.all().contains("HTTP status 401")) << log.all().toStdString();
 }
 
+// The camera account is given only to the configured camera, only when it asks,
+// and by Digest whenever the camera offers it.
+TEST_F(CameraLayerTest, TheAccountGoesOnlyToTheConfiguredCameraWhenItAsks)
+{
+    const QByteArray password = "s3cret-Pw";
+    const QByteArray basic = ("system:" + password).toBase64();
+    SnapshotServer camera(picture);
+    SnapshotServer elsewhere(picture);
+    elsewhere.setBehaviour(SnapshotServer::Account);
+    camera.setLocation(
+        "http://127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/snapshot.jpg");
+    const struct {
+        const char *name;
+        SnapshotServer::Behaviour behaviour;
+        int result;
+        const char *authorization; // what the camera's last request carried
+    } cases[] = {
+        { "a camera that does not ask", SnapshotServer::Jpeg, TMCC_ERR_SUCCESS, "" },
+        { "a camera that offers Digest and Basic", SnapshotServer::Digest, TMCC_ERR_SUCCESS,
+            "Digest " },
+        { "a camera that sends the request elsewhere", SnapshotServer::Redirect, TMCC_ERR_CONNECT,
+            "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.setBehaviour(c.behaviour);
+        const int handle = TMCC_Init(5);
+        ASSERT_NE(handle, 0);
+        const TmConnectInfo info = record(camera.address(), "system", password.constData());
+        EXPECT_EQ(TMCC_ConnectStream(handle, &info, nullptr), c.result);
+        const QByteArray sent = camera.lastAuthorization();
+        if (*c.authorization)
+            EXPECT_TRUE(sent.startsWith(c.authorization)) << sent.constData();
+        else
+            EXPECT_TRUE(sent.isEmpty()) << sent.constData();
+        EXPECT_FALSE(sent.contains(password));
+        EXPECT_FALSE(sent.contains(basic));
+        EXPECT_EQ(TMCC_Done(handle), TMCC_ERR_SUCCESS);
+    }
+    // The other address never heard from the station.
+    EXPECT_EQ(elsewhere.requests(), 0);
+}
+
 TEST_F(CameraLayerTest, LiveViewPollsSnapshotsIntoTheDisplay)
 {
     SnapshotServer server(picture);

@@ -11,11 +11,12 @@ jobs=${GANTRIX_JOBS:-2}
 build=build-asan
 
 # -O1 with line tables only: the usual level for sanitizer runs, and about a
-# third less compile time than -O2 -g on two cores. Unity batches and precompiled
-# Qt headers on request (GANTRIX_UNITY=ON GANTRIX_PCH=ON; README, "Building fast").
+# third less compile time than -O2 -g on two cores. A fresh build compiles in
+# unity batches with precompiled Qt headers; GANTRIX_UNITY=OFF and GANTRIX_PCH=OFF
+# build file by file (README, "Building fast").
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRIX_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DCMAKE_UNITY_BUILD=${GANTRIX_UNITY:-OFF} -DGANTRIX_PCH=${GANTRIX_PCH:-OFF} \
+  -DCMAKE_UNITY_BUILD=${GANTRIX_UNITY:-ON} -DGANTRIX_PCH=${GANTRIX_PCH:-ON} \
   -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 ninja -C "$build" -j"$jobs"
 

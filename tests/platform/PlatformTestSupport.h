@@ -7,6 +7,7 @@
 #include "foundation/IniDocument.h"
 #include "platform/PlatformMessage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 
 namespace platformtest {
 
+// One application for the whole program, whichever test comes first: the
+// update checker's tests show widgets, so it is a widget application.
 inline void ensureApplication()
 {
     if (QCoreApplication::instance())
@@ -26,7 +29,7 @@ inline void ensureApplication()
     static int argc = 1;
     static char name[] = "platform_tests";
     static char *argv[] = { name, nullptr };
-    new QCoreApplication(argc, argv);
+    new QApplication(argc, argv);
 }
 
 inline void useFreshUserSettings()

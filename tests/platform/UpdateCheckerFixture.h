@@ -7,6 +7,7 @@
 // 127.0.0.1 and, when asked for, a process running under the updater's
 // program name.
 
+#include "PlatformTestSupport.h"
 #include "platform/UpdateChecker.h"
 
 #include <QApplication>
@@ -26,16 +27,6 @@
 #include <vector>
 
 namespace platformtest {
-
-inline void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char *argv[] = { name, nullptr };
-    new QApplication(argc, argv);
-}
 
 // Runs the event loop until done() or the time is up; true when done.
 inline bool waitFor(const std::function<bool()> &done, int msec = 20000)

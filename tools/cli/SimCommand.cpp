@@ -333,6 +333,7 @@ int SimCommand::run(const QStringList &arguments)
 
     QObject::connect(&lane, &SimulatedLane::passagePlayed,
         [](int count) { say(QStringLiteral("gantrix-cli sim: passage %1 sent").arg(count)); });
-    QObject::connect(&lane, &SimulatedLane::finished, qApp, [] { QCoreApplication::exit(0); });
+    QObject::connect(&lane, &SimulatedLane::finished, QCoreApplication::instance(),
+        [] { QCoreApplication::exit(0); });
     return QCoreApplication::exec();
 }

@@ -31,6 +31,7 @@
 #include "station/NumericSettings.h"
 #include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
+#include "station/PlatformModeBoxes.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/RemoteControl.h"
 #include "station/RemoteControlProtocol.h"
@@ -204,7 +205,8 @@ void NoFramMain::construct()
     m_remote = new RemoteControl(*this, ui.get(), m_engine, m_platformLink);
     connect(m_platformLink, &PlatformLink::callEnded, m_remote,
         &RemoteControl::readPendingDatagrams, Qt::QueuedConnection);
-    setUpPlatformModes();
+    m_modes = new PlatformModeBoxes(ui.get(), m_systemSetting, this);
+    m_modes->setUpPlatformModes();
     if (m_remoteControl)
         m_remote->start();
 
@@ -422,16 +424,6 @@ int NoFramMain::referenceLength() const
     bool ok = false;
     const int length = ui->le_length->text().toInt(&ok);
     return ok && length > 0 ? length : 0;
-}
-
-bool NoFramMain::commandFileMode() const
-{
-    return userFlag("V1.0/CommandNetmode");
-}
-
-bool NoFramMain::platformMode() const
-{
-    return userFlag("V1.0/ConnectNetmode");
 }
 
 void NoFramMain::setLamp(QToolButton *lamp, int colour)
@@ -783,7 +775,7 @@ void NoFramMain::clearJobFields()
         field->setEnabled(true);
     ui->cb_PlateNoType->setEnabled(true);
     if (platformMode())
-        disablePlatformFields();
+        m_modes->disablePlatformFields();
 }
 
 void NoFramMain::drawSerialNumber()
@@ -1614,57 +1606,6 @@ void NoFramMain::printHtml()
 bool NoFramMain::QueryVehicleInfo()
 {
     return m_platformLink->QueryVehicleInfo();
-}
-
-// The two mode boxes exclude each other when switched on; both may start
-// checked from the settings.
-void NoFramMain::ConnectNetChecked(bool b)
-{
-    if (!AdminRights::allows("ConnectNetChecked"))
-        return;
-    PlatformModes::ConnectNetChecked(b);
-    if (b) {
-        if (auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode"))
-            commandFile->setChecked(false);
-    }
-}
-
-void NoFramMain::CommandNetChecked(bool b)
-{
-    if (!AdminRights::allows("CommandNetChecked"))
-        return;
-    PlatformModes::CommandNetChecked(b);
-    if (b) {
-        if (auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet"))
-            platform->setChecked(false);
-    }
-}
-
-void NoFramMain::setUpPlatformModes()
-{
-    auto *platform = m_systemSetting->findChild<QCheckBox *>("cb_ConnectNet");
-    auto *commandFile = m_systemSetting->findChild<QCheckBox *>("cb_CommandFileMode");
-    if (platform) {
-        platform->setChecked(platformMode());
-        connect(platform, &QCheckBox::toggled, this, &NoFramMain::ConnectNetChecked);
-    }
-    if (commandFile) {
-        commandFile->setChecked(commandFileMode());
-        connect(commandFile, &QCheckBox::toggled, this, &NoFramMain::CommandNetChecked);
-    }
-    if (platformMode())
-        disablePlatformFields();
-}
-
-// In platform network mode the owner and the reference values come from the
-// platform.
-void NoFramMain::disablePlatformFields()
-{
-    for (QLineEdit *field :
-        { ui->le_VehicleOwner, ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
-            ui->le_CargoboxWidth, ui->le_CargoboxHeight, ui->le_LeftFender, ui->le_RightFender,
-            ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 })
-        field->setEnabled(false);
 }
 
 // Message boxes of the links: in remote-control mode only those the remote

@@ -5,6 +5,7 @@
 #include "platform/LimitJudgement.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
+#include "station/PlatformModeBoxes.h"
 #include "station/RemoteControl.h"
 #include "station/ResultSaver.h"
 #include "station/SettingsEditors.h"
@@ -196,8 +197,8 @@ public slots:
     void printHtml();
     void PreviewClose();
     bool QueryVehicleInfo();
-    void ConnectNetChecked(bool b);
-    void CommandNetChecked(bool b);
+    void ConnectNetChecked(bool b) { m_modes->ConnectNetChecked(b); }
+    void CommandNetChecked(bool b) { m_modes->CommandNetChecked(b); }
     void VehicleTypeChange(const QString &text);
     void readPendingDatagrams() { m_remote->readPendingDatagrams(); }
     void UdpSenderData() { m_remote->UdpSenderData(); }
@@ -341,8 +342,8 @@ private:
     void removeTemporaryPictures(const QByteArray &previousImage);
     void backgroundLearned();
     int referenceLength() const;
-    bool commandFileMode() const;
-    bool platformMode() const;
+    bool commandFileMode() const { return PlatformModeBoxes::commandFileMode(); }
+    bool platformMode() const { return PlatformModeBoxes::platformMode(); }
 
     // Lamps: 0 red, 1 green, 2 blue, 3 purple.
     void setLamp(QToolButton *lamp, int colour);
@@ -366,8 +367,6 @@ private:
     void sendResultDatagram();
     void updateResultDatabase(const QDateTime &saveTime);
     void showPlatformMessage(const PlatformMessage &message);
-    void setUpPlatformModes();
-    void disablePlatformFields();
     void showResult(int length, int width, int height, int leftfender, int rightfender,
         int cargoboxwidth, int cargoboxlength);
     void signWelcome();
@@ -413,6 +412,7 @@ private:
 
     QTimer m_autoCheckTimer;
     PlatformLink *m_platformLink = nullptr;
+    PlatformModeBoxes *m_modes = nullptr;
     RemoteControl *m_remote = nullptr;
     LedSign *m_sign = nullptr;
 

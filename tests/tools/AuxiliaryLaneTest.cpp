@@ -93,8 +93,8 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     const QByteArray listening = sim.readLine();
-    EXPECT_TRUE(listening.contains("scale COM5 /dev/")) << listening.data();
-    EXPECT_TRUE(listening.contains("axle sensor COM3 /dev/")) << listening.data();
+    EXPECT_TRUE(listening.contains("scale COM5 /")) << listening.data();
+    EXPECT_TRUE(listening.contains("axle sensor COM3 /")) << listening.data();
     EXPECT_TRUE(listening.contains("camera 2 http://127.0.0.2:")) << listening.data();
 
     QByteArray body;

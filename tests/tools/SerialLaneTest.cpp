@@ -87,7 +87,7 @@ TEST(SerialLane, TheLightCurtainOfAPassageGivesTheKingpin)
     runLane(work, true, { "--light-curtain" }, run);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(run.listening.contains("light curtain COM7 /dev/")) << run.listening.data();
+    EXPECT_TRUE(run.listening.contains("light curtain COM7 /")) << run.listening.data();
     EXPECT_FALSE(run.liveErr.contains("光幕")) << "the curtain answered its test run";
 
     RecordFile pin;
@@ -118,7 +118,7 @@ TEST(SerialLane, WithoutFrontScannerTheOdsSensorTagsTheSideFrames)
     runLane(work, false, {}, run);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(run.listening.contains("ODS sensor COM3 /dev/")) << run.listening.data();
+    EXPECT_TRUE(run.listening.contains("ODS sensor COM3 /")) << run.listening.data();
     EXPECT_FALSE(run.listening.contains("front")) << run.listening.data();
     EXPECT_EQ(run.result["length"].toInt(), 13396);
 

@@ -111,7 +111,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     const QByteArray listening = sim.readLine();
-    EXPECT_TRUE(listening.contains("LED sign COM9 /dev/")) << listening.data();
+    EXPECT_TRUE(listening.contains("LED sign COM9 /")) << listening.data();
 
     QProcess live;
     live.setProcessEnvironment(env);

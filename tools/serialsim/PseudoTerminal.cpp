@@ -2,6 +2,8 @@
 
 #include "foundation/StationSettings.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -17,7 +19,9 @@ PseudoTerminal::PseudoTerminal()
         m_master = m_slave = -1;
         return;
     }
-    m_path = QString::fromLocal8Bit(name);
+    m_path = m_linkFolder.filePath(QStringLiteral("tty"));
+    if (!m_linkFolder.isValid() || !QFile::link(QString::fromLocal8Bit(name), m_path))
+        m_path = QString::fromLocal8Bit(name);
     termios raw {};
     ::tcgetattr(m_slave, &raw);
     ::cfmakeraw(&raw);

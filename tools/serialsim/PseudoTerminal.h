@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 // The device end of a simulated serial line: a pseudo-terminal whose slave
 // path the station opens as COM<N>. The simulator keeps the slave open too, so
@@ -15,7 +16,10 @@ public:
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
     bool isValid() const { return m_master >= 0; }
-    // The path the station opens.
+    // The path the station opens: a link to the pseudo-terminal that lives
+    // only as long as this line. The system hands a closed terminal's number
+    // to the next one made, and a station still reopening the old number
+    // would take a line that is not its own.
     QString path() const { return m_path; }
 
     // Writes the bytes, waiting at most timeoutMs while the line is full (the
@@ -31,4 +35,5 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_path;
+    QTemporaryDir m_linkFolder;
 };

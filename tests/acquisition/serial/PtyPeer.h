@@ -26,7 +26,13 @@ public:
         char name[256] = {};
         if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
             return;
-        m_path = QString::fromLocal8Bit(name);
+        // The station opens a link that lives only as long as this peer: the
+        // system hands a closed terminal's number to the next one made, and a
+        // station of an earlier test still reopening that number would take
+        // this line.
+        m_path = m_linkFolder.filePath(QStringLiteral("tty"));
+        if (!m_linkFolder.isValid() || !QFile::link(QString::fromLocal8Bit(name), m_path))
+            m_path = QString::fromLocal8Bit(name);
         // A serial line neither echoes nor edits lines.
         termios raw {};
         ::tcgetattr(m_slave, &raw);
@@ -97,6 +103,7 @@ public:
 private:
     int m_master = -1;
     int m_slave = -1;
+    QTemporaryDir m_linkFolder;
     QString m_path;
     QByteArray m_received;
 };

@@ -148,6 +148,7 @@ void NoFramMain::construct()
 {
     qRegisterMetaType<std::string>("std::string");
     m_remoteControl = LoginSession::isRemoteControl();
+    m_prompts = std::make_unique<OperatorPrompts>(this, m_remoteControl);
 
     // Numbers stored as text that is no number are put back to their defaults
     // before anything reads them.
@@ -159,6 +160,17 @@ void NoFramMain::construct()
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     buildPanels();
     m_missingMarks = new MissingFieldMarks(this);
+    m_result
+        = std::make_unique<ResultPresenter>(this, ui.get(), m_engine, *m_prompts, m_missingMarks);
+    connect(m_result.get(), &ResultPresenter::info, this, &NoFramMain::info);
+    connect(m_result.get(), &ResultPresenter::statusCodeChanged, this,
+        [this](int code) { m_statusCode = code; });
+    connect(m_result.get(), &ResultPresenter::resultAnnounced, this, &NoFramMain::signResult);
+    connect(m_result.get(), &ResultPresenter::uploadRequested, this, &NoFramMain::uploadToPlatform);
+    connect(m_result.get(), &ResultPresenter::resultDatagramRequested, this,
+        &NoFramMain::sendResultDatagram);
+    connect(m_result.get(), &ResultPresenter::resultDatabaseUpdateRequested, this,
+        &NoFramMain::updateResultDatabase);
     m_calibration->setLiveSource([this] { return liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
@@ -223,7 +235,8 @@ void NoFramMain::construct()
             StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
         QTimer::singleShot(0, this, [this, repairedSettings] {
             info(NumericSettings::repairedInfo(repairedSettings));
-            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+            m_prompts->informLocal(
+                QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
         });
     }
 
@@ -382,25 +395,6 @@ void NoFramMain::readOptions()
 
 // ---------------------------------------------------------------- helpers
 
-bool NoFramMain::askYesNo(const QString &title, const QString &text)
-{
-    if (m_remoteControl)
-        return true;
-    return PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-void NoFramMain::informLocal(const QString &title, const QString &text)
-{
-    if (!m_remoteControl)
-        inform(title, text);
-}
-
-void NoFramMain::inform(const QString &title, const QString &text)
-{
-    PlainMessageBox::information(this, title, text);
-}
-
 void NoFramMain::info(const QString &text)
 {
     qCInfo(lcStation).noquote() << text;
@@ -500,7 +494,7 @@ void NoFramMain::CvSystemInit()
     if (m_systemStarted) {
         // A passage being measured is only broken off when the operator says so.
         if (m_engine.Status() == 9
-            && !askYesNo(QStringLiteral("请确认"),
+            && !m_prompts->askYesNo(QStringLiteral("请确认"),
                 QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
             ui->tb_SystemInit->setChecked(true);
             return;
@@ -533,7 +527,7 @@ void NoFramMain::CvSystemInit()
     }
     info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
              .arg(failures.join(QStringLiteral("；"))));
-    informLocal(QStringLiteral("系统启动"),
+    m_prompts->informLocal(QStringLiteral("系统启动"),
         QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
 }
 
@@ -586,7 +580,7 @@ void NoFramMain::LinkMessage(QString caption, QString text)
     if (m_remoteControl)
         info(caption + QStringLiteral("：") + text);
     else
-        inform(caption, text);
+        m_prompts->inform(caption, text);
 }
 
 void NoFramMain::CvSystemSystemShutdown()
@@ -603,7 +597,7 @@ void NoFramMain::CvSystemBuildBackground()
         return;
     }
     if (m_backgroundReady
-        && !askYesNo(
+        && !m_prompts->askYesNo(
             QStringLiteral("请确认"), QStringLiteral("系统测量环境背景已建立过，是否重新建立？"))) {
         return;
     }
@@ -641,7 +635,7 @@ void NoFramMain::backgroundLearned()
     ui->tb_next->setEnabled(true);
     ui->tb_Start->setEnabled(true);
     if (m_settings->isAutoCheck()) {
-        inform(QStringLiteral("提示"), QStringLiteral("系统开始侦听控制指令"));
+        m_prompts->inform(QStringLiteral("提示"), QStringLiteral("系统开始侦听控制指令"));
         m_autoCheckBusy = false;
         m_autoCheckTimer.start();
     }
@@ -666,14 +660,15 @@ void NoFramMain::CvSystemReadBackground()
 
 void NoFramMain::NewMeasurement()
 {
-    clearStoredRecord();
+    m_result->clearStoredRecord();
     ui->tb_save->setEnabled(false);
     setGauge(0);
     m_devices->freeAxleEvents();
 
     if (!(m_systemStarted && m_backgroundReady)) {
         m_statusCode = 13;
-        informLocal(QStringLiteral("提示"), QStringLiteral("设备未启动，或者环境背景未创建？"));
+        m_prompts->informLocal(
+            QStringLiteral("提示"), QStringLiteral("设备未启动，或者环境背景未创建？"));
         return;
     }
 
@@ -681,7 +676,7 @@ void NoFramMain::NewMeasurement()
     if (status == 9) {
         m_statusCode = 14;
         if (!m_remoteControl) {
-            if (!askYesNo(QStringLiteral("请确认"),
+            if (!m_prompts->askYesNo(QStringLiteral("请确认"),
                     QStringLiteral("当前测量没有完成，是否结束当前测量？")))
                 return;
             m_engine.ClearPresence();
@@ -701,9 +696,7 @@ void NoFramMain::NewMeasurement()
         signStopBeforeLine();
     }
 
-    const QByteArray previousImage = m_imageName;
-    m_imageName.clear();
-    m_resultPrefix.clear();
+    m_result->forgetPassage();
     clearJobFields();
     if (!platformMode()) {
         drawSerialNumber();
@@ -712,7 +705,6 @@ void NoFramMain::NewMeasurement()
     ui->cb_VehicleType->setEnabled(true);
     ui->cb_VehicleType->setCurrentIndex(0);
     ui->cb_CheckType->setEnabled(true);
-    removeTemporaryPictures(previousImage);
 
     if (userFlag("V1.0/CheckAxisDisatnce") && userFlag("V1.0/AxisMeasurePinPos")) {
         resetLightCurtain();
@@ -740,22 +732,6 @@ CalibrationPanel::LiveProfiles NoFramMain::liveProfiles() const
     live.right = points(m_right->calibrationProfile());
     live.front = points(m_front->calibrationProfile());
     return live;
-}
-
-// The window shows a stored record from the query page until the next
-// measurement: the record's values stay as they were stored.
-void NoFramMain::showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
-{
-    m_storedRecord = StoredRecord::Loaded;
-    m_storedTime = storedTime;
-    m_storedPictures = pictures;
-    StoredRecordLock::apply(this, true);
-}
-
-void NoFramMain::clearStoredRecord()
-{
-    m_storedRecord = StoredRecord::None;
-    StoredRecordLock::apply(this, false);
 }
 
 void NoFramMain::clearJobFields()
@@ -788,31 +764,18 @@ void NoFramMain::drawSerialNumber()
     DailySerialCounter::advance();
 }
 
-void NoFramMain::removeTemporaryPictures(const QByteArray &previousImage)
-{
-    QStringList names { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") };
-    if (!previousImage.isEmpty()) {
-        names << QString::fromLocal8Bit(previousImage) + QStringLiteral("_1.jpg")
-              << QString::fromLocal8Bit(previousImage) + QStringLiteral("_2.jpg");
-    }
-    const QDir folder(StationPaths::imageTempDir());
-    for (const QString &name : names) {
-        if (folder.exists(name))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
 void NoFramMain::StartMeasure()
 {
     if (ui->cb_VehicleType->currentText().trimmed().isEmpty()) {
         m_statusCode = 11;
-        informLocal(QStringLiteral("开始测量"), QStringLiteral("开始测量前，请选择正确的车型！"));
+        m_prompts->informLocal(
+            QStringLiteral("开始测量"), QStringLiteral("开始测量前，请选择正确的车型！"));
         return;
     }
     if (commandFileMode())
         consumeCommandFile();
     if (platformMode() && !m_platformLink->isVehicleInfoRetrieved()) {
-        inform(QStringLiteral("提示"),
+        m_prompts->inform(QStringLiteral("提示"),
             QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
         return;
     }
@@ -830,7 +793,7 @@ void NoFramMain::StartMeasure()
         return;
     }
     m_statusCode = 12;
-    informLocal(QStringLiteral("开始测量"),
+    m_prompts->informLocal(QStringLiteral("开始测量"),
         QStringLiteral("设备没有准备就绪，无法开始测量。\n请确保上次测量已完成，测试背景已建立！"));
     info(QStringLiteral("系统测量遇到问题，请再次尝试启动！"));
 }
@@ -903,7 +866,7 @@ void NoFramMain::Processing(QString text)
 
 void NoFramMain::EngineNotice(QString title, QString text)
 {
-    informLocal(title, text);
+    m_prompts->informLocal(title, text);
 }
 
 // The measured vehicle enters: axle events from before are not its own.
@@ -926,12 +889,14 @@ void NoFramMain::ScanComplete(int length, int width, int height, int leftfender,
     int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
     // A fresh result replaces whatever stored record was shown.
-    clearStoredRecord();
-    m_imageName = QByteArray::fromStdString(imagename);
-    // Saved with the result even when the engine's prefix is cleared before
-    // saving (the offline test clears it right after measuring).
-    m_resultPrefix = m_engine.RecordPrefix();
-    showResult(length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
+    m_result->clearStoredRecord();
+    m_result->takePassage(QByteArray::fromStdString(imagename), m_engine.RecordPrefix());
+    if (userFlag("V1.0/CheckAxisDisatnce")) {
+        m_devices->processAxleData(m_offlineTest);
+        m_offlineTest = false;
+    }
+    m_result->showResult(
+        length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
     ui->cb_VehicleType->setEnabled(false);
     ui->cb_CheckType->setEnabled(false);
     ui->tb_Start->setEnabled(false);
@@ -972,7 +937,8 @@ void NoFramMain::VehicleSpeedIsOverSpeed()
 {
     endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
     signOverSpeed();
-    inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
+    m_prompts->inform(
+        QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
 }
 
 // The passage's frames held no whole vehicle: nothing is shown as a result.
@@ -1044,7 +1010,7 @@ void NoFramMain::AutoCheckTimer()
 
 void NoFramMain::ExitSystem()
 {
-    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
+    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
         return;
     leave(m_remoteControl);
 }
@@ -1055,7 +1021,7 @@ void NoFramMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
+    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
         event->ignore();
         return;
     }
@@ -1364,238 +1330,6 @@ void NoFramMain::setUpGauge()
     gauge->setCoverGlassEnabled(true);
 }
 
-// The measured result: the length chosen by the measuring settings, the
-// overall size, the trucks' fender and cargo-box values, the judgement and the
-// sign's texts.
-void NoFramMain::showResult(int length, int width, int height, int leftfender, int rightfender,
-    int cargoboxwidth, int cargoboxlength)
-{
-    if (userFlag("V1.0/CheckAxisDisatnce")) {
-        m_devices->processAxleData(m_offlineTest);
-        m_offlineTest = false;
-    }
-    const int shown = ResultDisplay::lengthToShow(ResultDisplay::measureTypeSetting(),
-        ResultDisplay::measureMethodSetting(), m_bodyType, m_engine.CurtainSpan(),
-        m_engine.TravelRemainder(), length);
-    ui->le_length_m->setText(QString::number(shown));
-    ui->le_width_m->setText(QString::number(width));
-    ui->le_height_m->setText(QString::number(height));
-    const QString dimensionText = ResultDisplay::dimensionText(
-        ui->le_length_m->text(), ui->le_width_m->text(), ui->le_height_m->text());
-
-    if (ResultDisplay::showsFenderAndCargo(m_bodyType)) {
-        ui->le_LeftFender_m->setText(ResultDisplay::measuredText(leftfender));
-        ui->le_RightFender_m->setText(ResultDisplay::measuredText(rightfender));
-        ui->le_CargoboxWidth_m->setText(ResultDisplay::measuredText(cargoboxwidth));
-        ui->le_CargoboxLength_m->setText(ResultDisplay::measuredText(cargoboxlength));
-    } else {
-        ui->le_LeftFender->clear();
-        ui->le_RightFender->clear();
-    }
-    announceResult(dimensionText);
-}
-
-// The judgement header (with its pass/fail word only when the station shows
-// results and the reference size is known) and the dimension text on the sign.
-void NoFramMain::announceResult(const QString &dimensionText)
-{
-    const int notShowResult = ResultDisplay::notShowResultSetting();
-    LimitJudgement::JudgeResult result;
-    judgeResult(result);
-    const ResultDisplay::Header header = ResultDisplay::judgementHeader(notShowResult,
-        ui->le_length->text(), ui->le_width->text(), ui->le_height->text(), result.overall);
-    if (header.toInfoLabel)
-        info(header.text);
-    signResult(header.text, dimensionText);
-}
-
-LimitJudgement::JudgeInput NoFramMain::judgeInput() const
-{
-    LimitJudgement::JudgeInput in;
-    in.checkType = ui->cb_CheckType->currentIndex();
-    in.category = ui->cb_VehicleType->currentText();
-    in.length = { ui->le_length->text(), ui->le_length_m->text() };
-    in.width = { ui->le_width->text(), ui->le_width_m->text() };
-    in.height = { ui->le_height->text(), ui->le_height_m->text() };
-    in.measureWeight = userFlag("V1.0/MeasureWeight");
-    in.weight = { ui->le_TotalWeight->text(), ui->le_TotalWeight_m->text() };
-    in.measureFender = userFlag("V1.0/MeasureFender");
-    in.leftFender = { ui->le_LeftFender->text(), ui->le_LeftFender_m->text() };
-    in.rightFender = { ui->le_RightFender->text(), ui->le_RightFender_m->text() };
-    in.measureCargobox = userFlag("V1.0/MeasureCargobox");
-    in.cargoLength = { ui->le_CargoboxLength->text(), ui->le_CargoboxLength_m->text() };
-    in.cargoWidth = { ui->le_CargoboxWidth->text(), ui->le_CargoboxWidth_m->text() };
-    in.cargoHeight = { ui->le_CargoboxHeight->text(), ui->le_CargoboxHeight_m->text() };
-    return in;
-}
-
-void NoFramMain::judgeResult(LimitJudgement::JudgeResult &result) const
-{
-    LimitJudgement::judgeResult(judgeInput(), result);
-}
-
-ResultSaver::Job NoFramMain::jobFromFields() const
-{
-    ResultSaver::Job job;
-    job.serialNumber = ui->le_Serialnumber->text();
-    job.plate = ui->le_plateNo->text();
-    job.plateType = ui->cb_PlateNoType->currentText().trimmed();
-    job.category = ui->cb_VehicleType->currentText();
-    job.vin = ui->le_VIN->text();
-    job.owner = ui->le_VehicleOwner->text();
-    job.checkNo = ui->le_CheckNo->text();
-    job.checkType = ui->cb_CheckType->currentIndex();
-    job.operatorName = ui->le_surveyor->text();
-    job.length = ui->le_length->text();
-    job.width = ui->le_width->text();
-    job.height = ui->le_height->text();
-    job.lengthM = ui->le_length_m->text();
-    job.widthM = ui->le_width_m->text();
-    job.heightM = ui->le_height_m->text();
-    job.leftFender = ui->le_LeftFender->text();
-    job.rightFender = ui->le_RightFender->text();
-    job.leftFenderM = ui->le_LeftFender_m->text();
-    job.rightFenderM = ui->le_RightFender_m->text();
-    job.cargoLength = ui->le_CargoboxLength->text();
-    job.cargoWidth = ui->le_CargoboxWidth->text();
-    job.cargoLengthM = ui->le_CargoboxLength_m->text();
-    job.cargoWidthM = ui->le_CargoboxWidth_m->text();
-    job.measureWeight = userFlag("V1.0/MeasureWeight");
-    job.weight = ui->le_TotalWeight->text();
-    job.weightM = ui->le_TotalWeight_m->text();
-    job.axleDistance = userFlag("V1.0/CheckAxisDisatnce");
-    const QLineEdit *reference[]
-        = { ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 };
-    const QLineEdit *measured[]
-        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
-    for (int i = 0; i < 4; ++i) {
-        job.axis[i] = reference[i]->text();
-        job.axisM[i] = measured[i]->text();
-    }
-    return job;
-}
-
-// Stores the shown result. Replacing the row of a repeated serial number and
-// storing the new one is one transaction; a failed save keeps the old row and
-// says so in the status label.
-void NoFramMain::savedata()
-{
-    // A record loaded from the database is shown as stored; it is not saved again.
-    if (isLoadedRecord()) {
-        qCInfo(lcStation) << "a loaded record is not saved again";
-        info(QStringLiteral("查询的测量记录不能再次保存"));
-        return;
-    }
-    ResultSaver::Context context;
-    context.recordPrefix = m_resultPrefix;
-    context.imageName = QString::fromLocal8Bit(m_imageName);
-    context.imageTempDir = StationPaths::imageTempDir();
-    context.dataImagesDir = StationPaths::dataImagesDir();
-    context.remoteControl = m_remoteControl;
-    context.now = QDateTime::currentDateTime();
-    context.ask
-        = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
-    context.warn = [this](const QString &title, const QString &text) {
-        if (!m_remoteControl)
-            PlainMessageBox::warning(this, title, text);
-    };
-    context.beforePictures = [this] {
-        if (platformMode())
-            uploadToPlatform();
-    };
-
-    // Every missing field is framed in red; the focus goes to the first.
-    const ResultSaver::Job job = jobFromFields();
-    m_missingMarks->mark(ResultSaver::missingFields(job));
-    const ResultSaver::Outcome outcome
-        = ResultSaver::savedata(job, context, QSqlDatabase::database());
-    if (outcome.statusCode == ResultSaver::IncompleteJobStatus)
-        m_missingMarks->focusFirst();
-    if (outcome.statusCode)
-        m_statusCode = outcome.statusCode;
-    if (!outcome.infoText.isEmpty())
-        info(outcome.infoText);
-    if (outcome.stopped)
-        return;
-    // A failed save leaves the last stored state (and its pictures) as it was.
-    if (outcome.storedRecord) {
-        m_storedPictures = outcome.picturePaths;
-        m_storedTime = outcome.storedTime;
-        m_storedRecord = StoredRecord::Saved;
-    }
-
-    if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
-        sendResultDatagram();
-    if (StationSettings::value(QStringLiteral("ResultDB/IP"), QString()).toString().size() >= 7
-        && !StationSettings::value(QStringLiteral("ResultDB/DBName"), QString())
-                .toString()
-                .isEmpty())
-        updateResultDatabase(context.now);
-}
-
-void NoFramMain::showCargoboxRows(bool show, bool enable)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_CargoboxLength),
-             static_cast<QWidget *>(ui->label_le_CargoboxWidth),
-             static_cast<QWidget *>(ui->label_le_CargoboxHeight),
-             static_cast<QWidget *>(ui->le_CargoboxLength),
-             static_cast<QWidget *>(ui->le_CargoboxWidth),
-             static_cast<QWidget *>(ui->le_CargoboxHeight),
-             static_cast<QWidget *>(ui->le_CargoboxLength_m),
-             static_cast<QWidget *>(ui->le_CargoboxWidth_m),
-             static_cast<QWidget *>(ui->le_CargoboxHeight_m) })
-        w->setVisible(show);
-    // Shown rows keep their state in platform network mode (the job fills them).
-    if (show && !enable)
-        return;
-    for (QLineEdit *field : { ui->le_CargoboxLength, ui->le_CargoboxWidth, ui->le_CargoboxHeight,
-             ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m, ui->le_CargoboxHeight_m })
-        field->setEnabled(enable);
-}
-
-void NoFramMain::showFenderRows(bool show, bool enable)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_LeftFender),
-             static_cast<QWidget *>(ui->label_le_RightFender),
-             static_cast<QWidget *>(ui->le_LeftFender), static_cast<QWidget *>(ui->le_RightFender),
-             static_cast<QWidget *>(ui->le_LeftFender_m),
-             static_cast<QWidget *>(ui->le_RightFender_m) })
-        w->setVisible(show);
-    if (show && !enable)
-        return;
-    ui->le_LeftFender->setEnabled(enable);
-    ui->le_RightFender->setEnabled(enable);
-}
-
-// Applies the chosen category: result rows, body type, light curtain and the
-// axle-start selector.
-void NoFramMain::VehicleTypeChange(const QString &select)
-{
-    m_engine.SetLightCurtainEnabled(false);
-    const VehicleTypeRules::Effect effect = VehicleTypeRules::VehicleTypeChange(
-        select, VehicleTypeRules::optionsFromSettings(isStoredRecord()));
-    showCargoboxRows(effect.showCargoRows, effect.enableCargoFields);
-    showFenderRows(effect.showFenderRows, effect.enableFenderFields);
-    m_bodyType = effect.bodyType;
-    m_engine.SetBodyType(m_bodyType);
-    if (effect.lightCurtain)
-        m_engine.SetLightCurtainEnabled(true);
-    if (effect.showStartAxis) {
-        ui->cb_StartAxis->show();
-        ui->label_StartEndAxis->show();
-    }
-    if (effect.disableStoredReferenceFields) {
-        for (QLineEdit *field :
-            { ui->le_RightFender, ui->le_LeftFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
-            field->setEnabled(false);
-    }
-    if (effect.clearReferenceFields) {
-        for (QLineEdit *field :
-            { ui->le_LeftFender, ui->le_RightFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
-            field->clear();
-    }
-}
-
 // The report work prints what the window shows.
 void NoFramMain::printHtml()
 {
@@ -1707,12 +1441,12 @@ void NoFramMain::connectCameras()
     m_cameras = std::make_unique<StationCameras>(ui->widget_FrontCamera, ui->widget_RearCamera);
     if (m_cameras->connectCamera(1) == StationCameras::Failed) {
         m_statusCode = 2;
-        informLocal(QStringLiteral("提示"),
+        m_prompts->informLocal(QStringLiteral("提示"),
             QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？"));
     }
     if (m_cameras->connectCamera(2) == StationCameras::Failed) {
         m_statusCode = 3;
-        informLocal(QStringLiteral("提示"),
+        m_prompts->informLocal(QStringLiteral("提示"),
             QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
     }
 }

@@ -5,9 +5,10 @@
 #include "platform/LimitJudgement.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
+#include "station/OperatorPrompts.h"
 #include "station/PlatformModeBoxes.h"
 #include "station/RemoteControl.h"
-#include "station/ResultSaver.h"
+#include "station/ResultPresenter.h"
 #include "station/SettingsEditors.h"
 
 #include <QMutex>
@@ -97,20 +98,23 @@ public:
     bool isPanelOpen(Panel panel) const { return m_panelOpen[panel]; }
     int pendingPanel() const { return m_pendingPanel; }
     QString measureTime() const { return m_measureTime; }
-    QByteArray imageName() const { return m_imageName; }
-    int bodyType() const { return m_bodyType; }
+    QByteArray imageName() const { return m_result->imageName(); }
+    int bodyType() const { return m_result->bodyType(); }
     // Whether the window shows a stored record: one loaded from the query page,
     // or the shown result once it has been saved. A new measurement ends it.
     // The report reads the stored time and pictures while it is set.
-    bool isStoredRecord() const { return m_storedRecord != StoredRecord::None; }
+    bool isStoredRecord() const { return m_result->isStoredRecord(); }
     // A record loaded from the database: its measured values are read-only
     // and it cannot be saved again.
-    bool isLoadedRecord() const { return m_storedRecord == StoredRecord::Loaded; }
-    QString storedTime() const { return m_storedTime; }
-    const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+    bool isLoadedRecord() const { return m_result->isLoadedRecord(); }
+    QString storedTime() const { return m_result->storedTime(); }
+    const std::array<QString, 4> &storedPictures() const { return m_result->storedPictures(); }
     // The query page loaded a record with this time and these pictures; call
     // before its values are filled in.
-    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures);
+    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
+    {
+        m_result->showLoadedRecord(storedTime, pictures);
+    }
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
     StationCameras *cameras() const { return m_cameras.get(); }
@@ -120,7 +124,7 @@ public:
     const std::vector<AxleEvent> &axleEvents() const { return m_devices->axleEvents(); }
 
     // The limit judgement of the values the window shows; results preset by the caller.
-    void judgeResult(LimitJudgement::JudgeResult &result) const;
+    void judgeResult(LimitJudgement::JudgeResult &result) const { m_result->judgeResult(result); }
 
     // Shows a stored passage in the 3D view; path is one side record of it
     // (used by the report panel while the 3D switch is on).
@@ -193,13 +197,13 @@ public slots:
     void ChangeUserLogin();
 
     // Later work fills these: saving, printing, the job query, the remote link.
-    void savedata();
+    void savedata() { m_result->savedata(); }
     void printHtml();
     void PreviewClose();
     bool QueryVehicleInfo();
     void ConnectNetChecked(bool b) { m_modes->ConnectNetChecked(b); }
     void CommandNetChecked(bool b) { m_modes->CommandNetChecked(b); }
-    void VehicleTypeChange(const QString &text);
+    void VehicleTypeChange(const QString &text) { m_result->VehicleTypeChange(text); }
     void readPendingDatagrams() { m_remote->readPendingDatagrams(); }
     void UdpSenderData() { m_remote->UdpSenderData(); }
     void UdpSenderDataOrvel() { m_remote->UdpSenderDataOrvel(); }
@@ -327,19 +331,14 @@ private:
     void readOptions();
 
     // Workflow helpers.
-    bool askYesNo(const QString &title, const QString &text);
-    void informLocal(const QString &title, const QString &text);
-    void inform(const QString &title, const QString &text);
     void info(const QString &text);
     void pause(int milliseconds);
     void stopSystem();
     void showStartedButtons(bool started);
     void endOfPassageFailed(const QString &text);
     void clearJobFields();
-    void clearStoredRecord();
     CalibrationPanel::LiveProfiles liveProfiles() const;
     void drawSerialNumber();
-    void removeTemporaryPictures(const QByteArray &previousImage);
     void backgroundLearned();
     int referenceLength() const;
     bool commandFileMode() const { return PlatformModeBoxes::commandFileMode(); }
@@ -353,13 +352,6 @@ private:
     void setGauge(int value);
     void setUpGauge();
 
-    // Result display and saving.
-    LimitJudgement::JudgeInput judgeInput() const;
-    ResultSaver::Job jobFromFields() const;
-    void showCargoboxRows(bool show, bool enable);
-    void showFenderRows(bool show, bool enable);
-    void announceResult(const QString &dimensionText);
-
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
     void writeCommandFileResult();
@@ -367,8 +359,6 @@ private:
     void sendResultDatagram();
     void updateResultDatabase(const QDateTime &saveTime);
     void showPlatformMessage(const PlatformMessage &message);
-    void showResult(int length, int width, int height, int leftfender, int rightfender,
-        int cargoboxwidth, int cargoboxlength);
     void signWelcome();
     void signStopBeforeLine();
     void signControlSpeed();
@@ -395,6 +385,9 @@ private:
     // Shared by the scanner threads and the engine; outlives the engine.
     QMutex m_stationLock;
     Gantrix m_engine;
+    std::unique_ptr<OperatorPrompts> m_prompts;
+    // The shown result and its saving.
+    std::unique_ptr<ResultPresenter> m_result;
     // The engine's drivers.
     ROD4Scanner *m_left = nullptr;
     ROD4Scanner *m_right = nullptr;
@@ -433,14 +426,7 @@ private:
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
     QString m_measureTime;
-    QByteArray m_imageName;
     QString m_lineCode;
-    int m_bodyType = 0;
-    QString m_resultPrefix; // record prefix of the passage whose result is shown
-    enum class StoredRecord { None, Saved, Loaded };
-    StoredRecord m_storedRecord = StoredRecord::None;
-    QString m_storedTime;
-    std::array<QString, 4> m_storedPictures;
 
     bool m_frontPhase = false;
     bool m_leftPhase = false;

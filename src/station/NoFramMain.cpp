@@ -90,14 +90,6 @@ bool userFlag(const char *key)
     return userOption(key).toInt() != 0;
 }
 
-const char *const lampPictures[] = {
-    ":/Corvanta/Resources/aqua_ball_red.png",
-    ":/Corvanta/Resources/aqua_ball_green.png",
-    ":/Corvanta/Resources/aqua_ball_blue.png",
-    ":/Corvanta/Resources/aqua_ball_purple.png",
-};
-enum LampColour { Red = 0, Green = 1, Blue = 2, Purple = 3 };
-
 // The station's line code from the first row of table SETTING; empty without one.
 QString stationLineCode()
 {
@@ -158,7 +150,15 @@ void NoFramMain::construct()
     ui->setupUi(this);
     // The 3D view needs an OpenGL context; without one its placeholder stays.
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
-    buildPanels();
+    m_chrome = new PanelChrome(this, ui.get());
+    connect(m_chrome, &PanelChrome::info, this, &NoFramMain::info);
+    m_users = m_chrome->users();
+    m_systemSetting = m_chrome->systemSetting();
+    m_calibration = m_chrome->calibration();
+    m_reportQuery = m_chrome->reportQuery();
+    m_printPreview = m_chrome->printPreview();
+    m_changeUser = m_chrome->changeUser();
+    m_indicators = std::make_unique<StationIndicators>(ui.get());
     m_missingMarks = new MissingFieldMarks(this);
     m_result
         = std::make_unique<ResultPresenter>(this, ui.get(), m_engine, *m_prompts, m_missingMarks);
@@ -187,7 +187,7 @@ void NoFramMain::construct()
 
     // 4., 5.
     installValidators();
-    setUpGauge();
+    m_indicators->setUpGauge();
 
     // 6., 7. Buttons, the user page, the engine and the scanners.
     wireButtons();
@@ -247,9 +247,9 @@ void NoFramMain::construct()
     m_offlineTest = false;
 
     // The stopped state.
-    setAllLamps(Red);
+    m_indicators->setAllLamps(StationIndicators::Red);
     showStartedButtons(false);
-    setBackgroundIcon(false);
+    m_indicators->setBackgroundIcon(false);
     ui->tb_Start->setEnabled(false);
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
@@ -257,32 +257,6 @@ void NoFramMain::construct()
     // An administrator is told which accounts still have the seed password.
     if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
         info(reminder);
-}
-
-void NoFramMain::buildPanels()
-{
-    m_slider = new PanelSlider(AnimationMs, this);
-    m_users = new UsersPanel(this);
-    m_systemSetting = new SystemSettingPanel(this);
-    m_calibration = new CalibrationPanel(this);
-    m_reportQuery = new ReportQueryPanel(this);
-    m_printPreview = new PrintPreviewPanel(this);
-    m_changeUser = new ChangeUserPanel(this);
-    const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
-        m_printPreview };
-    // A closed panel is hidden: out of sight and out of the focus chain.
-    for (QWidget *panel : pages) {
-        panel->setGeometry(PanelHidden);
-        panel->hide();
-    }
-    m_changeUser->setGeometry(ChangeUserHidden);
-    m_changeUser->hide();
-    // The panels cover the window: an opaque page colour of their own.
-    for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
-        QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, QColor(226, 233, 243));
-        panel->setPalette(palette);
-    }
 }
 
 void NoFramMain::installValidators()
@@ -420,40 +394,6 @@ int NoFramMain::referenceLength() const
     return ok && length > 0 ? length : 0;
 }
 
-void NoFramMain::setLamp(QToolButton *lamp, int colour)
-{
-    // The scanners report "waiting" with every frame: a lamp that already
-    // shows the colour is left alone, so an idle lane repaints nothing.
-    const QVariant shown = lamp->property("lampColour");
-    if (shown.isValid() && shown.toInt() == colour)
-        return;
-    static const QIcon icons[] = { QIcon(QString::fromLatin1(lampPictures[Red])),
-        QIcon(QString::fromLatin1(lampPictures[Green])),
-        QIcon(QString::fromLatin1(lampPictures[Blue])),
-        QIcon(QString::fromLatin1(lampPictures[Purple])) };
-    lamp->setIcon(icons[colour]);
-    lamp->setProperty("lampColour", colour);
-}
-
-void NoFramMain::setAllLamps(int colour)
-{
-    for (QToolButton *lamp : { ui->tb_LeftScaner, ui->tb_FrontScaner, ui->tb_RightScaner })
-        setLamp(lamp, colour);
-}
-
-void NoFramMain::toggleLamp(QToolButton *lamp, bool &phase)
-{
-    phase = !phase;
-    setLamp(lamp, phase ? Blue : Purple);
-}
-
-void NoFramMain::setBackgroundIcon(bool ready)
-{
-    ui->tb_BuildBackground->setIcon(
-        QIcon(ready ? QStringLiteral(":/Corvanta/Resources/Profile_Green.png")
-                    : QStringLiteral(":/Corvanta/Resources/Profile_black.png")));
-}
-
 void NoFramMain::showStartedButtons(bool started)
 {
     ui->tb_SystemInit->setText(started ? QStringLiteral("系统关闭") : QStringLiteral("系统启动"));
@@ -464,12 +404,6 @@ void NoFramMain::showStartedButtons(bool started)
     ui->tb_BuildBackground->setEnabled(started);
 }
 
-void NoFramMain::setGauge(int value)
-{
-    m_gaugeValue = value;
-    ui->RoundBar6->setProperty("value", value);
-}
-
 // ---------------------------------------------------------------- system
 
 void NoFramMain::stopSystem()
@@ -478,7 +412,7 @@ void NoFramMain::stopSystem()
     m_engine.ShutdownSystem();
     pause(1000);
     if (m_engine.Status() == 1) {
-        setAllLamps(Red);
+        m_indicators->setAllLamps(StationIndicators::Red);
         info(QStringLiteral("系统已关闭！"));
         showStartedButtons(false);
         m_systemStarted = false;
@@ -506,19 +440,22 @@ void NoFramMain::CvSystemInit()
     m_engine.ShutdownSystem();
     // The engine starts again without a background; so does the window.
     m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
-    setBackgroundIcon(false);
+    m_indicators->setBackgroundIcon(false);
     m_systemStarted = m_engine.InitSystem();
     if (m_engine.Status() == 3) {
-        setAllLamps(Green);
+        m_indicators->setAllLamps(StationIndicators::Green);
         info(QStringLiteral("系统启动成功！"));
         showStartedButtons(true);
         return;
     }
     // The lamps show which devices answered; the text names the others and why.
-    setLamp(ui->tb_FrontScaner,
-        m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
-    setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
-    setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
+    m_indicators->setLamp(ui->tb_FrontScaner,
+        m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? StationIndicators::Green
+                                                                     : StationIndicators::Red);
+    m_indicators->setLamp(ui->tb_LeftScaner,
+        m_engine.LeftConnected() ? StationIndicators::Green : StationIndicators::Red);
+    m_indicators->setLamp(ui->tb_RightScaner,
+        m_engine.RightConnected() ? StationIndicators::Green : StationIndicators::Red);
     showStartedButtons(false);
     const QStringList failures = m_engine.StartUpFailures();
     if (failures.isEmpty()) {
@@ -531,25 +468,10 @@ void NoFramMain::CvSystemInit()
         QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
 }
 
-QToolButton *NoFramMain::deviceLamp(int device) const
-{
-    switch (device) {
-    case DeviceSupervisor::LeftScanner:
-        return ui->tb_LeftScaner;
-    case DeviceSupervisor::RightScanner:
-        return ui->tb_RightScaner;
-    case DeviceSupervisor::FrontScanner:
-    case DeviceSupervisor::DistanceSensor:
-        return ui->tb_FrontScaner;
-    default:
-        return nullptr;
-    }
-}
-
 void NoFramMain::DeviceLost(int device, QString reason)
 {
-    if (QToolButton *lamp = deviceLamp(device))
-        setLamp(lamp, Red);
+    if (QToolButton *lamp = m_indicators->deviceLamp(device))
+        m_indicators->setLamp(lamp, StationIndicators::Red);
     qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
     info(DeviceSupervisor::lostText(device));
     m_statusCode = DeviceFaultStatus;
@@ -557,8 +479,8 @@ void NoFramMain::DeviceLost(int device, QString reason)
 
 void NoFramMain::DeviceRestored(int device)
 {
-    if (QToolButton *lamp = deviceLamp(device))
-        setLamp(lamp, Green);
+    if (QToolButton *lamp = m_indicators->deviceLamp(device))
+        m_indicators->setLamp(lamp, StationIndicators::Green);
     info(DeviceSupervisor::restoredText(device));
     if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
         m_statusCode = DeviceBackStatus;
@@ -567,7 +489,7 @@ void NoFramMain::DeviceRestored(int device)
 void NoFramMain::DeviceLostInPassage(int device)
 {
     ui->tb_save->setEnabled(false);
-    setGauge(0);
+    m_indicators->setGauge(0);
     endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
                            .arg(DeviceSupervisor::deviceName(device)));
     m_statusCode = DeviceFaultStatus;
@@ -601,7 +523,7 @@ void NoFramMain::CvSystemBuildBackground()
             QStringLiteral("请确认"), QStringLiteral("系统测量环境背景已建立过，是否重新建立？"))) {
         return;
     }
-    setBackgroundIcon(false);
+    m_indicators->setBackgroundIcon(false);
     ui->tb_BuildBackground->setChecked(false);
     m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
     info(QStringLiteral("系统正在创建测量环境背景，请稍候..."));
@@ -614,14 +536,14 @@ void NoFramMain::CvSystemBuildBackground()
 void NoFramMain::LeftBackgroundOk()
 {
     m_leftBackgroundOk = true;
-    setLamp(ui->tb_LeftScaner, Green);
+    m_indicators->setLamp(ui->tb_LeftScaner, StationIndicators::Green);
     backgroundLearned();
 }
 
 void NoFramMain::RightBackgroundOk()
 {
     m_rightBackgroundOk = true;
-    setLamp(ui->tb_RightScaner, Green);
+    m_indicators->setLamp(ui->tb_RightScaner, StationIndicators::Green);
     backgroundLearned();
 }
 
@@ -629,7 +551,7 @@ void NoFramMain::backgroundLearned()
 {
     if (!m_leftBackgroundOk || !m_rightBackgroundOk || m_backgroundReady)
         return;
-    setBackgroundIcon(true);
+    m_indicators->setBackgroundIcon(true);
     info(QStringLiteral("创建测量环境背景成功..."));
     m_backgroundReady = true;
     ui->tb_next->setEnabled(true);
@@ -644,13 +566,13 @@ void NoFramMain::backgroundLearned()
 void NoFramMain::CvSystemReadBackground()
 {
     if (m_engine.LoadBackground()) {
-        setBackgroundIcon(true);
+        m_indicators->setBackgroundIcon(true);
         info(QStringLiteral("读取测量环境背景成功..."));
         m_backgroundReady = true;
         ui->tb_next->setEnabled(true);
         ui->tb_Start->setEnabled(true);
     } else {
-        setBackgroundIcon(false);
+        m_indicators->setBackgroundIcon(false);
         info(QStringLiteral("读取测量环境背景失败，请确认已保存背景数据"));
         m_backgroundReady = false;
     }
@@ -662,7 +584,7 @@ void NoFramMain::NewMeasurement()
 {
     m_result->clearStoredRecord();
     ui->tb_save->setEnabled(false);
-    setGauge(0);
+    m_indicators->setGauge(0);
     m_devices->freeAxleEvents();
 
     if (!(m_systemStarted && m_backgroundReady)) {
@@ -683,13 +605,13 @@ void NoFramMain::NewMeasurement()
             m_left->setState(8);
             m_right->setState(8);
             m_front->setState(8);
-            setAllLamps(Green);
+            m_indicators->setAllLamps(StationIndicators::Green);
             ui->widget_FrontImage->hide();
             ui->widget_RearImage->hide();
         }
     } else if ((status == 8 || status == 6) && m_engine.StopMeasure()) {
         info(QStringLiteral("进入待检状态，点击“开始测量”按键测量！"));
-        setAllLamps(Green);
+        m_indicators->setAllLamps(StationIndicators::Green);
         ui->tb_Start->setEnabled(true);
         ui->widget_FrontImage->hide();
         ui->widget_RearImage->hide();
@@ -788,7 +710,7 @@ void NoFramMain::StartMeasure()
         m_devices->setVehicleInLane(false);
         ui->tb_Start->setEnabled(false);
         info(QStringLiteral("系统测量中，请耐心等待..."));
-        setAllLamps(Blue);
+        m_indicators->setAllLamps(StationIndicators::Blue);
         signControlSpeed();
         return;
     }
@@ -806,7 +728,7 @@ void NoFramMain::FrontScanning(int distance)
 {
     if (!m_systemStarted)
         return;
-    toggleLamp(ui->tb_FrontScaner, m_frontPhase);
+    m_indicators->toggleLamp(ui->tb_FrontScaner);
     // While a vehicle in the lane is waited out, the label keeps saying so.
     if (!m_waitingForEmptyLane)
         info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
@@ -819,37 +741,37 @@ void NoFramMain::LeftScanning(int distance)
     const int length = referenceLength();
     if (length > 0 && m_engine.Status() == 9) {
         const int travelled = m_engine.FrontTravelStart() - distance;
-        setGauge(100 - ((length - travelled) * 80) / length);
+        m_indicators->setGauge(100 - ((length - travelled) * 80) / length);
     }
-    toggleLamp(ui->tb_LeftScaner, m_leftPhase);
+    m_indicators->toggleLamp(ui->tb_LeftScaner);
 }
 
 void NoFramMain::RightScanning(int)
 {
     if (!m_systemStarted)
         return;
-    toggleLamp(ui->tb_RightScaner, m_rightPhase);
+    m_indicators->toggleLamp(ui->tb_RightScaner);
 }
 
 void NoFramMain::FrontWaiting()
 {
     if (!m_systemStarted)
         return;
-    setLamp(ui->tb_FrontScaner, Green);
+    m_indicators->setLamp(ui->tb_FrontScaner, StationIndicators::Green);
 }
 
 void NoFramMain::LeftWaiting()
 {
     if (!m_systemStarted)
         return;
-    setLamp(ui->tb_LeftScaner, Green);
+    m_indicators->setLamp(ui->tb_LeftScaner, StationIndicators::Green);
 }
 
 void NoFramMain::RightWaiting()
 {
     if (!m_systemStarted)
         return;
-    setLamp(ui->tb_RightScaner, Green);
+    m_indicators->setLamp(ui->tb_RightScaner, StationIndicators::Green);
 }
 
 void NoFramMain::FrontSettingError(int code)
@@ -861,7 +783,7 @@ void NoFramMain::Processing(QString text)
 {
     info(text);
     if (referenceLength() > 0 && text == QStringLiteral("准备预处理数据"))
-        setGauge(90);
+        m_indicators->setGauge(90);
 }
 
 void NoFramMain::EngineNotice(QString title, QString text)
@@ -912,7 +834,7 @@ void NoFramMain::ScanComplete(int length, int width, int height, int leftfender,
         }
     }
     if (referenceLength() > 0)
-        setGauge(100);
+        m_indicators->setGauge(100);
 }
 
 void NoFramMain::endOfPassageFailed(const QString &text)
@@ -1098,162 +1020,7 @@ void NoFramMain::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
-        QWidget *widget = panelWidget(panel);
-        if (m_panelOpen[panel] || widget->geometry().top() < 200) {
-            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden, panel != View3D);
-            m_panelOpen[panel] = false;
-        }
-    }
-    if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
-        m_slider->slide(m_changeUser, ChangeUserHidden, true);
-        m_panelOpen[ChangeUser] = false;
-        m_pendingPanel = NoPage;
-    }
-}
-
-QWidget *NoFramMain::panelWidget(Panel panel) const
-{
-    switch (panel) {
-    case View3D:
-        return ui->widget_3D;
-    case ReportQuery:
-        return m_reportQuery;
-    case PrintPreview:
-        return m_printPreview;
-    case SystemSetting:
-        return m_systemSetting;
-    case Users:
-        return m_users;
-    case Calibration:
-        return m_calibration;
-    case ChangeUser:
-    case PanelCount:
-        break;
-    }
-    return m_changeUser;
-}
-
-void NoFramMain::togglePanel(Panel panel, QWidget *widget)
-{
-    const bool opening = !m_panelOpen[panel];
-    if (opening) {
-        widget->show();
-        widget->raise();
-    }
-    m_slider->slide(widget, opening ? PanelShown : PanelHidden, !opening);
-    m_panelOpen[panel] = opening;
-}
-
-void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
-{
-    if (LoginSession::isAdministrator())
-        togglePanel(panel, widget);
-    else
-        openChangeUser(page);
-}
-
-void NoFramMain::openChangeUser(PendingPage page)
-{
-    m_changeUser->hideErrors();
-    m_changeUser->setGeometry(ChangeUserHidden);
-    m_changeUser->show();
-    m_changeUser->raise();
-    m_slider->slide(m_changeUser, ChangeUserShown);
-    m_panelOpen[ChangeUser] = true;
-    m_pendingPanel = page;
-}
-
-void NoFramMain::closeChangeUser()
-{
-    m_panelOpen[ChangeUser] = false;
-    m_slider->slide(m_changeUser, ChangeUserHidden, true);
-}
-
-void NoFramMain::widgetUsersInOut()
-{
-    adminPanel(Users, m_users, UsersPage);
-}
-
-void NoFramMain::widgetSystemSettingInOut()
-{
-    adminPanel(SystemSetting, m_systemSetting, SystemSettingPage);
-}
-
-void NoFramMain::widgetCalibrationInOut()
-{
-    adminPanel(Calibration, m_calibration, CalibrationPage);
-}
-
-void NoFramMain::widgetReportQueryInOut()
-{
-    togglePanel(ReportQuery, m_reportQuery);
-}
-
-void NoFramMain::widgetPrintPreviewInOut()
-{
-    m_printPreview->buildPreview();
-    togglePanel(PrintPreview, m_printPreview);
-}
-
-void NoFramMain::PreviewClose()
-{
-    if (m_panelOpen[PrintPreview])
-        togglePanel(PrintPreview, m_printPreview);
-}
-
-void NoFramMain::widgetChangeUserInOut()
-{
-    if (m_panelOpen[ChangeUser] || m_changeUser->height() > 5)
-        closeChangeUser();
-}
-
-void NoFramMain::ChangeUserLogin()
-{
-    if (!m_changeUser->changeUser())
-        return;
-    ui->le_surveyor->setText(LoginSession::userName());
-    closeChangeUser();
-    if (!LoginSession::isAdministrator()) {
-        // The administrator pages close for an account without the role.
-        for (Panel panel : { Users, SystemSetting, Calibration }) {
-            if (m_panelOpen[panel])
-                togglePanel(panel, panelWidget(panel));
-        }
-    }
-    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
-        info(reminder);
-    const int page = m_pendingPanel;
-    m_pendingPanel = NoPage;
-    openPendingPage(page);
-    m_pendingPanel = NoPage;
-}
-
-void NoFramMain::openPendingPage(int page)
-{
-    switch (page) {
-    case SystemSettingPage:
-        widgetSystemSettingInOut();
-        break;
-    case UsersPage:
-        widgetUsersInOut();
-        break;
-    case CalibrationPage:
-        widgetCalibrationInOut();
-        break;
-    default:
-        break;
-    }
-}
-
-void NoFramMain::widget3DResize()
-{
-    if (m_saved3DGeometry.isNull())
-        m_saved3DGeometry = ui->widget_3D->geometry();
-    if (!m_panelOpen[View3D])
-        ui->widget_3D->raise();
-    m_slider->slide(ui->widget_3D, m_panelOpen[View3D] ? m_saved3DGeometry : PanelShown);
-    m_panelOpen[View3D] = !m_panelOpen[View3D];
+    m_chrome->closeAllPanels();
 }
 
 // ---------------------------------------------------------------- hooks
@@ -1309,25 +1076,6 @@ void NoFramMain::replayRecord(const QString &path)
 {
     if (m_view3D && m_view3D->replayRecord(m_engine, path))
         m_storedRecordShown = true;
-}
-
-void NoFramMain::setUpGauge()
-{
-    QCircularBar *gauge = ui->RoundBar6;
-    gauge->setStartAngle(210);
-    gauge->setEndAngle(-30);
-    gauge->setBarSize(6);
-    gauge->setMinValue(0);
-    gauge->setMaxValue(100);
-    setGauge(20);
-    gauge->setPrecision(1);
-    gauge->setSteps(20);
-    gauge->setForeground(QColor(0, 240, 0));
-    gauge->setThresholdEnabled(false);
-    gauge->setLabel(QString());
-    gauge->setCircularBarEnabled(true);
-    gauge->setNumericIndicatorEnabled(false);
-    gauge->setCoverGlassEnabled(true);
 }
 
 // The report work prints what the window shows.

@@ -6,10 +6,12 @@
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
 #include "station/OperatorPrompts.h"
+#include "station/PanelChrome.h"
 #include "station/PlatformModeBoxes.h"
 #include "station/RemoteControl.h"
 #include "station/ResultPresenter.h"
 #include "station/SettingsEditors.h"
+#include "station/StationIndicators.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -51,27 +53,18 @@ class NoFramMain : public QWidget
     Q_OBJECT
 
 public:
-    // The side panels in the order Escape closes them.
-    enum Panel {
-        View3D,
-        ReportQuery,
-        PrintPreview,
-        SystemSetting,
-        Users,
-        Calibration,
-        ChangeUser,
-        PanelCount
-    };
-    // Page to open after a successful change of user.
-    enum PendingPage { NoPage = 0, SystemSettingPage = 1, UsersPage = 2, CalibrationPage = 3 };
-
-    // The window design's rectangles.
-    static constexpr QRect PanelShown { 0, 20, 1280, 700 };
-    static constexpr QRect PanelHidden { 0, 719, 1280, 720 };
-    static constexpr QRect ChangeUserShown { 0, 20, 1280, 720 };
-    static constexpr QRect ChangeUserHidden { 0, 20, 1280, 0 };
-    static constexpr QRect View3DHome { 378, 426, 520, 270 };
-    static constexpr int AnimationMs = 300;
+    // The side panels, the page pending a change of user, and the window
+    // design's rectangles.
+    using Panel = PanelChrome::Panel;
+    using enum PanelChrome::Panel;
+    using PendingPage = PanelChrome::PendingPage;
+    using enum PanelChrome::PendingPage;
+    static constexpr QRect PanelShown = PanelChrome::PanelShown;
+    static constexpr QRect PanelHidden = PanelChrome::PanelHidden;
+    static constexpr QRect ChangeUserShown = PanelChrome::ChangeUserShown;
+    static constexpr QRect ChangeUserHidden = PanelChrome::ChangeUserHidden;
+    static constexpr QRect View3DHome = PanelChrome::View3DHome;
+    static constexpr int AnimationMs = PanelChrome::AnimationMs;
     // Status codes for the remote host beyond the workflow's own: a running
     // device is lost (also when it ended a passage), and every lost device
     // streams again.
@@ -93,10 +86,10 @@ public:
     bool isSystemStarted() const { return m_systemStarted; }
     bool isBackgroundReady() const { return m_backgroundReady; }
     bool isRemoteControl() const { return m_remoteControl; }
-    int gaugeValue() const { return m_gaugeValue; }
+    int gaugeValue() const { return m_indicators->gaugeValue(); }
     bool isOfflineTest() const { return m_offlineTest; }
-    bool isPanelOpen(Panel panel) const { return m_panelOpen[panel]; }
-    int pendingPanel() const { return m_pendingPanel; }
+    bool isPanelOpen(Panel panel) const { return m_chrome->isPanelOpen(panel); }
+    int pendingPanel() const { return m_chrome->pendingPanel(); }
     QString measureTime() const { return m_measureTime; }
     QByteArray imageName() const { return m_result->imageName(); }
     int bodyType() const { return m_result->bodyType(); }
@@ -182,24 +175,24 @@ public slots:
     void DeviceLostInPassage(int device);
     void LinkMessage(QString caption, QString text);
 
-    void widget3DResize();
+    void widget3DResize() { m_chrome->widget3DResize(); }
     void Change3D2D(bool threeD);
     void widget3DFrontView();
     void widget3DTopView();
     void widget3DLeftView();
 
-    void widgetUsersInOut();
-    void widgetSystemSettingInOut();
-    void widgetReportQueryInOut();
-    void widgetPrintPreviewInOut();
-    void widgetCalibrationInOut();
-    void widgetChangeUserInOut();
-    void ChangeUserLogin();
+    void widgetUsersInOut() { m_chrome->widgetUsersInOut(); }
+    void widgetSystemSettingInOut() { m_chrome->widgetSystemSettingInOut(); }
+    void widgetReportQueryInOut() { m_chrome->widgetReportQueryInOut(); }
+    void widgetPrintPreviewInOut() { m_chrome->widgetPrintPreviewInOut(); }
+    void widgetCalibrationInOut() { m_chrome->widgetCalibrationInOut(); }
+    void widgetChangeUserInOut() { m_chrome->widgetChangeUserInOut(); }
+    void ChangeUserLogin() { m_chrome->ChangeUserLogin(); }
 
     // Later work fills these: saving, printing, the job query, the remote link.
     void savedata() { m_result->savedata(); }
     void printHtml();
-    void PreviewClose();
+    void PreviewClose() { m_chrome->PreviewClose(); }
     bool QueryVehicleInfo();
     void ConnectNetChecked(bool b) { m_modes->ConnectNetChecked(b); }
     void CommandNetChecked(bool b) { m_modes->CommandNetChecked(b); }
@@ -323,7 +316,6 @@ protected:
 
 private:
     void construct();
-    void buildPanels();
     void wireButtons();
     void wireEngine();
     void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
@@ -344,14 +336,6 @@ private:
     bool commandFileMode() const { return PlatformModeBoxes::commandFileMode(); }
     bool platformMode() const { return PlatformModeBoxes::platformMode(); }
 
-    // Lamps: 0 red, 1 green, 2 blue, 3 purple.
-    void setLamp(QToolButton *lamp, int colour);
-    void setAllLamps(int colour);
-    void toggleLamp(QToolButton *lamp, bool &phase);
-    void setBackgroundIcon(bool ready);
-    void setGauge(int value);
-    void setUpGauge();
-
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
     void writeCommandFileResult();
@@ -370,13 +354,6 @@ private:
     void consumeCommandFile();
     void showPassageIn3D(bool clearOnly);
 
-    // Chrome.
-    void togglePanel(Panel panel, QWidget *widget);
-    void adminPanel(Panel panel, QWidget *widget, PendingPage page);
-    void openChangeUser(PendingPage page);
-    void closeChangeUser();
-    void openPendingPage(int page);
-    QWidget *panelWidget(Panel panel) const;
     void leave(bool remoteExit);
 
     std::unique_ptr<Ui::NoFramMain> ui;
@@ -393,14 +370,15 @@ private:
     ROD4Scanner *m_right = nullptr;
     ROD4ScannerFront *m_front = nullptr;
 
+    // The side panels (children of the window).
+    PanelChrome *m_chrome = nullptr;
     UsersPanel *m_users = nullptr;
     SystemSettingPanel *m_systemSetting = nullptr;
-    SettingsEditors *m_settings = nullptr;
     CalibrationPanel *m_calibration = nullptr;
     ReportQueryPanel *m_reportQuery = nullptr;
     PrintPreviewPanel *m_printPreview = nullptr;
     ChangeUserPanel *m_changeUser = nullptr;
-    PanelSlider *m_slider = nullptr;
+    SettingsEditors *m_settings = nullptr;
     MissingFieldMarks *m_missingMarks = nullptr;
 
     QTimer m_autoCheckTimer;
@@ -421,23 +399,14 @@ private:
     int m_statusCode = 0;
     static constexpr int RecentInfoKept = 5;
     QStringList m_recentInfo;
-    QToolButton *deviceLamp(int device) const;
-    int m_gaugeValue = 0;
+    std::unique_ptr<StationIndicators> m_indicators;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
     QString m_measureTime;
     QString m_lineCode;
 
-    bool m_frontPhase = false;
-    bool m_leftPhase = false;
-    bool m_rightPhase = false;
-
     // Auxiliary devices (created at start-up or by the settings page).
     std::unique_ptr<StationCameras> m_cameras;
     std::unique_ptr<AuxiliaryDevices> m_devices;
     bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
-
-    bool m_panelOpen[PanelCount] = {};
-    int m_pendingPanel = NoPage;
-    QRect m_saved3DGeometry;
 };

@@ -3,108 +3,46 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/LinkNotifier.h"
-#include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
-#include "acquisition/serial/WeighingUnit.h"
 #include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/UserSettings.h"
-#include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
-#include "platform/PlatformModes.h"
-#include "records/AdminRights.h"
-#include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/SeedPasswordReminder.h"
-#include "station/AuxiliaryDevices.h"
-#include "station/AxleEvaluation.h"
-#include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
 #include "station/JobFieldLimits.h"
 #include "station/LedSign.h"
 #include "station/MissingFieldMarks.h"
 #include "station/NumericSettings.h"
-#include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
-#include "station/PlatformModeBoxes.h"
 #include "station/PrintPreviewPanel.h"
-#include "station/RemoteControl.h"
-#include "station/RemoteControlProtocol.h"
-#include "station/ReportPages.h"
 #include "station/ReportQueryPanel.h"
-#include "station/ResultDisplay.h"
-#include "station/SettingsEditors.h"
 #include "station/StationCameras.h"
-#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
-#include "station/VehicleTypeRules.h"
 #include "station/widgets/GLWidget.h"
-#include "station/widgets/GLWidgetCalibration.h"
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_NoFramMain.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCompleter>
+#include <QCoreApplication>
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStringDecoder>
-#include <QStringListModel>
 #include <QThread>
 #include <QToolButton>
 #include <QWindow>
-
-namespace {
-
-QString userOption(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
-}
-
-bool userFlag(const char *key)
-{
-    return userOption(key).toInt() != 0;
-}
-
-// The station's line code from the first row of table SETTING; empty without one.
-QString stationLineCode()
-{
-    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    if (!db.isOpen())
-        return {};
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT linecode FROM SETTING")) || !query.next()) {
-        qCWarning(lcDatabase) << "no station row in SETTING; serial numbers have no line code";
-        return {};
-    }
-    return query.value(0).toString();
-}
-
-} // namespace
 
 NoFramMain::NoFramMain(const QString &operatorName, QWidget *parent)
     : NoFramMain(operatorName, Gantrix::Devices {}, parent)
@@ -127,7 +65,7 @@ NoFramMain::NoFramMain(const QString &operatorName, Gantrix::Devices devices, QW
 NoFramMain::~NoFramMain()
 {
     // The drivers' threads must not outlive the window they report to.
-    if (m_systemStarted)
+    if (isSystemStarted())
         m_engine.ShutdownSystem();
 }
 
@@ -171,7 +109,7 @@ void NoFramMain::construct()
         &NoFramMain::sendResultDatagram);
     connect(m_result.get(), &ResultPresenter::resultDatabaseUpdateRequested, this,
         &NoFramMain::updateResultDatabase);
-    m_calibration->setLiveSource([this] { return liveProfiles(); });
+    m_calibration->setLiveSource([this] { return m_workflow->liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
     ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -194,9 +132,6 @@ void NoFramMain::construct()
     m_users->setUpUserList(LoginSession::isAdministrator());
     connect(m_users, &UsersPanel::userTableSubmitted, this,
         [this](bool committed) { m_statusCode = committed ? 1 : 4; });
-    m_lineCode = stationLineCode();
-    m_systemStarted = false;
-    m_backgroundReady = false;
     wireEngine();
 
     // 8. Report query: today.
@@ -204,7 +139,6 @@ void NoFramMain::construct()
 
     // 9.-12. Sign, options and cameras.
     signWelcome();
-    readOptions();
     m_devices
         = std::make_unique<AuxiliaryDevices>(this, ui.get(), m_systemSetting, m_engine, m_front);
     connect(m_devices.get(), &AuxiliaryDevices::info, this, &NoFramMain::info);
@@ -222,14 +156,10 @@ void NoFramMain::construct()
     if (m_remoteControl)
         m_remote->start();
 
-    // 17. Command-file cycle.
-    m_autoCheckTimer.setInterval(500);
-    m_autoCheckBusy = false;
-    connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
+    // 17. Settings and the measuring workflow with its command-file cycle.
     m_settings = new SettingsEditors(this, m_engine, m_systemSetting, m_calibration);
-    connect(m_settings, &SettingsEditors::lineCodeChanged, this,
-        [this](const QString &lineCode) { m_lineCode = lineCode; });
     m_settings->setUp();
+    createWorkflow();
     if (!repairedSettings.isEmpty()) {
         m_engine.SetLimitVelocity(
             StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
@@ -244,11 +174,10 @@ void NoFramMain::construct()
     ui->cb_StartAxis->hide();
     ui->label_StartEndAxis->hide();
     ui->tb_TestOffline->hide();
-    m_offlineTest = false;
 
     // The stopped state.
     m_indicators->setAllLamps(StationIndicators::Red);
-    showStartedButtons(false);
+    m_workflow->showStartedButtons(false);
     m_indicators->setBackgroundIcon(false);
     ui->tb_Start->setEnabled(false);
     ui->tb_save->setEnabled(false);
@@ -257,6 +186,35 @@ void NoFramMain::construct()
     // An administrator is told which accounts still have the seed password.
     if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
         info(reminder);
+}
+
+void NoFramMain::createWorkflow()
+{
+    MeasuringWorkflow::Parts parts;
+    parts.window = this;
+    parts.ui = ui.get();
+    parts.engine = &m_engine;
+    parts.stationLock = &m_stationLock;
+    parts.prompts = m_prompts.get();
+    parts.indicators = m_indicators.get();
+    parts.result = m_result.get();
+    parts.devices = m_devices.get();
+    parts.settings = m_settings;
+    parts.platformLink = m_platformLink;
+    parts.modes = m_modes;
+    parts.sign = m_sign;
+    parts.missingMarks = m_missingMarks;
+    m_workflow = std::make_unique<MeasuringWorkflow>(parts);
+    m_workflow->setLineCode(MeasuringWorkflow::stationLineCode());
+    m_workflow->setFixedPausesEnabled(m_fixedPauses);
+    connect(m_settings, &SettingsEditors::lineCodeChanged, m_workflow.get(),
+        &MeasuringWorkflow::setLineCode);
+    connect(m_workflow.get(), &MeasuringWorkflow::info, this, &NoFramMain::info);
+    connect(m_workflow.get(), &MeasuringWorkflow::statusCodeChanged, this,
+        [this](int code) { m_statusCode = code; });
+    connect(m_workflow.get(), &MeasuringWorkflow::passageViewWanted, this,
+        &NoFramMain::showPassageIn3D);
+    connect(m_workflow.get(), &MeasuringWorkflow::pictureWanted, this, &NoFramMain::capturePicture);
 }
 
 void NoFramMain::installValidators()
@@ -359,14 +317,6 @@ void NoFramMain::wireEngine()
     connectDeviceSignal(m_front, "SettingError(int)", "FrontSettingError(int)");
 }
 
-void NoFramMain::readOptions()
-{
-    const bool relative = userOption("V1.0/MeasureMethod").toInt() != 2;
-    Q_UNUSED(relative);
-    // The axle, pin, fender, cargo-box and weight options with their result
-    // rows and ports come with the auxiliary devices.
-}
-
 // ---------------------------------------------------------------- helpers
 
 void NoFramMain::info(const QString &text)
@@ -387,86 +337,7 @@ void NoFramMain::pause(int milliseconds)
         QThread::msleep(milliseconds);
 }
 
-int NoFramMain::referenceLength() const
-{
-    bool ok = false;
-    const int length = ui->le_length->text().toInt(&ok);
-    return ok && length > 0 ? length : 0;
-}
-
-void NoFramMain::showStartedButtons(bool started)
-{
-    ui->tb_SystemInit->setText(started ? QStringLiteral("系统关闭") : QStringLiteral("系统启动"));
-    ui->tb_SystemInit->setIcon(
-        QIcon(started ? QStringLiteral(":/Corvanta/Resources/button_turn_off.png")
-                      : QStringLiteral(":/Corvanta/Resources/button_turn_on.png")));
-    ui->tb_SystemInit->setChecked(started);
-    ui->tb_BuildBackground->setEnabled(started);
-}
-
-// ---------------------------------------------------------------- system
-
-void NoFramMain::stopSystem()
-{
-    info(QStringLiteral("系统关闭中..."));
-    m_engine.ShutdownSystem();
-    pause(1000);
-    if (m_engine.Status() == 1) {
-        m_indicators->setAllLamps(StationIndicators::Red);
-        info(QStringLiteral("系统已关闭！"));
-        showStartedButtons(false);
-        m_systemStarted = false;
-        if (m_sign)
-            m_sign->idle();
-    } else {
-        info(QStringLiteral("系统关闭时遇到问题！"));
-    }
-}
-
-void NoFramMain::CvSystemInit()
-{
-    if (m_systemStarted) {
-        // A passage being measured is only broken off when the operator says so.
-        if (m_engine.Status() == 9
-            && !m_prompts->askYesNo(QStringLiteral("请确认"),
-                QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
-            ui->tb_SystemInit->setChecked(true);
-            return;
-        }
-        stopSystem();
-        return;
-    }
-    info(QStringLiteral("系统启动中..."));
-    m_engine.ShutdownSystem();
-    // The engine starts again without a background; so does the window.
-    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
-    m_indicators->setBackgroundIcon(false);
-    m_systemStarted = m_engine.InitSystem();
-    if (m_engine.Status() == 3) {
-        m_indicators->setAllLamps(StationIndicators::Green);
-        info(QStringLiteral("系统启动成功！"));
-        showStartedButtons(true);
-        return;
-    }
-    // The lamps show which devices answered; the text names the others and why.
-    m_indicators->setLamp(ui->tb_FrontScaner,
-        m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? StationIndicators::Green
-                                                                     : StationIndicators::Red);
-    m_indicators->setLamp(ui->tb_LeftScaner,
-        m_engine.LeftConnected() ? StationIndicators::Green : StationIndicators::Red);
-    m_indicators->setLamp(ui->tb_RightScaner,
-        m_engine.RightConnected() ? StationIndicators::Green : StationIndicators::Red);
-    showStartedButtons(false);
-    const QStringList failures = m_engine.StartUpFailures();
-    if (failures.isEmpty()) {
-        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
-        return;
-    }
-    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
-             .arg(failures.join(QStringLiteral("；"))));
-    m_prompts->informLocal(QStringLiteral("系统启动"),
-        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
-}
+// ---------------------------------------------------------------- devices
 
 void NoFramMain::DeviceLost(int device, QString reason)
 {
@@ -486,15 +357,6 @@ void NoFramMain::DeviceRestored(int device)
         m_statusCode = DeviceBackStatus;
 }
 
-void NoFramMain::DeviceLostInPassage(int device)
-{
-    ui->tb_save->setEnabled(false);
-    m_indicators->setGauge(0);
-    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
-                           .arg(DeviceSupervisor::deviceName(device)));
-    m_statusCode = DeviceFaultStatus;
-}
-
 // What the link layer tells the operator, once per fault: a box in local
 // control mode, the status label in remote-control mode.
 void NoFramMain::LinkMessage(QString caption, QString text)
@@ -503,429 +365,6 @@ void NoFramMain::LinkMessage(QString caption, QString text)
         info(caption + QStringLiteral("：") + text);
     else
         m_prompts->inform(caption, text);
-}
-
-void NoFramMain::CvSystemSystemShutdown()
-{
-    stopSystem();
-    ui->tb_SystemInit->setChecked(false);
-    ui->tb_SystemInit->setEnabled(true);
-}
-
-void NoFramMain::CvSystemBuildBackground()
-{
-    if (m_engine.Status() != 3) {
-        ui->tb_BuildBackground->setChecked(false);
-        return;
-    }
-    if (m_backgroundReady
-        && !m_prompts->askYesNo(
-            QStringLiteral("请确认"), QStringLiteral("系统测量环境背景已建立过，是否重新建立？"))) {
-        return;
-    }
-    m_indicators->setBackgroundIcon(false);
-    ui->tb_BuildBackground->setChecked(false);
-    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
-    info(QStringLiteral("系统正在创建测量环境背景，请稍候..."));
-    ui->tb_next->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    m_engine.BuildBackground();
-    ui->tb_save->setEnabled(false);
-}
-
-void NoFramMain::LeftBackgroundOk()
-{
-    m_leftBackgroundOk = true;
-    m_indicators->setLamp(ui->tb_LeftScaner, StationIndicators::Green);
-    backgroundLearned();
-}
-
-void NoFramMain::RightBackgroundOk()
-{
-    m_rightBackgroundOk = true;
-    m_indicators->setLamp(ui->tb_RightScaner, StationIndicators::Green);
-    backgroundLearned();
-}
-
-void NoFramMain::backgroundLearned()
-{
-    if (!m_leftBackgroundOk || !m_rightBackgroundOk || m_backgroundReady)
-        return;
-    m_indicators->setBackgroundIcon(true);
-    info(QStringLiteral("创建测量环境背景成功..."));
-    m_backgroundReady = true;
-    ui->tb_next->setEnabled(true);
-    ui->tb_Start->setEnabled(true);
-    if (m_settings->isAutoCheck()) {
-        m_prompts->inform(QStringLiteral("提示"), QStringLiteral("系统开始侦听控制指令"));
-        m_autoCheckBusy = false;
-        m_autoCheckTimer.start();
-    }
-}
-
-void NoFramMain::CvSystemReadBackground()
-{
-    if (m_engine.LoadBackground()) {
-        m_indicators->setBackgroundIcon(true);
-        info(QStringLiteral("读取测量环境背景成功..."));
-        m_backgroundReady = true;
-        ui->tb_next->setEnabled(true);
-        ui->tb_Start->setEnabled(true);
-    } else {
-        m_indicators->setBackgroundIcon(false);
-        info(QStringLiteral("读取测量环境背景失败，请确认已保存背景数据"));
-        m_backgroundReady = false;
-    }
-}
-
-// ---------------------------------------------------------------- measuring
-
-void NoFramMain::NewMeasurement()
-{
-    m_result->clearStoredRecord();
-    ui->tb_save->setEnabled(false);
-    m_indicators->setGauge(0);
-    m_devices->freeAxleEvents();
-
-    if (!(m_systemStarted && m_backgroundReady)) {
-        m_statusCode = 13;
-        m_prompts->informLocal(
-            QStringLiteral("提示"), QStringLiteral("设备未启动，或者环境背景未创建？"));
-        return;
-    }
-
-    const int status = m_engine.Status();
-    if (status == 9) {
-        m_statusCode = 14;
-        if (!m_remoteControl) {
-            if (!m_prompts->askYesNo(QStringLiteral("请确认"),
-                    QStringLiteral("当前测量没有完成，是否结束当前测量？")))
-                return;
-            m_engine.ClearPresence();
-            m_left->setState(8);
-            m_right->setState(8);
-            m_front->setState(8);
-            m_indicators->setAllLamps(StationIndicators::Green);
-            ui->widget_FrontImage->hide();
-            ui->widget_RearImage->hide();
-        }
-    } else if ((status == 8 || status == 6) && m_engine.StopMeasure()) {
-        info(QStringLiteral("进入待检状态，点击“开始测量”按键测量！"));
-        m_indicators->setAllLamps(StationIndicators::Green);
-        ui->tb_Start->setEnabled(true);
-        ui->widget_FrontImage->hide();
-        ui->widget_RearImage->hide();
-        signStopBeforeLine();
-    }
-
-    m_result->forgetPassage();
-    clearJobFields();
-    if (!platformMode()) {
-        drawSerialNumber();
-        ui->tb_Start->setEnabled(true);
-    }
-    ui->cb_VehicleType->setEnabled(true);
-    ui->cb_VehicleType->setCurrentIndex(0);
-    ui->cb_CheckType->setEnabled(true);
-
-    if (userFlag("V1.0/CheckAxisDisatnce") && userFlag("V1.0/AxisMeasurePinPos")) {
-        resetLightCurtain();
-        pause(100);
-    }
-    m_engine.ClearPresence();
-    showPassageIn3D(true);
-}
-
-// What the scanners see now, for the calibration page.
-CalibrationPanel::LiveProfiles NoFramMain::liveProfiles() const
-{
-    CalibrationPanel::LiveProfiles live;
-    live.running = m_systemStarted;
-    if (!live.running)
-        return live;
-    const auto points = [](const std::vector<PlanePoint> &plane) {
-        std::vector<QPointF> shown;
-        shown.reserve(plane.size());
-        for (const PlanePoint &p : plane)
-            shown.emplace_back(p.x, p.y);
-        return shown;
-    };
-    live.left = points(m_left->calibrationProfile());
-    live.right = points(m_right->calibrationProfile());
-    live.front = points(m_front->calibrationProfile());
-    return live;
-}
-
-void NoFramMain::clearJobFields()
-{
-    m_missingMarks->mark({});
-    for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
-             ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
-             ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
-             ui->le_width_m, ui->le_height_m, ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m,
-             ui->le_LeftFender_m, ui->le_RightFender_m, ui->le_TotalWeight_m, ui->le_AxisDis1_m,
-             ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m }) {
-        field->clear();
-        field->setEnabled(true);
-    }
-    for (QLineEdit *field :
-        { ui->le_plateNo, ui->le_VIN, ui->le_CheckNo, ui->le_VehicleOwner, ui->le_Serialnumber })
-        field->setEnabled(true);
-    ui->cb_PlateNoType->setEnabled(true);
-    if (platformMode())
-        m_modes->disablePlatformFields();
-}
-
-void NoFramMain::drawSerialNumber()
-{
-    const QDate today = QDate::currentDate();
-    // A new day restarts the counter even when the station ran over midnight.
-    const int number = DailySerialCounter::restore(today);
-    ui->le_Serialnumber->setText(m_lineCode + today.toString(QStringLiteral("yyyyMMdd"))
-        + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
-    DailySerialCounter::advance();
-}
-
-void NoFramMain::StartMeasure()
-{
-    if (ui->cb_VehicleType->currentText().trimmed().isEmpty()) {
-        m_statusCode = 11;
-        m_prompts->informLocal(
-            QStringLiteral("开始测量"), QStringLiteral("开始测量前，请选择正确的车型！"));
-        return;
-    }
-    if (commandFileMode())
-        consumeCommandFile();
-    if (platformMode() && !m_platformLink->isVehicleInfoRetrieved()) {
-        m_prompts->inform(QStringLiteral("提示"),
-            QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
-        return;
-    }
-    m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    m_offlineTest = false;
-    m_devices->startAxlePolling();
-
-    if (m_engine.StartMeasure()) {
-        m_waitingForEmptyLane = false;
-        m_devices->setVehicleInLane(false);
-        ui->tb_Start->setEnabled(false);
-        info(QStringLiteral("系统测量中，请耐心等待..."));
-        m_indicators->setAllLamps(StationIndicators::Blue);
-        signControlSpeed();
-        return;
-    }
-    m_statusCode = 12;
-    m_prompts->informLocal(QStringLiteral("开始测量"),
-        QStringLiteral("设备没有准备就绪，无法开始测量。\n请确保上次测量已完成，测试背景已建立！"));
-    info(QStringLiteral("系统测量遇到问题，请再次尝试启动！"));
-}
-
-// ---------------------------------------------------------------- passage
-
-// Feedback of the scanner threads still queued when the system stopped is
-// dropped: the lamps keep saying stopped.
-void NoFramMain::FrontScanning(int distance)
-{
-    if (!m_systemStarted)
-        return;
-    m_indicators->toggleLamp(ui->tb_FrontScaner);
-    // While a vehicle in the lane is waited out, the label keeps saying so.
-    if (!m_waitingForEmptyLane)
-        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
-}
-
-void NoFramMain::LeftScanning(int distance)
-{
-    if (!m_systemStarted)
-        return;
-    const int length = referenceLength();
-    if (length > 0 && m_engine.Status() == 9) {
-        const int travelled = m_engine.FrontTravelStart() - distance;
-        m_indicators->setGauge(100 - ((length - travelled) * 80) / length);
-    }
-    m_indicators->toggleLamp(ui->tb_LeftScaner);
-}
-
-void NoFramMain::RightScanning(int)
-{
-    if (!m_systemStarted)
-        return;
-    m_indicators->toggleLamp(ui->tb_RightScaner);
-}
-
-void NoFramMain::FrontWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    m_indicators->setLamp(ui->tb_FrontScaner, StationIndicators::Green);
-}
-
-void NoFramMain::LeftWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    m_indicators->setLamp(ui->tb_LeftScaner, StationIndicators::Green);
-}
-
-void NoFramMain::RightWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    m_indicators->setLamp(ui->tb_RightScaner, StationIndicators::Green);
-}
-
-void NoFramMain::FrontSettingError(int code)
-{
-    info(QStringLiteral("前置雷达设置异常，代码:%1").arg(code));
-}
-
-void NoFramMain::Processing(QString text)
-{
-    info(text);
-    if (referenceLength() > 0 && text == QStringLiteral("准备预处理数据"))
-        m_indicators->setGauge(90);
-}
-
-void NoFramMain::EngineNotice(QString title, QString text)
-{
-    m_prompts->informLocal(title, text);
-}
-
-// The measured vehicle enters: axle events from before are not its own.
-void NoFramMain::VehicleIn()
-{
-    m_waitingForEmptyLane = false;
-    m_devices->freeAxleEvents();
-    m_devices->setVehicleInLane(true);
-}
-
-void NoFramMain::VehicleOut()
-{
-    m_devices->setVehicleInLane(false);
-    capturePicture(1);
-    pause(50);
-    capturePicture(2);
-}
-
-void NoFramMain::ScanComplete(int length, int width, int height, int leftfender, int rightfender,
-    int cargoboxwidth, int cargoboxlength, std::string imagename)
-{
-    // A fresh result replaces whatever stored record was shown.
-    m_result->clearStoredRecord();
-    m_result->takePassage(QByteArray::fromStdString(imagename), m_engine.RecordPrefix());
-    if (userFlag("V1.0/CheckAxisDisatnce")) {
-        m_devices->processAxleData(m_offlineTest);
-        m_offlineTest = false;
-    }
-    m_result->showResult(
-        length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
-    ui->cb_VehicleType->setEnabled(false);
-    ui->cb_CheckType->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    ui->tb_print->setEnabled(true);
-    ui->tb_save->setEnabled(true);
-    showPassageIn3D(false);
-    info(ResultDisplay::completedText());
-    if (commandFileMode()) {
-        writeCommandFileResult();
-        if (m_settings->isAutoCheck()) {
-            savedata();
-            m_autoCheckBusy = false;
-        }
-    }
-    if (referenceLength() > 0)
-        m_indicators->setGauge(100);
-}
-
-void NoFramMain::endOfPassageFailed(const QString &text)
-{
-    ui->cb_VehicleType->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    ui->tb_next->setEnabled(true);
-    info(text);
-}
-
-void NoFramMain::DataError()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（DE），请重新测量"));
-}
-
-void NoFramMain::FileReadFailed()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（FE），请重新测量"));
-}
-
-void NoFramMain::VehicleSpeedIsOverSpeed()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
-    signOverSpeed();
-    m_prompts->inform(
-        QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
-}
-
-// The passage's frames held no whole vehicle: nothing is shown as a result.
-void NoFramMain::NoVehicle()
-{
-    ui->tb_save->setEnabled(false);
-    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
-    if (m_sign)
-        m_sign->noVehicle();
-}
-
-// Armed while a vehicle is in the lane: it is waited out, the next one measured.
-void NoFramMain::LaneOccupied()
-{
-    m_waitingForEmptyLane = true;
-    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
-}
-
-void NoFramMain::LaneEmpty()
-{
-    if (!m_waitingForEmptyLane)
-        return;
-    m_waitingForEmptyLane = false;
-    info(QStringLiteral("系统测量中，请耐心等待..."));
-}
-
-void NoFramMain::OfflineTest()
-{
-    m_offlineTest = true;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开离线文件"), QString(), QStringLiteral("Datas (*.rec)"));
-    if (path.size() < 5) {
-        // Cancelled: there is nothing to measure.
-        return;
-    }
-    // A live passage being processed on a scanner thread holds the station
-    // lock; the window never waits for it.
-    if (!m_stationLock.tryLock()) {
-        info(QStringLiteral("正在处理当前测量，请稍后再进行离线测试"));
-        return;
-    }
-    m_engine.SetRecordPrefix(path.left(path.size() - 5));
-    m_engine.SetPresentNow(false);
-    m_engine.SetPresentBefore(true);
-    m_engine.ProcessPassage();
-    m_stationLock.unlock();
-    ui->cb_VehicleType->setEnabled(true);
-    m_devices->freeAxleEvents();
-    m_engine.ClearPresence();
-}
-
-void NoFramMain::TimerListen()
-{ }
-
-void NoFramMain::AutoCheckTimer()
-{
-    if (m_autoCheckBusy || !commandFileMode() || m_platformLink->isBusy())
-        return;
-    if (!CommandFile::exists(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath"))))
-        return;
-    NewMeasurement();
-    if (QueryVehicleInfo()) {
-        m_autoCheckBusy = true;
-        StartMeasure();
-    }
 }
 
 // ---------------------------------------------------------------- leaving
@@ -949,7 +388,7 @@ void NoFramMain::closeEvent(QCloseEvent *event)
     }
     signGoodbye(false);
     m_engine.ShutdownSystem();
-    m_systemStarted = false;
+    m_workflow->systemShutDown();
     pause(1000);
     m_leaving = true;
     event->accept();
@@ -960,7 +399,7 @@ void NoFramMain::leave(bool remoteExit)
 {
     signGoodbye(remoteExit);
     m_engine.ShutdownSystem();
-    m_systemStarted = false;
+    m_workflow->systemShutDown();
     pause(1000);
     m_leaving = true;
     close();
@@ -1125,39 +564,14 @@ void NoFramMain::signWelcome()
     connect(m_sign, &LedSign::infoText, this, &NoFramMain::info);
     m_sign->welcome();
 }
-void NoFramMain::signStopBeforeLine()
-{
-    if (m_sign)
-        m_sign->stopBeforeLine(ui->le_plateNo->text());
-}
-void NoFramMain::signControlSpeed()
-{
-    if (m_sign)
-        m_sign->controlSpeed(ui->le_plateNo->text());
-}
-void NoFramMain::signOverSpeed()
-{
-    if (m_sign)
-        m_sign->overSpeed();
-}
 void NoFramMain::signGoodbye(bool remoteExit)
 {
     if (m_sign)
         m_sign->goodbye(remoteExit);
 }
 
-// The light curtain starts the next passage afresh.
-void NoFramMain::resetLightCurtain()
-{
-    m_engine.ResetLightCurtain();
-}
-
-// Links to the line and the platform: the command-file result, the platform
-// upload, the result datagram and the line's result database.
-void NoFramMain::writeCommandFileResult()
-{
-    m_platformLink->writeCommandFileResult();
-}
+// Links to the line and the platform: the platform upload, the result
+// datagram and the line's result database.
 void NoFramMain::uploadToPlatform()
 {
     m_platformLink->uploadToPlatform(m_remoteControl);
@@ -1169,11 +583,6 @@ void NoFramMain::sendResultDatagram()
 void NoFramMain::updateResultDatabase(const QDateTime &saveTime)
 {
     m_platformLink->updateResultDatabase(saveTime);
-}
-// The command file of the line is consumed when the measurement starts.
-void NoFramMain::consumeCommandFile()
-{
-    m_platformLink->consumeCommandFile();
 }
 
 // ---------------------------------------------------------------- auxiliary devices

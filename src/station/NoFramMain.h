@@ -5,6 +5,7 @@
 #include "platform/LimitJudgement.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
+#include "station/MeasuringWorkflow.h"
 #include "station/OperatorPrompts.h"
 #include "station/PanelChrome.h"
 #include "station/PlatformModeBoxes.h"
@@ -14,9 +15,7 @@
 #include "station/StationIndicators.h"
 
 #include <QMutex>
-#include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -29,12 +28,10 @@ class GLWidgetCalibration;
 class LedSign;
 class MissingFieldMarks;
 class ChangeUserPanel;
-class PanelSlider;
 class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
-class QToolButton;
 class ReportQueryPanel;
 class StationCameras;
 class SystemSettingPanel;
@@ -45,9 +42,12 @@ namespace Ui {
 class NoFramMain;
 }
 
-// The station's main window: the measurement workflow around the engine, the
-// frameless chrome and the side panels of the other pages. It is opened after
-// a successful login and lives until the program ends.
+// The station's main window: the form, the frameless window's own events and
+// the wiring of the classes that do the work (the measuring workflow, the
+// result, the side panels, the indicators, the settings editors, the devices
+// and the links to the line). Every slot the operator's buttons, the engine
+// and the remote host reach is here, most of them handed on in one line. It is
+// opened after a successful login and lives until the program ends.
 class NoFramMain : public QWidget
 {
     Q_OBJECT
@@ -65,11 +65,10 @@ public:
     static constexpr QRect ChangeUserHidden = PanelChrome::ChangeUserHidden;
     static constexpr QRect View3DHome = PanelChrome::View3DHome;
     static constexpr int AnimationMs = PanelChrome::AnimationMs;
-    // Status codes for the remote host beyond the workflow's own: a running
-    // device is lost (also when it ended a passage), and every lost device
-    // streams again.
-    static constexpr int DeviceFaultStatus = 15;
-    static constexpr int DeviceBackStatus = 16;
+    // Status codes for the remote host: a running device is lost, and every
+    // lost device streams again.
+    static constexpr int DeviceFaultStatus = MeasuringWorkflow::DeviceFaultStatus;
+    static constexpr int DeviceBackStatus = MeasuringWorkflow::DeviceBackStatus;
 
     explicit NoFramMain(const QString &operatorName, QWidget *parent = nullptr);
     // With the engine's drivers given (tests hand in fakes); missing ones are
@@ -83,14 +82,14 @@ public:
     int statusCode() const { return m_statusCode; }
     // The code left for the remote host by work outside the window (the report).
     void setStatusCode(int code) { m_statusCode = code; }
-    bool isSystemStarted() const { return m_systemStarted; }
-    bool isBackgroundReady() const { return m_backgroundReady; }
+    bool isSystemStarted() const { return m_workflow->isSystemStarted(); }
+    bool isBackgroundReady() const { return m_workflow->isBackgroundReady(); }
     bool isRemoteControl() const { return m_remoteControl; }
     int gaugeValue() const { return m_indicators->gaugeValue(); }
-    bool isOfflineTest() const { return m_offlineTest; }
+    bool isOfflineTest() const { return m_workflow->isOfflineTest(); }
     bool isPanelOpen(Panel panel) const { return m_chrome->isPanelOpen(panel); }
     int pendingPanel() const { return m_chrome->pendingPanel(); }
-    QString measureTime() const { return m_measureTime; }
+    QString measureTime() const { return m_workflow->measureTime(); }
     QByteArray imageName() const { return m_result->imageName(); }
     int bodyType() const { return m_result->bodyType(); }
     // Whether the window shows a stored record: one loaded from the query page,
@@ -125,7 +124,11 @@ public:
 
     // The fixed pauses of the workflow (after a stop, before quitting, between
     // the camera pictures) are on by default; tests may skip them.
-    void setFixedPausesEnabled(bool enabled) { m_fixedPauses = enabled; }
+    void setFixedPausesEnabled(bool enabled)
+    {
+        m_fixedPauses = enabled;
+        m_workflow->setFixedPausesEnabled(enabled);
+    }
 
     // The answer of the frameless window to a press at pos: no edge (and not
     // over a child) means the window moves; an edge band resizes it.
@@ -136,43 +139,47 @@ signals:
     void printRequested();
 
 public slots:
-    void CvSystemInit();
-    void CvSystemSystemShutdown();
-    void CvSystemBuildBackground();
-    void CvSystemReadBackground();
-    void NewMeasurement();
-    void StartMeasure();
-    void OfflineTest();
-    void TimerListen();
-    void AutoCheckTimer();
+    void CvSystemInit() { m_workflow->CvSystemInit(); }
+    void CvSystemSystemShutdown() { m_workflow->CvSystemSystemShutdown(); }
+    void CvSystemBuildBackground() { m_workflow->CvSystemBuildBackground(); }
+    void CvSystemReadBackground() { m_workflow->CvSystemReadBackground(); }
+    void NewMeasurement() { m_workflow->NewMeasurement(); }
+    void StartMeasure() { m_workflow->StartMeasure(); }
+    void OfflineTest() { m_workflow->OfflineTest(); }
+    void TimerListen() { }
+    void AutoCheckTimer() { m_workflow->AutoCheckTimer(); }
     void ExitSystem();
 
     void ScanComplete(int length, int width, int height, int leftfender, int rightfender,
-        int cargoboxwidth, int cargoboxlength, std::string imagename);
-    void Processing(QString info);
-    void FileReadFailed();
-    void VehicleSpeedIsOverSpeed();
-    void NoVehicle();
-    void LaneOccupied();
-    void LaneEmpty();
-    void DataError();
-    void VehicleIn();
-    void VehicleOut();
-    void FrontScanning(int distance);
-    void LeftScanning(int distance);
-    void RightScanning(int distance);
-    void FrontWaiting();
-    void LeftWaiting();
-    void RightWaiting();
-    void LeftBackgroundOk();
-    void RightBackgroundOk();
-    void FrontSettingError(int code);
-    void EngineNotice(QString title, QString text);
+        int cargoboxwidth, int cargoboxlength, std::string imagename)
+    {
+        m_workflow->ScanComplete(length, width, height, leftfender, rightfender, cargoboxwidth,
+            cargoboxlength, std::move(imagename));
+    }
+    void Processing(QString text) { m_workflow->Processing(text); }
+    void FileReadFailed() { m_workflow->FileReadFailed(); }
+    void VehicleSpeedIsOverSpeed() { m_workflow->VehicleSpeedIsOverSpeed(); }
+    void NoVehicle() { m_workflow->NoVehicle(); }
+    void LaneOccupied() { m_workflow->LaneOccupied(); }
+    void LaneEmpty() { m_workflow->LaneEmpty(); }
+    void DataError() { m_workflow->DataError(); }
+    void VehicleIn() { m_workflow->VehicleIn(); }
+    void VehicleOut() { m_workflow->VehicleOut(); }
+    void FrontScanning(int distance) { m_workflow->FrontScanning(distance); }
+    void LeftScanning(int distance) { m_workflow->LeftScanning(distance); }
+    void RightScanning(int distance) { m_workflow->RightScanning(distance); }
+    void FrontWaiting() { m_workflow->FrontWaiting(); }
+    void LeftWaiting() { m_workflow->LeftWaiting(); }
+    void RightWaiting() { m_workflow->RightWaiting(); }
+    void LeftBackgroundOk() { m_workflow->LeftBackgroundOk(); }
+    void RightBackgroundOk() { m_workflow->RightBackgroundOk(); }
+    void FrontSettingError(int code) { m_workflow->FrontSettingError(code); }
+    void EngineNotice(QString title, QString text) { m_prompts->informLocal(title, text); }
     // Device supervision: a running device lost and back, a passage it ended,
     // and the link layer's messages.
     void DeviceLost(int device, QString reason);
     void DeviceRestored(int device);
-    void DeviceLostInPassage(int device);
+    void DeviceLostInPassage(int device) { m_workflow->DeviceLostInPassage(device); }
     void LinkMessage(QString caption, QString text);
 
     void widget3DResize() { m_chrome->widget3DResize(); }
@@ -318,40 +325,24 @@ private:
     void construct();
     void wireButtons();
     void wireEngine();
+    void createWorkflow();
     void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
     void installValidators();
-    void readOptions();
 
     // Workflow helpers.
     void info(const QString &text);
     void pause(int milliseconds);
-    void stopSystem();
-    void showStartedButtons(bool started);
-    void endOfPassageFailed(const QString &text);
-    void clearJobFields();
-    CalibrationPanel::LiveProfiles liveProfiles() const;
-    void drawSerialNumber();
-    void backgroundLearned();
-    int referenceLength() const;
-    bool commandFileMode() const { return PlatformModeBoxes::commandFileMode(); }
-    bool platformMode() const { return PlatformModeBoxes::platformMode(); }
 
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
-    void writeCommandFileResult();
     void uploadToPlatform();
     void sendResultDatagram();
     void updateResultDatabase(const QDateTime &saveTime);
     void showPlatformMessage(const PlatformMessage &message);
     void signWelcome();
-    void signStopBeforeLine();
-    void signControlSpeed();
-    void signOverSpeed();
     void signGoodbye(bool remoteExit);
     void connectCameras();
     void capturePicture(int camera);
-    void resetLightCurtain();
-    void consumeCommandFile();
     void showPassageIn3D(bool clearOnly);
 
     void leave(bool remoteExit);
@@ -381,19 +372,12 @@ private:
     SettingsEditors *m_settings = nullptr;
     MissingFieldMarks *m_missingMarks = nullptr;
 
-    QTimer m_autoCheckTimer;
     PlatformLink *m_platformLink = nullptr;
     PlatformModeBoxes *m_modes = nullptr;
     RemoteControl *m_remote = nullptr;
     LedSign *m_sign = nullptr;
 
     bool m_remoteControl = false;
-    bool m_systemStarted = false;
-    bool m_backgroundReady = false;
-    bool m_leftBackgroundOk = false;
-    bool m_rightBackgroundOk = false;
-    bool m_offlineTest = false;
-    bool m_autoCheckBusy = false;
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;
@@ -402,11 +386,10 @@ private:
     std::unique_ptr<StationIndicators> m_indicators;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
-    QString m_measureTime;
-    QString m_lineCode;
 
     // Auxiliary devices (created at start-up or by the settings page).
     std::unique_ptr<StationCameras> m_cameras;
     std::unique_ptr<AuxiliaryDevices> m_devices;
-    bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
+    // The measuring workflow; declared last, so it goes first.
+    std::unique_ptr<MeasuringWorkflow> m_workflow;
 };

@@ -233,7 +233,8 @@ int textRoom(const QLineEdit *field)
     option.rect = field->rect();
     option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
     option.state |= QStyle::State_Sunken;
-    const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QRect contents
+        = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
     const QMargins margins = field->textMargins();
     const int horizontalMargin = 2; // the line edit's own inner margin on either side
     return contents.width() - margins.left() - margins.right() - 2 * horizontalMargin;
@@ -244,7 +245,8 @@ TEST_F(SettingsPages, TheServiceAddressesAreShownWholeOnThePage)
     open();
     showPage("widget_SystemSetting");
     QApplication::processEvents(); // lay the page out at its shown size
-    for (const char *name : { "leendpoint", "lesoap_action", "lesoap_action_w", "leWebNamespace" }) {
+    for (const char *name :
+        { "leendpoint", "lesoap_action", "lesoap_action_w", "leWebNamespace" }) {
         auto *field = child<QLineEdit>(name);
         ASSERT_TRUE(field->isVisible()) << name;
         EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), textRoom(field))

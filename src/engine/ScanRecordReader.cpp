@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -160,8 +161,8 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordBytes(Passage &passage,
     long long edgeSum[2] = { 0, 0 };
     bool anyFrame = false;
     bool lastFrameLeft = false;
+    // Room for one reading per character of the longest frame line so far.
     std::vector<int> beams;
-    beams.reserve(BeamTableSize);
 
     // Frames mostly belong to the side of the header: room for all of them at once.
     passage.frames(headerLeft).reserve(size_t(lines.lineFeedsLeft() + 1));
@@ -177,11 +178,10 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordBytes(Passage &passage,
         if (!tokens.hasNext())
             continue;
         const QByteArrayView distanceToken = tokens.next();
-        beams.clear();
-        int reading = 0;
-        while (tokens.hasNext() && tokens.nextTabbedReading(reading))
-            beams.push_back(reading);
-        if (beams.empty())
+        if (beams.size() < size_t(tokens.left()))
+            beams.resize(size_t(tokens.left()));
+        const qsizetype beamCount = tokens.takeTabbedReadings(beams.data());
+        if (beamCount == 0)
             continue;
 
         ScanFrame frame;
@@ -193,7 +193,8 @@ ScanRecordReader::Result ScanRecordReader::ReadScanRecordBytes(Passage &passage,
         passage.nearestDistance = std::min(passage.nearestDistance, frame.distance);
         passage.farthestDistance = std::max(passage.farthestDistance, frame.distance);
 
-        ProfilePreprocessor::ConvertFrame(beams, &scanner, &frame);
+        ProfilePreprocessor::ConvertFrame(
+            std::span<const int>(beams.data(), size_t(beamCount)), &scanner, &frame);
 
         auto &list = passage.frames(frame.isLeft);
         edgeSum[frame.isLeft] += frame.outerEdge;

@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -231,15 +234,55 @@ inline int validDistance(const double *vx, const double *vy, int v, int step)
     return truncFinite(std::sqrt(dx * dx + dy * dy));
 }
 
-// Each valid beam's spacing: the mean of its truncated distances to the next
-// three valid beams (fewer at the end), in whole millimetres.
-void computeSpacings(const double *vx, const double *vy, int validCount, int *spacing)
+// The spacings of the valid beams from `from` on that the wide loops leave: the
+// mean of each one's truncated distances to the next three valid beams (fewer
+// at the end), in whole millimetres.
+void computeSpacingsFrom(int v, const double *vx, const double *vy, int validCount, int *spacing)
+{
+    for (; v < validCount; ++v) {
+        const int found = std::min(3, validCount - 1 - v);
+        long long sum = 0;
+        for (int k = 1; k <= found; ++k)
+            sum += validDistance(vx, vy, v, k);
+        spacing[v] = int(sum / (found + 1));
+    }
+}
+
+// The wide loops compute the same IEEE operations in the same order as
+// validDistance. The three distances are whole numbers below 2^31: their sum is
+// exact as a double, and a quarter of it truncated is the integer division.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GANTRIX_WIDE_SPACINGS 1
+__attribute__((target("avx"))) void computeSpacingsAvx(
+    const double *vx, const double *vy, int validCount, int *spacing)
+{
+    const __m256d intMax = _mm256_set1_pd(double(INT_MAX));
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const auto distance = [&](int from, int step) __attribute__((target("avx")))
+    {
+        const __m256d dx
+            = _mm256_sub_pd(_mm256_loadu_pd(vx + from + step), _mm256_loadu_pd(vx + from));
+        const __m256d dy
+            = _mm256_sub_pd(_mm256_loadu_pd(vy + from + step), _mm256_loadu_pd(vy + from));
+        const __m256d root
+            = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(_mm256_min_pd(root, intMax)));
+    };
+    int v = 0;
+    for (; v + 6 < validCount; v += 4) {
+        const __m256d sum
+            = _mm256_add_pd(_mm256_add_pd(distance(v, 1), distance(v, 2)), distance(v, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(spacing + v),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(sum, quarter)));
+    }
+    computeSpacingsFrom(v, vx, vy, validCount, spacing);
+}
+#endif
+
+void computeSpacingsSse2(const double *vx, const double *vy, int validCount, int *spacing)
 {
     int v = 0;
 #ifdef __SSE2__
-    // Two beams at a time with the same IEEE operations. The three distances are
-    // whole numbers below 2^31: their sum is exact as a double, and a quarter of
-    // it truncated is the integer division.
     const __m128d intMax = _mm_set1_pd(double(INT_MAX));
     const __m128d quarter = _mm_set1_pd(0.25);
     const auto distance = [&](int from, int step) {
@@ -254,13 +297,21 @@ void computeSpacings(const double *vx, const double *vy, int validCount, int *sp
             reinterpret_cast<__m128i *>(spacing + v), _mm_cvttpd_epi32(_mm_mul_pd(sum, quarter)));
     }
 #endif
-    for (; v < validCount; ++v) {
-        const int found = std::min(3, validCount - 1 - v);
-        long long sum = 0;
-        for (int k = 1; k <= found; ++k)
-            sum += validDistance(vx, vy, v, k);
-        spacing[v] = int(sum / (found + 1));
+    computeSpacingsFrom(v, vx, vy, validCount, spacing);
+}
+
+// Each valid beam's spacing: the mean of its truncated distances to the next
+// three valid beams (fewer at the end), in whole millimetres.
+void computeSpacings(const double *vx, const double *vy, int validCount, int *spacing)
+{
+#ifdef GANTRIX_WIDE_SPACINGS
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        computeSpacingsAvx(vx, vy, validCount, spacing);
+        return;
     }
+#endif
+    computeSpacingsSse2(vx, vy, validCount, spacing);
 }
 
 void filterSpacing(BeamArrays &p, int n)

@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 using namespace stationtest;
@@ -221,6 +223,37 @@ TEST_F(SettingsPages, PagesOpenWithTheStoredValuesOrTheWindowsDefaults)
     child<QLineEdit>("edit_CameraPassword")->setText("secret");
     EXPECT_TRUE(child<QLineEdit>("lekey")->toolTip().isEmpty());
     EXPECT_TRUE(child<QLineEdit>("edit_CameraPassword")->toolTip().isEmpty());
+}
+
+// The room a line edit has for its text, as the style draws it.
+int textRoom(const QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.state |= QStyle::State_Sunken;
+    const QRect contents
+        = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    const int horizontalMargin = 2; // the line edit's own inner margin on either side
+    return contents.width() - margins.left() - margins.right() - 2 * horizontalMargin;
+}
+
+TEST_F(SettingsPages, TheServiceAddressesAreShownWholeOnThePage)
+{
+    open();
+    showPage("widget_SystemSetting");
+    QApplication::processEvents(); // lay the page out at its shown size
+    for (const char *name :
+        { "leendpoint", "lesoap_action", "lesoap_action_w", "leWebNamespace" }) {
+        auto *field = child<QLineEdit>(name);
+        ASSERT_TRUE(field->isVisible()) << name;
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), textRoom(field))
+            << name << ": " << field->text().toStdString();
+    }
+    // The longest of them, the write action, is one of the shipped defaults.
+    EXPECT_GE(child<QLineEdit>("lesoap_action_w")->text().size(), 60);
 }
 
 TEST_F(SettingsPages, TypingAnAddressWritesEveryIntermediateTextAndKeepsTheComments)

@@ -15,6 +15,7 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/PrivateProfile.h"
 #include "foundation/RecordTokenizer.h"
+#include "foundation/StoppableWait.h"
 
 #include <QThread>
 
@@ -195,16 +196,7 @@ bool ROD4Scanner::startAcquisition()
 
 bool ROD4Scanner::pause(int milliseconds) const
 {
-    // Sleeps in short steps so that a shutdown does not wait for the start-up.
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (m_running.load()) {
-        const auto now = steady_clock::now();
-        if (now >= end)
-            return true;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, 10ms));
-    }
-    return false;
+    return StoppableWait::pause(m_running, milliseconds);
 }
 
 bool ROD4Scanner::startUpSequence()

@@ -15,6 +15,7 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/PrivateProfile.h"
 #include "foundation/RecordTokenizer.h"
+#include "foundation/StoppableWait.h"
 #include "foundation/UserSettings.h"
 
 #include <QStringEncoder>
@@ -235,15 +236,7 @@ bool ROD4ScannerFront::startAcquisition()
 
 bool ROD4ScannerFront::pause(int milliseconds) const
 {
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (m_running.load()) {
-        const auto now = steady_clock::now();
-        if (now >= end)
-            return true;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, 10ms));
-    }
-    return false;
+    return StoppableWait::pause(m_running, milliseconds);
 }
 
 int ROD4ScannerFront::startUpSequence()

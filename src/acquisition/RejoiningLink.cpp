@@ -2,6 +2,7 @@
 
 #include "acquisition/leuze/AsciiRemoteProtocol.h"
 #include "acquisition/leuze/Connection.h"
+#include "foundation/StoppableWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,13 +98,5 @@ bool RejoiningLink::rejoin()
 
 bool RejoiningLink::pause(int milliseconds) const
 {
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (m_running.load()) {
-        const auto now = steady_clock::now();
-        if (now >= end)
-            return true;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, 10ms));
-    }
-    return false;
+    return StoppableWait::pause(m_running, milliseconds);
 }

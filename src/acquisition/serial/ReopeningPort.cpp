@@ -1,6 +1,7 @@
 #include "acquisition/serial/ReopeningPort.h"
 
 #include "acquisition/serial/cnComm.h"
+#include "foundation/StoppableWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -89,13 +90,5 @@ bool ReopeningPort::reopenWhenDue()
 
 bool ReopeningPort::pause(int milliseconds) const
 {
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (m_running.load()) {
-        const auto now = steady_clock::now();
-        if (now >= end)
-            return true;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, 10ms));
-    }
-    return false;
+    return StoppableWait::pause(m_running, milliseconds);
 }

@@ -71,7 +71,29 @@ void BM_ConvertFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertFrame)->Unit(benchmark::kMicrosecond);
 
+// The steps on one passage read again and again, as the engine keeps one
+// passage and reads each vehicle into it.
 void BM_PipelineWithoutPictures(benchmark::State &state)
+{
+    Passage p;
+    ScannerGeometry left, right;
+    for (auto _ : state) {
+        p.leftSpeed = 0.0f;
+        p.rightSpeed = 0.0f;
+        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "0.rec");
+        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "1.rec");
+        ProfilePreprocessor::FillDistanceGaps(p);
+        MirrorTrimmer::TrimMirrors(p);
+        OverallSizer::ComputeOverallSize(p);
+        TrailerAnalyzer::MeasureBoxTrailer(p, 20);
+        benchmark::DoNotOptimize(p.cargoLength);
+    }
+    state.counters["maxrss_MB"] = maxRssMegabytes();
+}
+BENCHMARK(BM_PipelineWithoutPictures)->Unit(benchmark::kMillisecond);
+
+// The same on a new passage each time: all frames allocated afresh.
+void BM_PipelineWithoutPicturesNewPassage(benchmark::State &state)
 {
     for (auto _ : state) {
         Passage p;
@@ -86,7 +108,7 @@ void BM_PipelineWithoutPictures(benchmark::State &state)
     }
     state.counters["maxrss_MB"] = maxRssMegabytes();
 }
-BENCHMARK(BM_PipelineWithoutPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelineWithoutPicturesNewPassage)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineWithPictures(benchmark::State &state)
 {

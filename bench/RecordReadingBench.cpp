@@ -34,7 +34,31 @@ SamplePassage &passage()
     return p;
 }
 
+// Both records read into the same passage again and again, as the engine
+// reads each passage into its one passage: the frames read before lend their
+// point storage to the new ones.
 void BM_ReadTwoSideRecords(benchmark::State &state)
+{
+    SamplePassage &sample = passage();
+    size_t frames = 0;
+    Passage p;
+    ScannerGeometry left, right;
+    for (auto _ : state) {
+        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "0.rec");
+        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "1.rec");
+        frames = p.left.size() + p.right.size();
+        benchmark::DoNotOptimize(p.left.data());
+    }
+    state.counters["frames/s"]
+        = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
+}
+BENCHMARK(BM_ReadTwoSideRecords)->Unit(benchmark::kMillisecond);
+
+// The same into a new passage each time: every frame's points are allocated
+// afresh, and the memory freed with the last passage may have gone back to the
+// system and be faulted in again.
+void BM_ReadTwoSideRecordsIntoNewPassage(benchmark::State &state)
 {
     SamplePassage &sample = passage();
     size_t frames = 0;
@@ -50,7 +74,7 @@ void BM_ReadTwoSideRecords(benchmark::State &state)
         = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
 }
-BENCHMARK(BM_ReadTwoSideRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTwoSideRecordsIntoNewPassage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

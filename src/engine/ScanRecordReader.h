@@ -2,6 +2,7 @@
 
 #include "foundation/ScannerGeometry.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 class RecordFile;
@@ -24,4 +25,7 @@ public:
     // The same for a record already in memory.
     static Result ReadScanRecordLines(Passage &passage, ScannerGeometry &leftScanner,
         ScannerGeometry &rightScanner, const RecordFile &file);
+    // The same for the bytes of a record file.
+    static Result ReadScanRecordBytes(Passage &passage, ScannerGeometry &leftScanner,
+        ScannerGeometry &rightScanner, QByteArrayView bytes);
 };

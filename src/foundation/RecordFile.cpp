@@ -7,6 +7,7 @@
 bool RecordFile::open(const QString &path)
 {
     m_lines.clear();
+    m_data.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

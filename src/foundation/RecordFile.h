@@ -14,6 +14,8 @@ public:
     // Splits bytes already in memory.
     void setData(const QByteArray &data);
     const QList<QByteArrayView> &lines() const { return m_lines; }
+    // The bytes the lines were split from.
+    QByteArrayView data() const { return m_data; }
 
 private:
     QByteArray m_data;

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +104,92 @@ TEST_F(ScanRecordReaderTest, EdgeAverageOfTheLastSideRead)
     // Two frames with points, two empty ones at -9999.
     const int edge = passage.left[0].outerEdge;
     EXPECT_EQ(passage.leftEdgeAverage, (2 * edge - 2 * 9999) / 4);
+}
+
+TEST_F(ScanRecordReaderTest, ReadingAgainIntoAUsedPassageGivesTheFramesOfANewOne)
+{
+    // The frames read before lend their point storage to the new ones: what was
+    // in them must not show through, whether the new frames are fewer, more,
+    // shorter or of the other side.
+    RecordBuilder big;
+    big.addFrames(40, 30000, 1000, [](int f, int i) { return 2000 + (f * 37 + i * 11) % 900; });
+    RecordBuilder small;
+    small.addFrames(5, 28000, 1000, [](int f, int i) { return i % 40 < 20 ? 3000 + f : 6000; });
+    RecordBuilder mixed;
+    mixed.left = false;
+    mixed.addFrames(12, 26000, 2000, [](int f, int i) { return 2500 + (f * i) % 300; });
+    ASSERT_TRUE(big.write(dir.filePath("big.rec")));
+    ASSERT_TRUE(small.write(dir.filePath("small.rec")));
+    ASSERT_TRUE(mixed.write(dir.filePath("mixed.rec")));
+    // Frames of both sides in one record, the header's side first.
+    QByteArray both;
+    {
+        QFile a(dir.filePath("small.rec"));
+        QFile b(dir.filePath("mixed.rec"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        both = a.readAll();
+        const QList<QByteArray> lines = b.readAll().split('\n');
+        for (qsizetype i = 2; i < lines.size(); ++i)
+            both += lines[i] + '\n';
+    }
+    writeText("both.rec", both);
+
+    const auto framesOf = [](const std::vector<ScanFrame> &frames) {
+        std::vector<std::tuple<bool, double, int, int, int, int, std::vector<double>>> out;
+        for (const ScanFrame &f : frames) {
+            std::vector<double> coordinates;
+            for (const PlanePoint &p : f.points) {
+                coordinates.push_back(p.x);
+                coordinates.push_back(p.y);
+            }
+            out.emplace_back(
+                f.isLeft, f.time, f.distance, f.outerEdge, f.top, f.meanHeight, coordinates);
+        }
+        return out;
+    };
+    for (const char *name : { "small.rec", "big.rec", "both.rec", "mixed.rec" }) {
+        Passage fresh;
+        ScannerGeometry l, r;
+        const auto read = ScanRecordReader::ReadScanRecord(fresh, l, r, dir.filePath(name));
+        ASSERT_TRUE(read.ok);
+
+        Passage used;
+        ScannerGeometry ul, ur;
+        for (const char *before : { "big.rec", "mixed.rec" })
+            ASSERT_TRUE(ScanRecordReader::ReadScanRecord(used, ul, ur, dir.filePath(before)).ok);
+        for (auto *list : { &used.left, &used.right }) {
+            for (ScanFrame &f : *list) {
+                f.mirror = true;
+                f.usable = false;
+                f.smoothedHeight = 7;
+                f.bedPointCount = 3;
+            }
+        }
+        const size_t otherBefore = used.frames(!read.headerLeft).size();
+        ASSERT_TRUE(ScanRecordReader::ReadScanRecord(used, ul, ur, dir.filePath(name)).ok);
+
+        // The header's side is read anew; frames of the other side are added to its list.
+        const auto &own = used.frames(read.headerLeft);
+        EXPECT_EQ(framesOf(own), framesOf(fresh.frames(read.headerLeft))) << name;
+        const auto &other = used.frames(!read.headerLeft);
+        ASSERT_GE(other.size(), otherBefore) << name;
+        EXPECT_EQ(
+            framesOf(std::vector<ScanFrame>(other.begin() + qsizetype(otherBefore), other.end())),
+            framesOf(fresh.frames(!read.headerLeft)))
+            << name;
+        for (const ScanFrame &f : own) {
+            EXPECT_FALSE(f.mirror) << name;
+            EXPECT_TRUE(f.usable) << name;
+            EXPECT_EQ(f.smoothedHeight, 0) << name;
+            EXPECT_EQ(f.bedPointCount, 0) << name;
+        }
+        const bool left = read.headerLeft;
+        EXPECT_EQ(
+            left ? used.leftSpeed : used.rightSpeed, left ? fresh.leftSpeed : fresh.rightSpeed)
+            << name;
+        EXPECT_EQ(used.nearestDistance, fresh.nearestDistance) << name;
+        EXPECT_EQ(used.farthestDistance, fresh.farthestDistance) << name;
+    }
 }
 
 TEST_F(ScanRecordReaderTest, MissingFileAndGarbageNeverCrash)

@@ -1,5 +1,7 @@
 #include "foundation/BackgroundFile.h"
 #include "foundation/RecordFile.h"
+#include "foundation/RecordLineCursor.h"
+#include "foundation/RecordNumbers.h"
 #include "foundation/RecordPrefix.h"
 #include "foundation/RecordTokenizer.h"
 #include "foundation/RecordWriter.h"
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,73 @@ TEST(RecordTokenizer, ConvertsLeadingNumbersLikeTheCLibrary)
     EXPECT_EQ(RecordTokenizer::truncToInt(-3.7), -3);
     EXPECT_EQ(RecordTokenizer::truncToInt(std::nan("")), 0);
     EXPECT_EQ(RecordTokenizer::truncToInt(1e20), 2147483647);
+}
+
+TEST(RecordLineCursor, ReadsEveryTabbedTokenAsALengthAndSkipsTheLastOne)
+{
+    // Tokens of one to seven digits are read eight characters at a time when the
+    // line goes on far enough, everything else one character at a time; both
+    // must read what RecordNumbers::toReading reads.
+    struct Case {
+        const char *line;
+        std::vector<int> readings;
+    } cases[] = {
+        { "4496\t4495\t4501\t4503\t4497\t4499\t4504\t\n",
+            { 4496, 4495, 4501, 4503, 4497, 4499, 4504 } },
+        { "1\t22\t333\t4444\t55555\t666666\t7777777\t",
+            { 1, 22, 333, 4444, 55555, 666666, 7777777 } },
+        { "9999999\t10000000\t10000001\t12345678\t99999999999999999999\t0",
+            { 9999999, 10000000, 10000000, 10000000, 10000000 } },
+        { "-12\t+7\t 42\t\v\r8\t-99999999\t+-3\t-\t\t", { -12, 7, 42, 8, -10000000, 0, 0, 0 } },
+        { "12abc\t3.9\t0x1f\t1e3\tabc\t007\t00000000000042\tlast", { 12, 3, 0, 1, 0, 7, 42 } },
+        { "5\t6", { 5 } },
+        { "5", {} },
+        { "", {} },
+        { "\t", { 0 } },
+        // Digits running into the end of the line are never read past it.
+        { "1234567\t8", { 1234567 } },
+        { "12\t3456789", { 12 } },
+    };
+    for (const Case &c : cases) {
+        const QByteArrayView line(c.line);
+        // The reference: every token but the last, each read on its own.
+        std::vector<int> expected;
+        RecordLineCursor tokens(line);
+        while (tokens.hasNext()) {
+            const QByteArrayView token = tokens.next();
+            if (tokens.hasNext())
+                expected.push_back(RecordNumbers::toReading(token));
+        }
+        EXPECT_EQ(expected, c.readings) << c.line;
+
+        RecordLineCursor cursor(line);
+        std::vector<int> readings(size_t(cursor.left()) + 1, -1);
+        readings.resize(size_t(cursor.takeTabbedReadings(readings.data())));
+        EXPECT_EQ(readings, c.readings) << c.line;
+        EXPECT_FALSE(cursor.hasNext()) << c.line;
+        EXPECT_EQ(cursor.takeTabbedReadings(readings.data()), 0) << c.line;
+    }
+}
+
+TEST(RecordLineCursor, ReadsTheTokensLeftAfterTheFirstOnes)
+{
+    // A frame line: side, time and distance are taken one by one, the beams
+    // after them in one go; tokens straddle the sixteen-character blocks.
+    QByteArray line = "1\t1234.520\t29980";
+    std::vector<int> beams;
+    for (int i = 0; i < 300; ++i) {
+        const int beam = (i * 7919) % (i % 3 == 0 ? 10 : 100000);
+        beams.push_back(beam);
+        line += '\t' + QByteArray::number(beam);
+    }
+    line += "\t\r";
+    RecordLineCursor cursor(line);
+    EXPECT_EQ(cursor.next(), "1");
+    EXPECT_EQ(cursor.next(), "1234.520");
+    EXPECT_EQ(cursor.next(), "29980");
+    std::vector<int> readings(size_t(cursor.left()));
+    readings.resize(size_t(cursor.takeTabbedReadings(readings.data())));
+    EXPECT_EQ(readings, beams);
 }
 
 TEST(RecordPrefix, FollowsTheStationPattern)

@@ -10,15 +10,59 @@
 #include <cstdlib>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 namespace {
 
-struct BeamPoint {
-    int d = 0;
-    bool valid = false;
-    int x = 0;
-    int y = 0;
-    int spacing = 0;
+// The beams of the frame being converted, one array per quantity. Frames are
+// converted one after the other: the arrays stay with the thread and only grow.
+class BeamArrays
+{
+public:
+    void prepare(int n)
+    {
+        const size_t size = size_t(std::max(n, 0));
+        if (m_d.size() >= size)
+            return;
+        for (auto *ints : { &m_d, &m_x, &m_y, &m_validBeams, &m_spacing })
+            ints->resize(size);
+        m_valid.resize(size);
+        m_xd.resize(size);
+        m_yd.resize(size);
+        m_vx.resize(size);
+        m_vy.resize(size);
+    }
+
+    int *d() { return m_d.data(); }
+    int *x() { return m_x.data(); }
+    int *y() { return m_y.data(); }
+    // The coordinates as doubles, for the arithmetic of the tests.
+    double *xd() { return m_xd.data(); }
+    double *yd() { return m_yd.data(); }
+    unsigned char *valid() { return m_valid.data(); }
+    // Per valid beam, in order: its index, coordinates and spacing.
+    int *validBeams() { return m_validBeams.data(); }
+    double *vx() { return m_vx.data(); }
+    double *vy() { return m_vy.data(); }
+    int *spacing() { return m_spacing.data(); }
+
+private:
+    std::vector<int> m_d, m_x, m_y, m_validBeams, m_spacing;
+    std::vector<unsigned char> m_valid;
+    std::vector<double> m_xd, m_yd, m_vx, m_vy;
 };
+
+// Truncation towards zero of a finite value, clamped to the int range (the
+// same as RecordNumbers::truncToInt for everything but NaN).
+inline int truncFinite(double value)
+{
+    return int(std::max(std::min(value, double(INT_MAX)), double(INT_MIN)));
+}
 
 // d * spacing / divisor truncated; a zero divisor never makes a beam valid.
 int toleranceTerm(int d, double divisor)
@@ -28,31 +72,140 @@ int toleranceTerm(int d, double divisor)
     return RecordNumbers::truncToInt(d * ProfilePreprocessor::BeamSpacing / divisor);
 }
 
-bool endBeamValid(const std::vector<BeamPoint> &p, int i, int neighbour, int kTolerance, int kOwn,
-    int toleranceDistance)
+bool endBeamValid(
+    const int *d, int i, int neighbour, int kTolerance, int kOwn, int toleranceDistance)
 {
-    const int delta = std::abs(p[i].d - p[neighbour].d);
+    const int delta = std::abs(d[i] - d[neighbour]);
     const int t1 = toleranceTerm(toleranceDistance, BeamTables::sinOf(kTolerance));
     const int t2 = toleranceTerm(toleranceDistance, BeamTables::cosOf(kOwn));
     return std::max(t1, t2) > delta;
 }
 
-bool innerBeamValid(const BeamPoint &prev, const BeamPoint &cur, const BeamPoint &next)
+inline bool innerBeamValid(const double *x, const double *y, int i)
 {
-    const double ax = double(cur.x) - prev.x, ay = double(cur.y) - prev.y;
-    const double bx = double(next.x) - prev.x, by = double(next.y) - prev.y;
-    const double cx = double(cur.x) - next.x, cy = double(cur.y) - next.y;
-    return ax * bx + ay * by >= 0.0 && cx * -bx + cy * -by >= 0.0;
+    const double ax = x[i] - x[i - 1], ay = y[i] - y[i - 1];
+    const double bx = x[i + 1] - x[i - 1], by = y[i + 1] - y[i - 1];
+    const double cx = x[i] - x[i + 1], cy = y[i] - y[i + 1];
+    return (ax * bx + ay * by >= 0.0) & (cx * -bx + cy * -by >= 0.0);
 }
 
-void removeSmallGroups(std::vector<BeamPoint> &p)
+// Coordinates in the cross-section plane; beams outside the table have cosine
+// and sine 0.
+void computeCoordinates(BeamArrays &p, int n, int k0, const ScannerGeometry &scanner)
 {
-    const int n = int(p.size());
+    const auto &cosTable = BeamTables::cosTable();
+    const auto &sinTable = BeamTables::sinTable();
+    const bool isLeft = scanner.isLeft;
+    const int offset = scanner.offset;
+    const int height = scanner.height;
+    const int *d = p.d();
+    int *x = p.x();
+    int *y = p.y();
+    const auto point = [&](int i, double c, double s) {
+        x[i] = truncFinite(isLeft ? d[i] * c - offset : -d[i] * c - offset);
+        y[i] = truncFinite(height - d[i] * s);
+    };
+    // The beams with a table entry lie in one run [first, last).
+    const long long firstInTable = std::clamp(-static_cast<long long>(k0), 0LL, (long long)n);
+    const long long lastInTable
+        = std::clamp(BeamTableSize - static_cast<long long>(k0), firstInTable, (long long)n);
+    const int first = int(firstInTable);
+    const int last = int(lastInTable);
+    for (int i = 0; i < first; ++i)
+        point(i, 0.0, 0.0);
+    if (first < last) {
+        const double *cosine = cosTable.data() + (k0 + first);
+        const double *sine = sinTable.data() + (k0 + first);
+        for (int i = first; i < last; ++i)
+            point(i, cosine[i - first], sine[i - first]);
+    }
+    for (int i = last; i < n; ++i)
+        point(i, 0.0, 0.0);
+    double *xd = p.xd();
+    double *yd = p.yd();
+    for (int i = 0; i < n; ++i) {
+        xd[i] = double(x[i]);
+        yd[i] = double(y[i]);
+    }
+}
+
+// Inner beams [from, to) nearer than the empty lane (lane, or 0 without one) and
+// consistent with both neighbours. Both tests are made on every beam, without
+// branches (they have no side effects); differences of two ints are exact as
+// doubles.
+void markInnerBeams(BeamArrays &p, int from, int to, const int *lane)
+{
+    const int *d = p.d();
+    const double *x = p.xd();
+    const double *y = p.yd();
+    unsigned char *valid = p.valid();
+    int i = from;
+#ifdef __SSE2__
+    // Two beams at a time: the same IEEE operations in the same order.
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d hundred = _mm_set1_pd(100.0);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    for (; i + 1 < to; i += 2) {
+        const __m128d xPrev = _mm_loadu_pd(x + i - 1), yPrev = _mm_loadu_pd(y + i - 1);
+        const __m128d xCur = _mm_loadu_pd(x + i), yCur = _mm_loadu_pd(y + i);
+        const __m128d xNext = _mm_loadu_pd(x + i + 1), yNext = _mm_loadu_pd(y + i + 1);
+        const __m128d ax = _mm_sub_pd(xCur, xPrev), ay = _mm_sub_pd(yCur, yPrev);
+        const __m128d bx = _mm_sub_pd(xNext, xPrev), by = _mm_sub_pd(yNext, yPrev);
+        const __m128d cx = _mm_sub_pd(xCur, xNext), cy = _mm_sub_pd(yCur, yNext);
+        const __m128d ahead = _mm_add_pd(_mm_mul_pd(ax, bx), _mm_mul_pd(ay, by));
+        const __m128d behind = _mm_add_pd(
+            _mm_mul_pd(cx, _mm_xor_pd(bx, signBit)), _mm_mul_pd(cy, _mm_xor_pd(by, signBit)));
+        const __m128d distance
+            = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d + i)));
+        const __m128d empty = lane
+            ? _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(lane + i)))
+            : zero;
+        const __m128d front = _mm_cmpgt_pd(_mm_sub_pd(empty, distance), hundred);
+        const int bits = _mm_movemask_pd(
+            _mm_and_pd(front, _mm_and_pd(_mm_cmpge_pd(ahead, zero), _mm_cmpge_pd(behind, zero))));
+        valid[i] = static_cast<unsigned char>(bits & 1);
+        valid[i + 1] = static_cast<unsigned char>(bits >> 1);
+    }
+#endif
+    for (; i < to; ++i) {
+        const double empty = lane ? double(lane[i]) : 0.0;
+        const bool front = empty - double(d[i]) > 100.0;
+        valid[i] = static_cast<unsigned char>(front & innerBeamValid(x, y, i));
+    }
+}
+
+// Foreground: nearer than the empty lane and consistent with its neighbours.
+// A lone beam has no neighbour to confirm it.
+void markForeground(BeamArrays &p, int n, int k0, const ScannerGeometry &scanner)
+{
+    const int *d = p.d();
+    unsigned char *valid = p.valid();
+    std::fill(valid, valid + n, 0);
+    if (n < 2)
+        return;
+    const int backgroundCount = int(scanner.background.size());
+    const int *background = scanner.background.data();
+    const auto nearer = [&](int i) {
+        const int lane = i < backgroundCount ? background[i] : 0;
+        return static_cast<long long>(lane) - d[i] > 100;
+    };
+    if (nearer(0))
+        valid[0] = endBeamValid(d, 0, 1, k0, k0 + 1, d[1]);
+    const int withLane = std::clamp(backgroundCount, 1, n - 1);
+    markInnerBeams(p, 1, withLane, background);
+    markInnerBeams(p, withLane, n - 1, nullptr);
+    if (nearer(n - 1))
+        valid[n - 1] = endBeamValid(d, n - 1, n - 2, k0 + n - 2, k0 + n - 1, d[n - 1]);
+}
+
+void removeSmallGroups(BeamArrays &p, int n)
+{
+    unsigned char *valid = p.valid();
     int c = 0;
     int lo = n - 1;
     int hi = n - 1;
     for (int j = n - 1; j >= 16; --j) {
-        if (!p[j].valid)
+        if (!valid[j])
             continue;
         if (c == 0) {
             c = 1;
@@ -63,7 +216,7 @@ void removeSmallGroups(std::vector<BeamPoint> &p)
         } else {
             if (c < 6) {
                 for (int k = lo; k <= hi; ++k)
-                    p[k].valid = false;
+                    valid[k] = 0;
             }
             c = 0;
             lo = hi = j;
@@ -71,41 +224,156 @@ void removeSmallGroups(std::vector<BeamPoint> &p)
     }
 }
 
-void filterSpacing(std::vector<BeamPoint> &p)
+// Distance, truncated, from valid beam v to the valid beam `step` further on.
+// Squares of whole numbers are never negative, so the root is never NaN and
+// only the upper end of the int range needs clamping.
+inline int validDistance(const double *vx, const double *vy, int v, int step)
 {
-    const int n = int(p.size());
+    const double dx = vx[v + step] - vx[v];
+    const double dy = vy[v + step] - vy[v];
+    return truncFinite(std::sqrt(dx * dx + dy * dy));
+}
+
+// The spacings of the valid beams from `from` on that the wide loops leave: the
+// mean of each one's truncated distances to the next three valid beams (fewer
+// at the end), in whole millimetres.
+void computeSpacingsFrom(int v, const double *vx, const double *vy, int validCount, int *spacing)
+{
+    for (; v < validCount; ++v) {
+        const int found = std::min(3, validCount - 1 - v);
+        long long sum = 0;
+        for (int k = 1; k <= found; ++k)
+            sum += validDistance(vx, vy, v, k);
+        spacing[v] = int(sum / (found + 1));
+    }
+}
+
+// The wide loops compute the same IEEE operations in the same order as
+// validDistance. The three distances are whole numbers below 2^31: their sum is
+// exact as a double, and a quarter of it truncated is the integer division.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GANTRIX_WIDE_SPACINGS 1
+__attribute__((target("avx"))) void computeSpacingsAvx(
+    const double *vx, const double *vy, int validCount, int *spacing)
+{
+    const __m256d intMax = _mm256_set1_pd(double(INT_MAX));
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    const auto distance = [&](int from, int step) __attribute__((target("avx")))
+    {
+        const __m256d dx
+            = _mm256_sub_pd(_mm256_loadu_pd(vx + from + step), _mm256_loadu_pd(vx + from));
+        const __m256d dy
+            = _mm256_sub_pd(_mm256_loadu_pd(vy + from + step), _mm256_loadu_pd(vy + from));
+        const __m256d root
+            = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(_mm256_min_pd(root, intMax)));
+    };
+    int v = 0;
+    for (; v + 6 < validCount; v += 4) {
+        const __m256d sum
+            = _mm256_add_pd(_mm256_add_pd(distance(v, 1), distance(v, 2)), distance(v, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(spacing + v),
+            _mm256_cvttpd_epi32(_mm256_mul_pd(sum, quarter)));
+    }
+    computeSpacingsFrom(v, vx, vy, validCount, spacing);
+}
+#endif
+
+void computeSpacingsSse2(const double *vx, const double *vy, int validCount, int *spacing)
+{
+    int v = 0;
+#ifdef __SSE2__
+    const __m128d intMax = _mm_set1_pd(double(INT_MAX));
+    const __m128d quarter = _mm_set1_pd(0.25);
+    const auto distance = [&](int from, int step) {
+        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(vx + from + step), _mm_loadu_pd(vx + from));
+        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(vy + from + step), _mm_loadu_pd(vy + from));
+        const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        return _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_min_pd(root, intMax)));
+    };
+    for (; v + 4 < validCount; v += 2) {
+        const __m128d sum = _mm_add_pd(_mm_add_pd(distance(v, 1), distance(v, 2)), distance(v, 3));
+        _mm_storel_epi64(
+            reinterpret_cast<__m128i *>(spacing + v), _mm_cvttpd_epi32(_mm_mul_pd(sum, quarter)));
+    }
+#endif
+    computeSpacingsFrom(v, vx, vy, validCount, spacing);
+}
+
+// Each valid beam's spacing: the mean of its truncated distances to the next
+// three valid beams (fewer at the end), in whole millimetres.
+void computeSpacings(const double *vx, const double *vy, int validCount, int *spacing)
+{
+#ifdef GANTRIX_WIDE_SPACINGS
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        computeSpacingsAvx(vx, vy, validCount, spacing);
+        return;
+    }
+#endif
+    computeSpacingsSse2(vx, vy, validCount, spacing);
+}
+
+void filterSpacing(BeamArrays &p, int n)
+{
     if (n <= 3)
         return;
     // The valid beams in order: each one's spacing is the mean distance to the
     // next three of them.
-    thread_local std::vector<int> validBeams;
-    validBeams.clear();
+    const double *xd = p.xd();
+    const double *yd = p.yd();
+    unsigned char *valid = p.valid();
+    int *validBeams = p.validBeams();
+    double *vx = p.vx();
+    double *vy = p.vy();
+    int validCount = 0;
     for (int i = 0; i < n; ++i) {
-        if (p[i].valid)
-            validBeams.push_back(i);
+        if (valid[i]) {
+            validBeams[validCount] = i;
+            vx[validCount] = xd[i];
+            vy[validCount] = yd[i];
+            ++validCount;
+        }
     }
-    const int validCount = int(validBeams.size());
     if (validCount == 0)
         return;
+    int *spacing = p.spacing();
+    computeSpacings(vx, vy, validCount, spacing);
     long long spacingSum = 0;
-    for (int v = 0; v < validCount; ++v) {
-        BeamPoint &point = p[validBeams[v]];
-        const int found = std::min(3, validCount - 1 - v);
-        long long sum = 0;
-        for (int k = 1; k <= found; ++k) {
-            const BeamPoint &next = p[validBeams[v + k]];
-            const double dx = double(next.x) - point.x;
-            const double dy = double(next.y) - point.y;
-            sum += RecordNumbers::truncToInt(std::sqrt(dx * dx + dy * dy));
-        }
-        point.spacing = int(sum / (found + 1));
-        spacingSum += point.spacing;
-    }
+    for (int v = 0; v < validCount; ++v)
+        spacingSum += spacing[v];
     const long long mean = spacingSum / validCount;
-    for (const int i : validBeams) {
-        if (p[i].spacing > 2 * mean)
-            p[i].valid = false;
+    for (int v = 0; v < validCount; ++v) {
+        if (spacing[v] > 2 * mean)
+            valid[validBeams[v]] = 0;
     }
+}
+
+// The valid beams become the frame's points, with its top, outer edge and mean height.
+void collectPoints(BeamArrays &p, int n, ScanFrame &frame)
+{
+    const int *x = p.x();
+    const int *y = p.y();
+    const unsigned char *valid = p.valid();
+    const size_t count = size_t(std::count(valid, valid + n, 1));
+    frame.points.resize(count);
+    PlanePoint *out = frame.points.data();
+    const bool isLeft = frame.isLeft;
+    int top = 0;
+    int outerEdge = isLeft ? -9999 : 9999;
+    long long ySum = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!valid[i])
+            continue;
+        *out++ = PlanePoint { double(x[i]), double(y[i]) };
+        top = std::max(top, y[i]);
+        outerEdge = isLeft ? std::max(outerEdge, x[i]) : std::min(outerEdge, x[i]);
+        ySum += y[i];
+    }
+    frame.top = top;
+    frame.outerEdge = outerEdge;
+    if (count > 1)
+        frame.meanHeight = int(ySum / qsizetype(count));
 }
 
 } // namespace
@@ -117,62 +385,15 @@ void ProfilePreprocessor::ConvertFrame(
         return;
     const int n = int(beams.size());
     const int k0 = scanner->firstBeam + scanner->rotation;
-    // One buffer per thread: frames are converted one after the other.
-    thread_local std::vector<BeamPoint> buffer;
-    buffer.assign(size_t(n), BeamPoint {});
-    std::vector<BeamPoint> &p = buffer;
+    thread_local BeamArrays p;
+    p.prepare(n);
+    std::copy(beams.begin(), beams.end(), p.d());
 
-    // Coordinates in the cross-section plane (beams outside the table have
-    // cosine and sine 0).
-    const auto &cosTable = BeamTables::cosTable();
-    const auto &sinTable = BeamTables::sinTable();
-    for (int i = 0; i < n; ++i) {
-        const int d = beams[i];
-        const int k = k0 + i;
-        const bool inTable = k >= 0 && k < BeamTableSize;
-        const double c = inTable ? cosTable[k] : 0.0;
-        const double s = inTable ? sinTable[k] : 0.0;
-        p[i].d = d;
-        p[i].x = RecordNumbers::truncToInt(
-            scanner->isLeft ? d * c - scanner->offset : -d * c - scanner->offset);
-        p[i].y = RecordNumbers::truncToInt(scanner->height - d * s);
-    }
-
-    // Foreground: nearer than the empty lane and consistent with its neighbours.
-    for (int i = 0; i < n; ++i) {
-        const int background = i < int(scanner->background.size()) ? scanner->background[i] : 0;
-        if (!(static_cast<long long>(background) - p[i].d > 100))
-            continue;
-        if (n < 2)
-            continue; // a lone beam has no neighbour to confirm it
-        if (i == 0)
-            p[i].valid = endBeamValid(p, 0, 1, k0, k0 + 1, p[1].d);
-        else if (i == n - 1)
-            p[i].valid = endBeamValid(p, n - 1, n - 2, k0 + n - 2, k0 + n - 1, p[n - 1].d);
-        else
-            p[i].valid = innerBeamValid(p[i - 1], p[i], p[i + 1]);
-    }
-
-    removeSmallGroups(p);
-    filterSpacing(p);
-
-    frame->points.clear();
-    frame->points.reserve(
-        std::count_if(p.begin(), p.end(), [](const BeamPoint &b) { return b.valid; }));
-    frame->top = 0;
-    frame->outerEdge = frame->isLeft ? -9999 : 9999;
-    long long ySum = 0;
-    for (const BeamPoint &b : p) {
-        if (!b.valid)
-            continue;
-        frame->points.push_back(PlanePoint { double(b.x), double(b.y) });
-        frame->top = std::max(frame->top, b.y);
-        frame->outerEdge
-            = frame->isLeft ? std::max(frame->outerEdge, b.x) : std::min(frame->outerEdge, b.x);
-        ySum += b.y;
-    }
-    if (frame->points.size() > 1)
-        frame->meanHeight = int(ySum / qsizetype(frame->points.size()));
+    computeCoordinates(p, n, k0, *scanner);
+    markForeground(p, n, k0, *scanner);
+    removeSmallGroups(p, n);
+    filterSpacing(p, n);
+    collectPoints(p, n, *frame);
 }
 
 void ProfilePreprocessor::FillDistanceGaps(Passage &passage)

@@ -326,14 +326,14 @@ void filterSpacing(BeamArrays &p, int n)
     int *validBeams = p.validBeams();
     double *vx = p.vx();
     double *vy = p.vy();
+    // Written for every beam and kept for the valid ones (flags are 0 or 1):
+    // no branch on the pattern of valid beams.
     int validCount = 0;
     for (int i = 0; i < n; ++i) {
-        if (valid[i]) {
-            validBeams[validCount] = i;
-            vx[validCount] = xd[i];
-            vy[validCount] = yd[i];
-            ++validCount;
-        }
+        validBeams[validCount] = i;
+        vx[validCount] = xd[i];
+        vy[validCount] = yd[i];
+        validCount += valid[i];
     }
     if (validCount == 0)
         return;
@@ -343,10 +343,8 @@ void filterSpacing(BeamArrays &p, int n)
     for (int v = 0; v < validCount; ++v)
         spacingSum += spacing[v];
     const long long mean = spacingSum / validCount;
-    for (int v = 0; v < validCount; ++v) {
-        if (spacing[v] > 2 * mean)
-            valid[validBeams[v]] = 0;
-    }
+    for (int v = 0; v < validCount; ++v)
+        valid[validBeams[v]] = static_cast<unsigned char>(spacing[v] <= 2 * mean);
 }
 
 // The valid beams become the frame's points, with its top, outer edge and mean height.
@@ -355,20 +353,29 @@ void collectPoints(BeamArrays &p, int n, ScanFrame &frame)
     const int *x = p.x();
     const int *y = p.y();
     const unsigned char *valid = p.valid();
-    const size_t count = size_t(std::count(valid, valid + n, 1));
-    frame.points.resize(count);
-    PlanePoint *out = frame.points.data();
-    const bool isLeft = frame.isLeft;
-    int top = 0;
-    int outerEdge = isLeft ? -9999 : 9999;
-    long long ySum = 0;
+    int *validBeams = p.validBeams();
+    int count = 0;
     for (int i = 0; i < n; ++i) {
-        if (!valid[i])
-            continue;
-        *out++ = PlanePoint { double(x[i]), double(y[i]) };
+        validBeams[count] = i;
+        count += valid[i];
+    }
+    frame.points.resize(size_t(count));
+    PlanePoint *out = frame.points.data();
+    int top = 0;
+    int outerEdge = frame.isLeft ? -9999 : 9999;
+    long long ySum = 0;
+    for (int k = 0; k < count; ++k) {
+        const int i = validBeams[k];
+        out[k] = PlanePoint { double(x[i]), double(y[i]) };
         top = std::max(top, y[i]);
-        outerEdge = isLeft ? std::max(outerEdge, x[i]) : std::min(outerEdge, x[i]);
         ySum += y[i];
+    }
+    if (frame.isLeft) {
+        for (int k = 0; k < count; ++k)
+            outerEdge = std::max(outerEdge, x[validBeams[k]]);
+    } else {
+        for (int k = 0; k < count; ++k)
+            outerEdge = std::min(outerEdge, x[validBeams[k]]);
     }
     frame.top = top;
     frame.outerEdge = outerEdge;

@@ -11,12 +11,15 @@ jobs=${GANTRIX_JOBS:-2}
 build=build-asan
 
 # -O1 with line tables only: the usual level for sanitizer runs, and about a
-# third less compile time than -O2 -g on two cores. A fresh build compiles in
-# unity batches with precompiled Qt headers; GANTRIX_UNITY=OFF and GANTRIX_PCH=OFF
-# build file by file (README, "Building fast").
+# third less compile time than -O2 -g on two cores. The test programs' own code,
+# two thirds of what is compiled, is built at -O0, which halves its compile time
+# under the sanitizers; the station's code they test stays at -O1. A fresh build
+# compiles in unity batches with precompiled Qt headers; GANTRIX_UNITY=OFF and
+# GANTRIX_PCH=OFF build file by file (README, "Building fast").
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRIX_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_UNITY_BUILD=${GANTRIX_UNITY:-ON} -DGANTRIX_PCH=${GANTRIX_PCH:-ON} \
+  -DGANTRIX_TEST_COMPILE_OPTIONS="${GANTRIX_TEST_COMPILE_OPTIONS--O0}" \
   -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 ninja -C "$build" -j"$jobs"
 
@@ -29,7 +32,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+# Three CTest slots per core: a test that mostly waits for a simulated lane takes
+# one, every other test three (tests/CMakeLists.txt, WAITING).
+ctest --test-dir "$build" --output-on-failure -j"$((jobs * 3))" --timeout 300
 
 if [ "${GANTRIX_SKIP_FUZZ:-0}" != "1" ]; then
   scripts/run-fuzzers.sh "${GANTRIX_FUZZ_SECONDS:-5}"

@@ -29,15 +29,26 @@ function(gantrix_add_library name dir)
   endif()
 endfunction()
 
-# gantrix_add_test(NAME DIR [SHARDS N] [COST C] [DEPS ...] [ENV ...])
+# gantrix_add_test(NAME DIR [WAITING] [SHARDS N] [COST C] [DEPS ...] [ENV ...])
 # One GoogleTest program of every *Test.cpp below DIR, registered with CTest as
 # N shards (default 2) that each run every N-th test in one process: starting a
 # sanitized Qt program for every single test cost more than most tests. A
 # program of long tests gives a COST, so that its shards start first. SHARDS 0
 # runs every test in a process of its own (for the window tests, whose modal
 # dialogs and file choosers must not meet what earlier tests left behind).
+# WAITING marks a program whose tests mostly wait for simulated devices that
+# stream in real time (a fifth of a core each): its tests take one CTest slot,
+# every other test GANTRIX_TEST_SLOTS slots. ./test.sh runs CTest with that many
+# slots per core, so the waiting tests run beside the busy ones and at most one
+# busy test runs per core.
+set(GANTRIX_TEST_SLOTS 3)
 function(gantrix_add_test name dir)
-  cmake_parse_arguments(ARG "" "SHARDS;COST" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "WAITING" "SHARDS;COST" "DEPS;ENV" ${ARGN})
+  if(ARG_WAITING)
+    set(slots 1)
+  else()
+    set(slots ${GANTRIX_TEST_SLOTS})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*Test.cpp ${dir}/*.h)
   if(NOT sources)
     return()
@@ -48,6 +59,9 @@ function(gantrix_add_test name dir)
   target_compile_definitions(${name} PRIVATE
     GANTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     GANTRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The test programs' own code may be built with other flags than the station's
+  # (./test.sh: -O0, which halves their compile time under the sanitizers).
+  target_compile_options(${name} PRIVATE ${GANTRIX_TEST_COMPILE_OPTIONS})
   if(gantrix_station IN_LIST ARG_DEPS OR gantrix_records IN_LIST ARG_DEPS)
     gantrix_precompile(${name} WIDGETS TESTS)
   else()
@@ -56,7 +70,8 @@ function(gantrix_add_test name dir)
   if(ARG_SHARDS STREQUAL "0")
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300
+      PROCESSORS ${slots})
     return()
   endif()
   if(NOT ARG_SHARDS)
@@ -69,6 +84,7 @@ function(gantrix_add_test name dir)
   foreach(index RANGE ${last})
     add_test(NAME ${name}/${index} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name}/${index} PROPERTIES TIMEOUT 900 COST ${ARG_COST}
+      PROCESSORS ${slots}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};${ARG_ENV}")
   endforeach()
 endfunction()

@@ -7,7 +7,7 @@ seconds=${1:-5}
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DCMAKE_UNITY_BUILD=${GANTRIX_UNITY:-OFF} -DGANTRIX_PCH=${GANTRIX_PCH:-OFF} \
+  -DCMAKE_UNITY_BUILD=${GANTRIX_UNITY:-ON} -DGANTRIX_PCH=${GANTRIX_PCH:-ON} \
   -DGANTRIX_FUZZ=ON -DGANTRIX_BUILD_BENCH=OFF > "$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
 targets=$(ls tests/fuzz/*Fuzz.cpp 2>/dev/null | xargs -r -n1 basename | sed 's/\.cpp$//')

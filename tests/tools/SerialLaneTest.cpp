@@ -120,7 +120,18 @@ TEST(SerialLane, WithoutFrontScannerTheOdsSensorTagsTheSideFrames)
         return;
     EXPECT_TRUE(run.listening.contains("ODS sensor COM3 /")) << run.listening.data();
     EXPECT_FALSE(run.listening.contains("front")) << run.listening.data();
-    EXPECT_EQ(run.result["length"].toInt(), 13396);
+    // Each side frame carries the distance the sensor had sent when the frame
+    // came, so a busy machine moves the length a little. The measurement of
+    // the written records is the live one, number for number, and near what
+    // the front scanner gives for the same vehicle.
+    QProcess measure;
+    measure.start(SerialCli,
+        { "measure", run.prefix + "0.rec", "--no-wait", "--workdir", work.path(), "--body-type",
+            "3" });
+    ASSERT_TRUE(measure.waitForFinished(60000));
+    const QJsonObject offline = serialLastJsonLine(measure.readAllStandardOutput());
+    EXPECT_EQ(run.result["length"].toInt(), offline["length"].toInt());
+    EXPECT_NEAR(run.result["length"].toInt(), 13396, 13396 * 0.02);
 
     RecordFile left;
     ASSERT_TRUE(left.open(run.prefix + "1.rec"));

@@ -62,6 +62,11 @@ function(gantrix_add_test name dir)
   # The test programs' own code may be built with other flags than the station's
   # (./test.sh: -O0, which halves their compile time under the sanitizers).
   target_compile_options(${name} PRIVATE ${GANTRIX_TEST_COMPILE_OPTIONS})
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A test fixture in an anonymous namespace is fine in its own file; in a
+    # unity batch GCC takes it for a header's and warns once per test.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(gantrix_station IN_LIST ARG_DEPS OR gantrix_records IN_LIST ARG_DEPS)
     gantrix_precompile(${name} WIDGETS TESTS)
   else()

@@ -90,8 +90,9 @@ TEST_P(RealisticPassage, MeasuresCloseToTheTrueSize)
         EXPECT_GE(m.cargoboxwidth, truth.cargoBox->innerWidth - sizeTolerance);
         EXPECT_LE(m.cargoboxwidth, truth.cargoBox->outerWidth + sizeTolerance);
     }
-    if (truth.kingpinDepth)
+    if (truth.kingpinDepth) {
         EXPECT_NEAR(m.kingpin, preset.kingpinFrontDistance(30000), 60);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBodyType, RealisticPassage,

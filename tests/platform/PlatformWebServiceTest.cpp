@@ -201,8 +201,9 @@ TEST_F(PlatformWebServiceTest, DrippingAndFloodingPlatformsAreGivenUp)
         EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
         EXPECT_GE(clock.elapsed(), c.minimumMs);
         EXPECT_LT(clock.elapsed(), 2500);
-        if (c.mode == DrippingPeer::Mode::Drip)
+        if (c.mode == DrippingPeer::Mode::Drip) {
             EXPECT_GE(ticks, 10); // the caller's timers went on during the call
+        }
         EXPECT_NE(service.lastStatus(), SOAP_OK);
         ASSERT_EQ(messages.received.size(), 1);
         EXPECT_TRUE(messages.received[0].text.startsWith(QStringLiteral("检索车辆失败")));

@@ -145,7 +145,7 @@ TEST(LedSign, SerialSignShowsTwoLinesPerMoment)
 
 TEST(LedSign, NoSignOrASerialSignThatDoesNotOpenIsQuiet)
 {
-    for (const QByteArray settings :
+    for (const QByteArray &settings :
         { QByteArray("[LED]\nLEDType=0\n"), QByteArray("[LED]\nLEDType=2\nLEDPort=1025\n"),
             QByteArray("[LED]\nLEDType=2\nLEDPort=8\n") }) {
         SerialStation station;

@@ -1,8 +1,8 @@
 #include "StationWindowFixture.h"
 
-#include "station/ReportPages.h"
 #include "records/ReportPrinter.h"
 #include "records/ReportQueryModel.h"
+#include "station/ReportPages.h"
 
 #include <QDateEdit>
 #include <QTextBrowser>
@@ -220,8 +220,9 @@ TEST_F(ReportPagesTest, AfterSavingTheReportUsesTheSavedPicturesAndTime)
     html = child<QTextBrowser>("webView4Print")->property("reportHtml").toString();
     EXPECT_TRUE(html.contains(window->storedTime())) << html.toStdString();
     for (const QString &picture : window->storedPictures()) {
-        if (!picture.isEmpty())
+        if (!picture.isEmpty()) {
             EXPECT_TRUE(html.contains(picture.toHtmlEscaped())) << picture.toStdString();
+        }
     }
     EXPECT_FALSE(html.contains("GxTemp"));
 

@@ -94,8 +94,9 @@ TEST(SerialLane, TheLightCurtainOfAPassageGivesTheKingpin)
     ASSERT_TRUE(pin.open(run.prefix + "Pin.rec"));
     ASSERT_GT(pin.lines().size(), 10);
     for (QByteArrayView line : pin.lines()) {
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             EXPECT_EQ(RecordTokenizer::tokenise(line).value(2).size(), 96);
+        }
     }
     QProcess measure;
     measure.start(SerialCli,

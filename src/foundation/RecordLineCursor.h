@@ -45,7 +45,7 @@ public:
     // RecordNumbers::toReading reads it, into out, which has room for one per
     // character left; the token after the last tab is taken without a value.
     // Returns how many were read. For the long runs of beam readings: the tabs
-    // are found sixteen characters at a time and each token is read on its own.
+    // are found many characters at a time and each token is read on its own.
     qsizetype takeTabbedReadings(int *out)
     {
         if (m_done)
@@ -54,10 +54,24 @@ public:
         const char *c = m_next;
         qsizetype count = 0;
 #ifdef __SSE2__
+        // The tabs of 64 characters as one mask: one loop end per 64 characters.
         const __m128i tab = _mm_set1_epi8('\t');
+        const auto tabsOf16 = [&](const char *at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab))));
+        };
+        for (; m_end - c >= 64; c += 64) {
+            std::uint64_t tabs = tabsOf16(c) | tabsOf16(c + 16) << 16 | tabsOf16(c + 32) << 32
+                | tabsOf16(c + 48) << 48;
+            while (tabs != 0) {
+                const char *end = c + std::countr_zero(tabs);
+                tabs &= tabs - 1;
+                out[count++] = readingOf(start, end);
+                start = end + 1;
+            }
+        }
         for (; m_end - c >= 16; c += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
-            auto tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
+            auto tabs = tabsOf16(c);
             while (tabs != 0) {
                 const char *end = c + std::countr_zero(tabs);
                 tabs &= tabs - 1;

@@ -17,6 +17,14 @@
 #include <immintrin.h>
 #endif
 
+// The loops over the beams of a frame, also built for AVX2 and chosen when the
+// processor has it: the same operations, more beams at a time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GANTRIX_BEAM_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define GANTRIX_BEAM_LOOPS
+#endif
+
 namespace {
 
 // The beams of the frame being converted, one array per quantity. Frames are
@@ -91,7 +99,8 @@ inline bool innerBeamValid(const double *x, const double *y, int i)
 
 // Coordinates in the cross-section plane; beams outside the table have cosine
 // and sine 0.
-void computeCoordinates(BeamArrays &p, int n, int k0, const ScannerGeometry &scanner)
+GANTRIX_BEAM_LOOPS void computeCoordinates(
+    BeamArrays &p, int n, int k0, const ScannerGeometry &scanner)
 {
     const auto &cosTable = BeamTables::cosTable();
     const auto &sinTable = BeamTables::sinTable();
@@ -133,7 +142,7 @@ void computeCoordinates(BeamArrays &p, int n, int k0, const ScannerGeometry &sca
 // consistent with both neighbours. Both tests are made on every beam, without
 // branches (they have no side effects); differences of two ints are exact as
 // doubles.
-void markInnerBeams(BeamArrays &p, int from, int to, const int *lane)
+GANTRIX_BEAM_LOOPS void markInnerBeams(BeamArrays &p, int from, int to, const int *lane)
 {
     const int *d = p.d();
     const double *x = p.xd();
@@ -198,7 +207,7 @@ void markForeground(BeamArrays &p, int n, int k0, const ScannerGeometry &scanner
         valid[n - 1] = endBeamValid(d, n - 1, n - 2, k0 + n - 2, k0 + n - 1, d[n - 1]);
 }
 
-void removeSmallGroups(BeamArrays &p, int n)
+GANTRIX_BEAM_LOOPS void removeSmallGroups(BeamArrays &p, int n)
 {
     unsigned char *valid = p.valid();
     int c = 0;
@@ -314,7 +323,7 @@ void computeSpacings(const double *vx, const double *vy, int validCount, int *sp
     computeSpacingsSse2(vx, vy, validCount, spacing);
 }
 
-void filterSpacing(BeamArrays &p, int n)
+GANTRIX_BEAM_LOOPS void filterSpacing(BeamArrays &p, int n)
 {
     if (n <= 3)
         return;
@@ -326,14 +335,14 @@ void filterSpacing(BeamArrays &p, int n)
     int *validBeams = p.validBeams();
     double *vx = p.vx();
     double *vy = p.vy();
+    // Written for every beam and kept for the valid ones (flags are 0 or 1):
+    // no branch on the pattern of valid beams.
     int validCount = 0;
     for (int i = 0; i < n; ++i) {
-        if (valid[i]) {
-            validBeams[validCount] = i;
-            vx[validCount] = xd[i];
-            vy[validCount] = yd[i];
-            ++validCount;
-        }
+        validBeams[validCount] = i;
+        vx[validCount] = xd[i];
+        vy[validCount] = yd[i];
+        validCount += valid[i];
     }
     if (validCount == 0)
         return;
@@ -343,32 +352,39 @@ void filterSpacing(BeamArrays &p, int n)
     for (int v = 0; v < validCount; ++v)
         spacingSum += spacing[v];
     const long long mean = spacingSum / validCount;
-    for (int v = 0; v < validCount; ++v) {
-        if (spacing[v] > 2 * mean)
-            valid[validBeams[v]] = 0;
-    }
+    for (int v = 0; v < validCount; ++v)
+        valid[validBeams[v]] = static_cast<unsigned char>(spacing[v] <= 2 * mean);
 }
 
 // The valid beams become the frame's points, with its top, outer edge and mean height.
-void collectPoints(BeamArrays &p, int n, ScanFrame &frame)
+GANTRIX_BEAM_LOOPS void collectPoints(BeamArrays &p, int n, ScanFrame &frame)
 {
     const int *x = p.x();
     const int *y = p.y();
     const unsigned char *valid = p.valid();
-    const size_t count = size_t(std::count(valid, valid + n, 1));
-    frame.points.resize(count);
-    PlanePoint *out = frame.points.data();
-    const bool isLeft = frame.isLeft;
-    int top = 0;
-    int outerEdge = isLeft ? -9999 : 9999;
-    long long ySum = 0;
+    int *validBeams = p.validBeams();
+    int count = 0;
     for (int i = 0; i < n; ++i) {
-        if (!valid[i])
-            continue;
-        *out++ = PlanePoint { double(x[i]), double(y[i]) };
+        validBeams[count] = i;
+        count += valid[i];
+    }
+    frame.points.resize(size_t(count));
+    PlanePoint *out = frame.points.data();
+    int top = 0;
+    int outerEdge = frame.isLeft ? -9999 : 9999;
+    long long ySum = 0;
+    for (int k = 0; k < count; ++k) {
+        const int i = validBeams[k];
+        out[k] = PlanePoint { double(x[i]), double(y[i]) };
         top = std::max(top, y[i]);
-        outerEdge = isLeft ? std::max(outerEdge, x[i]) : std::min(outerEdge, x[i]);
         ySum += y[i];
+    }
+    if (frame.isLeft) {
+        for (int k = 0; k < count; ++k)
+            outerEdge = std::max(outerEdge, x[validBeams[k]]);
+    } else {
+        for (int k = 0; k < count; ++k)
+            outerEdge = std::min(outerEdge, x[validBeams[k]]);
     }
     frame.top = top;
     frame.outerEdge = outerEdge;

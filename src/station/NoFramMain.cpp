@@ -90,12 +90,6 @@ void NoFramMain::construct()
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
     m_chrome = new PanelChrome(this, ui.get());
     connect(m_chrome, &PanelChrome::info, this, &NoFramMain::info);
-    m_users = m_chrome->users();
-    m_systemSetting = m_chrome->systemSetting();
-    m_calibration = m_chrome->calibration();
-    m_reportQuery = m_chrome->reportQuery();
-    m_printPreview = m_chrome->printPreview();
-    m_changeUser = m_chrome->changeUser();
     m_indicators = std::make_unique<StationIndicators>(ui.get());
     m_missingMarks = new MissingFieldMarks(this);
     m_result
@@ -109,7 +103,7 @@ void NoFramMain::construct()
         &NoFramMain::sendResultDatagram);
     connect(m_result.get(), &ResultPresenter::resultDatabaseUpdateRequested, this,
         &NoFramMain::updateResultDatabase);
-    m_calibration->setLiveSource([this] { return m_workflow->liveProfiles(); });
+    m_chrome->calibration()->setLiveSource([this] { return m_workflow->liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
     ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,18 +123,18 @@ void NoFramMain::construct()
 
     // 6., 7. Buttons, the user page, the engine and the scanners.
     wireButtons();
-    m_users->setUpUserList(LoginSession::isAdministrator());
-    connect(m_users, &UsersPanel::userTableSubmitted, this,
+    m_chrome->users()->setUpUserList(LoginSession::isAdministrator());
+    connect(m_chrome->users(), &UsersPanel::userTableSubmitted, this,
         [this](bool committed) { m_statusCode = committed ? 1 : 4; });
     wireEngine();
 
     // 8. Report query: today.
-    m_reportQuery->showDay(QDate::currentDate());
+    m_chrome->reportQuery()->showDay(QDate::currentDate());
 
     // 9.-12. Sign, options and cameras.
     signWelcome();
-    m_devices
-        = std::make_unique<AuxiliaryDevices>(this, ui.get(), m_systemSetting, m_engine, m_front);
+    m_devices = std::make_unique<AuxiliaryDevices>(
+        this, ui.get(), m_chrome->systemSetting(), m_engine, m_front);
     connect(m_devices.get(), &AuxiliaryDevices::info, this, &NoFramMain::info);
     m_devices->setUpDevices();
     connectCameras();
@@ -151,13 +145,14 @@ void NoFramMain::construct()
     m_remote = new RemoteControl(*this, ui.get(), m_engine, m_platformLink);
     connect(m_platformLink, &PlatformLink::callEnded, m_remote,
         &RemoteControl::readPendingDatagrams, Qt::QueuedConnection);
-    m_modes = new PlatformModeBoxes(ui.get(), m_systemSetting, this);
+    m_modes = new PlatformModeBoxes(ui.get(), m_chrome->systemSetting(), this);
     m_modes->setUpPlatformModes();
     if (m_remoteControl)
         m_remote->start();
 
     // 17. Settings and the measuring workflow with its command-file cycle.
-    m_settings = new SettingsEditors(this, m_engine, m_systemSetting, m_calibration);
+    m_settings
+        = new SettingsEditors(this, m_engine, m_chrome->systemSetting(), m_chrome->calibration());
     m_settings->setUp();
     createWorkflow();
     if (!repairedSettings.isEmpty()) {
@@ -257,17 +252,21 @@ void NoFramMain::wireButtons()
     connect(ui->tb_ReportQuery, &QToolButton::clicked, this, &NoFramMain::widgetReportQueryInOut);
     connect(ui->tb_Preview, &QToolButton::clicked, this, &NoFramMain::widgetPrintPreviewInOut);
     connect(ui->tb_Aid, &QToolButton::clicked, this, &NoFramMain::widgetCalibrationInOut);
-    connect(m_changeUser->cancelButton(), &QPushButton::clicked, this,
+    connect(m_chrome->changeUser()->cancelButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetChangeUserInOut);
-    connect(m_changeUser->loginButton(), &QPushButton::clicked, this, &NoFramMain::ChangeUserLogin);
-    connect(m_printPreview->printButton(), &QPushButton::clicked, this, &NoFramMain::printHtml);
-    connect(m_printPreview->closeButton(), &QPushButton::clicked, this, &NoFramMain::PreviewClose);
-    connect(m_users->backButton(), &QPushButton::clicked, this, &NoFramMain::widgetUsersInOut);
-    connect(m_systemSetting->backButton(), &QPushButton::clicked, this,
+    connect(m_chrome->changeUser()->loginButton(), &QPushButton::clicked, this,
+        &NoFramMain::ChangeUserLogin);
+    connect(m_chrome->printPreview()->printButton(), &QPushButton::clicked, this,
+        &NoFramMain::printHtml);
+    connect(m_chrome->printPreview()->closeButton(), &QPushButton::clicked, this,
+        &NoFramMain::PreviewClose);
+    connect(m_chrome->users()->backButton(), &QPushButton::clicked, this,
+        &NoFramMain::widgetUsersInOut);
+    connect(m_chrome->systemSetting()->backButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetSystemSettingInOut);
-    connect(m_calibration->backButton(), &QPushButton::clicked, this,
+    connect(m_chrome->calibration()->backButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetCalibrationInOut);
-    connect(m_reportQuery->backButton(), &QPushButton::clicked, this,
+    connect(m_chrome->reportQuery()->backButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetReportQueryInOut);
 }
 

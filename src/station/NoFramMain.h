@@ -363,12 +363,6 @@ private:
 
     // The side panels (children of the window).
     PanelChrome *m_chrome = nullptr;
-    UsersPanel *m_users = nullptr;
-    SystemSettingPanel *m_systemSetting = nullptr;
-    CalibrationPanel *m_calibration = nullptr;
-    ReportQueryPanel *m_reportQuery = nullptr;
-    PrintPreviewPanel *m_printPreview = nullptr;
-    ChangeUserPanel *m_changeUser = nullptr;
     SettingsEditors *m_settings = nullptr;
     MissingFieldMarks *m_missingMarks = nullptr;
 

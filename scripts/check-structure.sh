@@ -17,9 +17,7 @@ cd "$root"
 max_lines=1000
 # Files that are being split and may not grow beyond the size given here.
 # Remove a line once its file is below the limit.
-declare -A allowed_lines=(
-  [station/NoFramMain.cpp]=1732
-)
+declare -A allowed_lines=()
 
 declare -A rank=(
   [foundation]=0

@@ -3,116 +3,46 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/leuze/LinkNotifier.h"
-#include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
-#include "acquisition/serial/WeighingUnit.h"
 #include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/UserSettings.h"
-#include "platform/CommandFile.h"
 #include "platform/PlatformMessage.h"
-#include "platform/PlatformModes.h"
-#include "records/AdminRights.h"
-#include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/SeedPasswordReminder.h"
-#include "station/AuxiliaryDevices.h"
-#include "station/AxleEvaluation.h"
-#include "station/CalibrationPanel.h"
 #include "station/ChangeUserPanel.h"
 #include "station/JobFieldLimits.h"
 #include "station/LedSign.h"
 #include "station/MissingFieldMarks.h"
 #include "station/NumericSettings.h"
-#include "station/PanelSlider.h"
 #include "station/PlatformLink.h"
-#include "station/PlatformModeBoxes.h"
 #include "station/PrintPreviewPanel.h"
-#include "station/RemoteControl.h"
-#include "station/RemoteControlProtocol.h"
-#include "station/ReportPages.h"
 #include "station/ReportQueryPanel.h"
-#include "station/ResultDisplay.h"
-#include "station/SettingsEditors.h"
 #include "station/StationCameras.h"
-#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
-#include "station/VehicleTypeRules.h"
 #include "station/widgets/GLWidget.h"
-#include "station/widgets/GLWidgetCalibration.h"
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_NoFramMain.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCompleter>
+#include <QCoreApplication>
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStringDecoder>
-#include <QStringListModel>
 #include <QThread>
 #include <QToolButton>
 #include <QWindow>
-
-namespace {
-
-QString userOption(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
-}
-
-bool userFlag(const char *key)
-{
-    return userOption(key).toInt() != 0;
-}
-
-const char *const lampPictures[] = {
-    ":/Corvanta/Resources/aqua_ball_red.png",
-    ":/Corvanta/Resources/aqua_ball_green.png",
-    ":/Corvanta/Resources/aqua_ball_blue.png",
-    ":/Corvanta/Resources/aqua_ball_purple.png",
-};
-enum LampColour { Red = 0, Green = 1, Blue = 2, Purple = 3 };
-
-// The station's line code from the first row of table SETTING; empty without one.
-QString stationLineCode()
-{
-    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
-    if (!db.isOpen())
-        return {};
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT linecode FROM SETTING")) || !query.next()) {
-        qCWarning(lcDatabase) << "no station row in SETTING; serial numbers have no line code";
-        return {};
-    }
-    return query.value(0).toString();
-}
-
-} // namespace
 
 NoFramMain::NoFramMain(const QString &operatorName, QWidget *parent)
     : NoFramMain(operatorName, Gantrix::Devices {}, parent)
@@ -135,7 +65,7 @@ NoFramMain::NoFramMain(const QString &operatorName, Gantrix::Devices devices, QW
 NoFramMain::~NoFramMain()
 {
     // The drivers' threads must not outlive the window they report to.
-    if (m_systemStarted)
+    if (isSystemStarted())
         m_engine.ShutdownSystem();
 }
 
@@ -148,6 +78,7 @@ void NoFramMain::construct()
 {
     qRegisterMetaType<std::string>("std::string");
     m_remoteControl = LoginSession::isRemoteControl();
+    m_prompts = std::make_unique<OperatorPrompts>(this, m_remoteControl);
 
     // Numbers stored as text that is no number are put back to their defaults
     // before anything reads them.
@@ -157,9 +88,28 @@ void NoFramMain::construct()
     ui->setupUi(this);
     // The 3D view needs an OpenGL context; without one its placeholder stays.
     m_view3D = OpenGLProbe::replacePlaceholder<GLWidget>(ui->widget_3D);
-    buildPanels();
+    m_chrome = new PanelChrome(this, ui.get());
+    connect(m_chrome, &PanelChrome::info, this, &NoFramMain::info);
+    m_users = m_chrome->users();
+    m_systemSetting = m_chrome->systemSetting();
+    m_calibration = m_chrome->calibration();
+    m_reportQuery = m_chrome->reportQuery();
+    m_printPreview = m_chrome->printPreview();
+    m_changeUser = m_chrome->changeUser();
+    m_indicators = std::make_unique<StationIndicators>(ui.get());
     m_missingMarks = new MissingFieldMarks(this);
-    m_calibration->setLiveSource([this] { return liveProfiles(); });
+    m_result
+        = std::make_unique<ResultPresenter>(this, ui.get(), m_engine, *m_prompts, m_missingMarks);
+    connect(m_result.get(), &ResultPresenter::info, this, &NoFramMain::info);
+    connect(m_result.get(), &ResultPresenter::statusCodeChanged, this,
+        [this](int code) { m_statusCode = code; });
+    connect(m_result.get(), &ResultPresenter::resultAnnounced, this, &NoFramMain::signResult);
+    connect(m_result.get(), &ResultPresenter::uploadRequested, this, &NoFramMain::uploadToPlatform);
+    connect(m_result.get(), &ResultPresenter::resultDatagramRequested, this,
+        &NoFramMain::sendResultDatagram);
+    connect(m_result.get(), &ResultPresenter::resultDatabaseUpdateRequested, this,
+        &NoFramMain::updateResultDatabase);
+    m_calibration->setLiveSource([this] { return m_workflow->liveProfiles(); });
     ui->widget_FrontImage->hide();
     ui->widget_RearImage->hide();
     ui->lb_Title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -175,16 +125,13 @@ void NoFramMain::construct()
 
     // 4., 5.
     installValidators();
-    setUpGauge();
+    m_indicators->setUpGauge();
 
     // 6., 7. Buttons, the user page, the engine and the scanners.
     wireButtons();
     m_users->setUpUserList(LoginSession::isAdministrator());
     connect(m_users, &UsersPanel::userTableSubmitted, this,
         [this](bool committed) { m_statusCode = committed ? 1 : 4; });
-    m_lineCode = stationLineCode();
-    m_systemStarted = false;
-    m_backgroundReady = false;
     wireEngine();
 
     // 8. Report query: today.
@@ -192,7 +139,6 @@ void NoFramMain::construct()
 
     // 9.-12. Sign, options and cameras.
     signWelcome();
-    readOptions();
     m_devices
         = std::make_unique<AuxiliaryDevices>(this, ui.get(), m_systemSetting, m_engine, m_front);
     connect(m_devices.get(), &AuxiliaryDevices::info, this, &NoFramMain::info);
@@ -210,20 +156,17 @@ void NoFramMain::construct()
     if (m_remoteControl)
         m_remote->start();
 
-    // 17. Command-file cycle.
-    m_autoCheckTimer.setInterval(500);
-    m_autoCheckBusy = false;
-    connect(&m_autoCheckTimer, &QTimer::timeout, this, &NoFramMain::AutoCheckTimer);
+    // 17. Settings and the measuring workflow with its command-file cycle.
     m_settings = new SettingsEditors(this, m_engine, m_systemSetting, m_calibration);
-    connect(m_settings, &SettingsEditors::lineCodeChanged, this,
-        [this](const QString &lineCode) { m_lineCode = lineCode; });
     m_settings->setUp();
+    createWorkflow();
     if (!repairedSettings.isEmpty()) {
         m_engine.SetLimitVelocity(
             StationSettings::value(QStringLiteral("LED/LimitVelocity"), "1389").toFloat());
         QTimer::singleShot(0, this, [this, repairedSettings] {
             info(NumericSettings::repairedInfo(repairedSettings));
-            informLocal(QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
+            m_prompts->informLocal(
+                QStringLiteral("提示"), NumericSettings::repairedNotice(repairedSettings));
         });
     }
 
@@ -231,12 +174,11 @@ void NoFramMain::construct()
     ui->cb_StartAxis->hide();
     ui->label_StartEndAxis->hide();
     ui->tb_TestOffline->hide();
-    m_offlineTest = false;
 
     // The stopped state.
-    setAllLamps(Red);
-    showStartedButtons(false);
-    setBackgroundIcon(false);
+    m_indicators->setAllLamps(StationIndicators::Red);
+    m_workflow->showStartedButtons(false);
+    m_indicators->setBackgroundIcon(false);
     ui->tb_Start->setEnabled(false);
     ui->tb_save->setEnabled(false);
     ui->tb_print->setEnabled(false);
@@ -246,30 +188,33 @@ void NoFramMain::construct()
         info(reminder);
 }
 
-void NoFramMain::buildPanels()
+void NoFramMain::createWorkflow()
 {
-    m_slider = new PanelSlider(AnimationMs, this);
-    m_users = new UsersPanel(this);
-    m_systemSetting = new SystemSettingPanel(this);
-    m_calibration = new CalibrationPanel(this);
-    m_reportQuery = new ReportQueryPanel(this);
-    m_printPreview = new PrintPreviewPanel(this);
-    m_changeUser = new ChangeUserPanel(this);
-    const QList<QWidget *> pages { m_users, m_systemSetting, m_calibration, m_reportQuery,
-        m_printPreview };
-    // A closed panel is hidden: out of sight and out of the focus chain.
-    for (QWidget *panel : pages) {
-        panel->setGeometry(PanelHidden);
-        panel->hide();
-    }
-    m_changeUser->setGeometry(ChangeUserHidden);
-    m_changeUser->hide();
-    // The panels cover the window: an opaque page colour of their own.
-    for (QWidget *panel : pages + QList<QWidget *> { m_changeUser }) {
-        QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, QColor(226, 233, 243));
-        panel->setPalette(palette);
-    }
+    MeasuringWorkflow::Parts parts;
+    parts.window = this;
+    parts.ui = ui.get();
+    parts.engine = &m_engine;
+    parts.stationLock = &m_stationLock;
+    parts.prompts = m_prompts.get();
+    parts.indicators = m_indicators.get();
+    parts.result = m_result.get();
+    parts.devices = m_devices.get();
+    parts.settings = m_settings;
+    parts.platformLink = m_platformLink;
+    parts.modes = m_modes;
+    parts.sign = m_sign;
+    parts.missingMarks = m_missingMarks;
+    m_workflow = std::make_unique<MeasuringWorkflow>(parts);
+    m_workflow->setLineCode(MeasuringWorkflow::stationLineCode());
+    m_workflow->setFixedPausesEnabled(m_fixedPauses);
+    connect(m_settings, &SettingsEditors::lineCodeChanged, m_workflow.get(),
+        &MeasuringWorkflow::setLineCode);
+    connect(m_workflow.get(), &MeasuringWorkflow::info, this, &NoFramMain::info);
+    connect(m_workflow.get(), &MeasuringWorkflow::statusCodeChanged, this,
+        [this](int code) { m_statusCode = code; });
+    connect(m_workflow.get(), &MeasuringWorkflow::passageViewWanted, this,
+        &NoFramMain::showPassageIn3D);
+    connect(m_workflow.get(), &MeasuringWorkflow::pictureWanted, this, &NoFramMain::capturePicture);
 }
 
 void NoFramMain::installValidators()
@@ -372,34 +317,7 @@ void NoFramMain::wireEngine()
     connectDeviceSignal(m_front, "SettingError(int)", "FrontSettingError(int)");
 }
 
-void NoFramMain::readOptions()
-{
-    const bool relative = userOption("V1.0/MeasureMethod").toInt() != 2;
-    Q_UNUSED(relative);
-    // The axle, pin, fender, cargo-box and weight options with their result
-    // rows and ports come with the auxiliary devices.
-}
-
 // ---------------------------------------------------------------- helpers
-
-bool NoFramMain::askYesNo(const QString &title, const QString &text)
-{
-    if (m_remoteControl)
-        return true;
-    return PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-void NoFramMain::informLocal(const QString &title, const QString &text)
-{
-    if (!m_remoteControl)
-        inform(title, text);
-}
-
-void NoFramMain::inform(const QString &title, const QString &text)
-{
-    PlainMessageBox::information(this, title, text);
-}
 
 void NoFramMain::info(const QString &text)
 {
@@ -419,143 +337,12 @@ void NoFramMain::pause(int milliseconds)
         QThread::msleep(milliseconds);
 }
 
-int NoFramMain::referenceLength() const
-{
-    bool ok = false;
-    const int length = ui->le_length->text().toInt(&ok);
-    return ok && length > 0 ? length : 0;
-}
-
-void NoFramMain::setLamp(QToolButton *lamp, int colour)
-{
-    // The scanners report "waiting" with every frame: a lamp that already
-    // shows the colour is left alone, so an idle lane repaints nothing.
-    const QVariant shown = lamp->property("lampColour");
-    if (shown.isValid() && shown.toInt() == colour)
-        return;
-    static const QIcon icons[] = { QIcon(QString::fromLatin1(lampPictures[Red])),
-        QIcon(QString::fromLatin1(lampPictures[Green])),
-        QIcon(QString::fromLatin1(lampPictures[Blue])),
-        QIcon(QString::fromLatin1(lampPictures[Purple])) };
-    lamp->setIcon(icons[colour]);
-    lamp->setProperty("lampColour", colour);
-}
-
-void NoFramMain::setAllLamps(int colour)
-{
-    for (QToolButton *lamp : { ui->tb_LeftScaner, ui->tb_FrontScaner, ui->tb_RightScaner })
-        setLamp(lamp, colour);
-}
-
-void NoFramMain::toggleLamp(QToolButton *lamp, bool &phase)
-{
-    phase = !phase;
-    setLamp(lamp, phase ? Blue : Purple);
-}
-
-void NoFramMain::setBackgroundIcon(bool ready)
-{
-    ui->tb_BuildBackground->setIcon(
-        QIcon(ready ? QStringLiteral(":/Corvanta/Resources/Profile_Green.png")
-                    : QStringLiteral(":/Corvanta/Resources/Profile_black.png")));
-}
-
-void NoFramMain::showStartedButtons(bool started)
-{
-    ui->tb_SystemInit->setText(started ? QStringLiteral("系统关闭") : QStringLiteral("系统启动"));
-    ui->tb_SystemInit->setIcon(
-        QIcon(started ? QStringLiteral(":/Corvanta/Resources/button_turn_off.png")
-                      : QStringLiteral(":/Corvanta/Resources/button_turn_on.png")));
-    ui->tb_SystemInit->setChecked(started);
-    ui->tb_BuildBackground->setEnabled(started);
-}
-
-void NoFramMain::setGauge(int value)
-{
-    m_gaugeValue = value;
-    ui->RoundBar6->setProperty("value", value);
-}
-
-// ---------------------------------------------------------------- system
-
-void NoFramMain::stopSystem()
-{
-    info(QStringLiteral("系统关闭中..."));
-    m_engine.ShutdownSystem();
-    pause(1000);
-    if (m_engine.Status() == 1) {
-        setAllLamps(Red);
-        info(QStringLiteral("系统已关闭！"));
-        showStartedButtons(false);
-        m_systemStarted = false;
-        if (m_sign)
-            m_sign->idle();
-    } else {
-        info(QStringLiteral("系统关闭时遇到问题！"));
-    }
-}
-
-void NoFramMain::CvSystemInit()
-{
-    if (m_systemStarted) {
-        // A passage being measured is only broken off when the operator says so.
-        if (m_engine.Status() == 9
-            && !askYesNo(QStringLiteral("请确认"),
-                QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
-            ui->tb_SystemInit->setChecked(true);
-            return;
-        }
-        stopSystem();
-        return;
-    }
-    info(QStringLiteral("系统启动中..."));
-    m_engine.ShutdownSystem();
-    // The engine starts again without a background; so does the window.
-    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
-    setBackgroundIcon(false);
-    m_systemStarted = m_engine.InitSystem();
-    if (m_engine.Status() == 3) {
-        setAllLamps(Green);
-        info(QStringLiteral("系统启动成功！"));
-        showStartedButtons(true);
-        return;
-    }
-    // The lamps show which devices answered; the text names the others and why.
-    setLamp(ui->tb_FrontScaner,
-        m_engine.FrontConnected() || m_engine.DistanceSensorOpened() ? Green : Red);
-    setLamp(ui->tb_LeftScaner, m_engine.LeftConnected() ? Green : Red);
-    setLamp(ui->tb_RightScaner, m_engine.RightConnected() ? Green : Red);
-    showStartedButtons(false);
-    const QStringList failures = m_engine.StartUpFailures();
-    if (failures.isEmpty()) {
-        info(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
-        return;
-    }
-    info(QStringLiteral("系统启动遇到问题（%1），请再次尝试启动！")
-             .arg(failures.join(QStringLiteral("；"))));
-    informLocal(QStringLiteral("系统启动"),
-        QStringLiteral("以下设备未能启动：\n%1").arg(failures.join('\n')));
-}
-
-QToolButton *NoFramMain::deviceLamp(int device) const
-{
-    switch (device) {
-    case DeviceSupervisor::LeftScanner:
-        return ui->tb_LeftScaner;
-    case DeviceSupervisor::RightScanner:
-        return ui->tb_RightScaner;
-    case DeviceSupervisor::FrontScanner:
-    case DeviceSupervisor::DistanceSensor:
-        return ui->tb_FrontScaner;
-    default:
-        return nullptr;
-    }
-}
+// ---------------------------------------------------------------- devices
 
 void NoFramMain::DeviceLost(int device, QString reason)
 {
-    if (QToolButton *lamp = deviceLamp(device))
-        setLamp(lamp, Red);
+    if (QToolButton *lamp = m_indicators->deviceLamp(device))
+        m_indicators->setLamp(lamp, StationIndicators::Red);
     qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
     info(DeviceSupervisor::lostText(device));
     m_statusCode = DeviceFaultStatus;
@@ -563,20 +350,11 @@ void NoFramMain::DeviceLost(int device, QString reason)
 
 void NoFramMain::DeviceRestored(int device)
 {
-    if (QToolButton *lamp = deviceLamp(device))
-        setLamp(lamp, Green);
+    if (QToolButton *lamp = m_indicators->deviceLamp(device))
+        m_indicators->setLamp(lamp, StationIndicators::Green);
     info(DeviceSupervisor::restoredText(device));
     if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
         m_statusCode = DeviceBackStatus;
-}
-
-void NoFramMain::DeviceLostInPassage(int device)
-{
-    ui->tb_save->setEnabled(false);
-    setGauge(0);
-    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
-                           .arg(DeviceSupervisor::deviceName(device)));
-    m_statusCode = DeviceFaultStatus;
 }
 
 // What the link layer tells the operator, once per fault: a box in local
@@ -586,465 +364,14 @@ void NoFramMain::LinkMessage(QString caption, QString text)
     if (m_remoteControl)
         info(caption + QStringLiteral("：") + text);
     else
-        inform(caption, text);
-}
-
-void NoFramMain::CvSystemSystemShutdown()
-{
-    stopSystem();
-    ui->tb_SystemInit->setChecked(false);
-    ui->tb_SystemInit->setEnabled(true);
-}
-
-void NoFramMain::CvSystemBuildBackground()
-{
-    if (m_engine.Status() != 3) {
-        ui->tb_BuildBackground->setChecked(false);
-        return;
-    }
-    if (m_backgroundReady
-        && !askYesNo(
-            QStringLiteral("请确认"), QStringLiteral("系统测量环境背景已建立过，是否重新建立？"))) {
-        return;
-    }
-    setBackgroundIcon(false);
-    ui->tb_BuildBackground->setChecked(false);
-    m_backgroundReady = m_leftBackgroundOk = m_rightBackgroundOk = false;
-    info(QStringLiteral("系统正在创建测量环境背景，请稍候..."));
-    ui->tb_next->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    m_engine.BuildBackground();
-    ui->tb_save->setEnabled(false);
-}
-
-void NoFramMain::LeftBackgroundOk()
-{
-    m_leftBackgroundOk = true;
-    setLamp(ui->tb_LeftScaner, Green);
-    backgroundLearned();
-}
-
-void NoFramMain::RightBackgroundOk()
-{
-    m_rightBackgroundOk = true;
-    setLamp(ui->tb_RightScaner, Green);
-    backgroundLearned();
-}
-
-void NoFramMain::backgroundLearned()
-{
-    if (!m_leftBackgroundOk || !m_rightBackgroundOk || m_backgroundReady)
-        return;
-    setBackgroundIcon(true);
-    info(QStringLiteral("创建测量环境背景成功..."));
-    m_backgroundReady = true;
-    ui->tb_next->setEnabled(true);
-    ui->tb_Start->setEnabled(true);
-    if (m_settings->isAutoCheck()) {
-        inform(QStringLiteral("提示"), QStringLiteral("系统开始侦听控制指令"));
-        m_autoCheckBusy = false;
-        m_autoCheckTimer.start();
-    }
-}
-
-void NoFramMain::CvSystemReadBackground()
-{
-    if (m_engine.LoadBackground()) {
-        setBackgroundIcon(true);
-        info(QStringLiteral("读取测量环境背景成功..."));
-        m_backgroundReady = true;
-        ui->tb_next->setEnabled(true);
-        ui->tb_Start->setEnabled(true);
-    } else {
-        setBackgroundIcon(false);
-        info(QStringLiteral("读取测量环境背景失败，请确认已保存背景数据"));
-        m_backgroundReady = false;
-    }
-}
-
-// ---------------------------------------------------------------- measuring
-
-void NoFramMain::NewMeasurement()
-{
-    clearStoredRecord();
-    ui->tb_save->setEnabled(false);
-    setGauge(0);
-    m_devices->freeAxleEvents();
-
-    if (!(m_systemStarted && m_backgroundReady)) {
-        m_statusCode = 13;
-        informLocal(QStringLiteral("提示"), QStringLiteral("设备未启动，或者环境背景未创建？"));
-        return;
-    }
-
-    const int status = m_engine.Status();
-    if (status == 9) {
-        m_statusCode = 14;
-        if (!m_remoteControl) {
-            if (!askYesNo(QStringLiteral("请确认"),
-                    QStringLiteral("当前测量没有完成，是否结束当前测量？")))
-                return;
-            m_engine.ClearPresence();
-            m_left->setState(8);
-            m_right->setState(8);
-            m_front->setState(8);
-            setAllLamps(Green);
-            ui->widget_FrontImage->hide();
-            ui->widget_RearImage->hide();
-        }
-    } else if ((status == 8 || status == 6) && m_engine.StopMeasure()) {
-        info(QStringLiteral("进入待检状态，点击“开始测量”按键测量！"));
-        setAllLamps(Green);
-        ui->tb_Start->setEnabled(true);
-        ui->widget_FrontImage->hide();
-        ui->widget_RearImage->hide();
-        signStopBeforeLine();
-    }
-
-    const QByteArray previousImage = m_imageName;
-    m_imageName.clear();
-    m_resultPrefix.clear();
-    clearJobFields();
-    if (!platformMode()) {
-        drawSerialNumber();
-        ui->tb_Start->setEnabled(true);
-    }
-    ui->cb_VehicleType->setEnabled(true);
-    ui->cb_VehicleType->setCurrentIndex(0);
-    ui->cb_CheckType->setEnabled(true);
-    removeTemporaryPictures(previousImage);
-
-    if (userFlag("V1.0/CheckAxisDisatnce") && userFlag("V1.0/AxisMeasurePinPos")) {
-        resetLightCurtain();
-        pause(100);
-    }
-    m_engine.ClearPresence();
-    showPassageIn3D(true);
-}
-
-// What the scanners see now, for the calibration page.
-CalibrationPanel::LiveProfiles NoFramMain::liveProfiles() const
-{
-    CalibrationPanel::LiveProfiles live;
-    live.running = m_systemStarted;
-    if (!live.running)
-        return live;
-    const auto points = [](const std::vector<PlanePoint> &plane) {
-        std::vector<QPointF> shown;
-        shown.reserve(plane.size());
-        for (const PlanePoint &p : plane)
-            shown.emplace_back(p.x, p.y);
-        return shown;
-    };
-    live.left = points(m_left->calibrationProfile());
-    live.right = points(m_right->calibrationProfile());
-    live.front = points(m_front->calibrationProfile());
-    return live;
-}
-
-// The window shows a stored record from the query page until the next
-// measurement: the record's values stay as they were stored.
-void NoFramMain::showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
-{
-    m_storedRecord = StoredRecord::Loaded;
-    m_storedTime = storedTime;
-    m_storedPictures = pictures;
-    StoredRecordLock::apply(this, true);
-}
-
-void NoFramMain::clearStoredRecord()
-{
-    m_storedRecord = StoredRecord::None;
-    StoredRecordLock::apply(this, false);
-}
-
-void NoFramMain::clearJobFields()
-{
-    m_missingMarks->mark({});
-    for (QLineEdit *field : { ui->le_length, ui->le_width, ui->le_height, ui->le_CargoboxLength,
-             ui->le_CargoboxWidth, ui->le_LeftFender, ui->le_RightFender, ui->le_TotalWeight,
-             ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4, ui->le_length_m,
-             ui->le_width_m, ui->le_height_m, ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m,
-             ui->le_LeftFender_m, ui->le_RightFender_m, ui->le_TotalWeight_m, ui->le_AxisDis1_m,
-             ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m }) {
-        field->clear();
-        field->setEnabled(true);
-    }
-    for (QLineEdit *field :
-        { ui->le_plateNo, ui->le_VIN, ui->le_CheckNo, ui->le_VehicleOwner, ui->le_Serialnumber })
-        field->setEnabled(true);
-    ui->cb_PlateNoType->setEnabled(true);
-    if (platformMode())
-        m_modes->disablePlatformFields();
-}
-
-void NoFramMain::drawSerialNumber()
-{
-    const QDate today = QDate::currentDate();
-    // A new day restarts the counter even when the station ran over midnight.
-    const int number = DailySerialCounter::restore(today);
-    ui->le_Serialnumber->setText(m_lineCode + today.toString(QStringLiteral("yyyyMMdd"))
-        + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')));
-    DailySerialCounter::advance();
-}
-
-void NoFramMain::removeTemporaryPictures(const QByteArray &previousImage)
-{
-    QStringList names { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") };
-    if (!previousImage.isEmpty()) {
-        names << QString::fromLocal8Bit(previousImage) + QStringLiteral("_1.jpg")
-              << QString::fromLocal8Bit(previousImage) + QStringLiteral("_2.jpg");
-    }
-    const QDir folder(StationPaths::imageTempDir());
-    for (const QString &name : names) {
-        if (folder.exists(name))
-            QFile::remove(folder.filePath(name));
-    }
-}
-
-void NoFramMain::StartMeasure()
-{
-    if (ui->cb_VehicleType->currentText().trimmed().isEmpty()) {
-        m_statusCode = 11;
-        informLocal(QStringLiteral("开始测量"), QStringLiteral("开始测量前，请选择正确的车型！"));
-        return;
-    }
-    if (commandFileMode())
-        consumeCommandFile();
-    if (platformMode() && !m_platformLink->isVehicleInfoRetrieved()) {
-        inform(QStringLiteral("提示"),
-            QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
-        return;
-    }
-    m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    m_offlineTest = false;
-    m_devices->startAxlePolling();
-
-    if (m_engine.StartMeasure()) {
-        m_waitingForEmptyLane = false;
-        m_devices->setVehicleInLane(false);
-        ui->tb_Start->setEnabled(false);
-        info(QStringLiteral("系统测量中，请耐心等待..."));
-        setAllLamps(Blue);
-        signControlSpeed();
-        return;
-    }
-    m_statusCode = 12;
-    informLocal(QStringLiteral("开始测量"),
-        QStringLiteral("设备没有准备就绪，无法开始测量。\n请确保上次测量已完成，测试背景已建立！"));
-    info(QStringLiteral("系统测量遇到问题，请再次尝试启动！"));
-}
-
-// ---------------------------------------------------------------- passage
-
-// Feedback of the scanner threads still queued when the system stopped is
-// dropped: the lamps keep saying stopped.
-void NoFramMain::FrontScanning(int distance)
-{
-    if (!m_systemStarted)
-        return;
-    toggleLamp(ui->tb_FrontScaner, m_frontPhase);
-    // While a vehicle in the lane is waited out, the label keeps saying so.
-    if (!m_waitingForEmptyLane)
-        info(QStringLiteral("车辆检测中，距离%1mm").arg(distance));
-}
-
-void NoFramMain::LeftScanning(int distance)
-{
-    if (!m_systemStarted)
-        return;
-    const int length = referenceLength();
-    if (length > 0 && m_engine.Status() == 9) {
-        const int travelled = m_engine.FrontTravelStart() - distance;
-        setGauge(100 - ((length - travelled) * 80) / length);
-    }
-    toggleLamp(ui->tb_LeftScaner, m_leftPhase);
-}
-
-void NoFramMain::RightScanning(int)
-{
-    if (!m_systemStarted)
-        return;
-    toggleLamp(ui->tb_RightScaner, m_rightPhase);
-}
-
-void NoFramMain::FrontWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    setLamp(ui->tb_FrontScaner, Green);
-}
-
-void NoFramMain::LeftWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    setLamp(ui->tb_LeftScaner, Green);
-}
-
-void NoFramMain::RightWaiting()
-{
-    if (!m_systemStarted)
-        return;
-    setLamp(ui->tb_RightScaner, Green);
-}
-
-void NoFramMain::FrontSettingError(int code)
-{
-    info(QStringLiteral("前置雷达设置异常，代码:%1").arg(code));
-}
-
-void NoFramMain::Processing(QString text)
-{
-    info(text);
-    if (referenceLength() > 0 && text == QStringLiteral("准备预处理数据"))
-        setGauge(90);
-}
-
-void NoFramMain::EngineNotice(QString title, QString text)
-{
-    informLocal(title, text);
-}
-
-// The measured vehicle enters: axle events from before are not its own.
-void NoFramMain::VehicleIn()
-{
-    m_waitingForEmptyLane = false;
-    m_devices->freeAxleEvents();
-    m_devices->setVehicleInLane(true);
-}
-
-void NoFramMain::VehicleOut()
-{
-    m_devices->setVehicleInLane(false);
-    capturePicture(1);
-    pause(50);
-    capturePicture(2);
-}
-
-void NoFramMain::ScanComplete(int length, int width, int height, int leftfender, int rightfender,
-    int cargoboxwidth, int cargoboxlength, std::string imagename)
-{
-    // A fresh result replaces whatever stored record was shown.
-    clearStoredRecord();
-    m_imageName = QByteArray::fromStdString(imagename);
-    // Saved with the result even when the engine's prefix is cleared before
-    // saving (the offline test clears it right after measuring).
-    m_resultPrefix = m_engine.RecordPrefix();
-    showResult(length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
-    ui->cb_VehicleType->setEnabled(false);
-    ui->cb_CheckType->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    ui->tb_print->setEnabled(true);
-    ui->tb_save->setEnabled(true);
-    showPassageIn3D(false);
-    info(ResultDisplay::completedText());
-    if (commandFileMode()) {
-        writeCommandFileResult();
-        if (m_settings->isAutoCheck()) {
-            savedata();
-            m_autoCheckBusy = false;
-        }
-    }
-    if (referenceLength() > 0)
-        setGauge(100);
-}
-
-void NoFramMain::endOfPassageFailed(const QString &text)
-{
-    ui->cb_VehicleType->setEnabled(false);
-    ui->tb_Start->setEnabled(false);
-    ui->tb_next->setEnabled(true);
-    info(text);
-}
-
-void NoFramMain::DataError()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（DE），请重新测量"));
-}
-
-void NoFramMain::FileReadFailed()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（FE），请重新测量"));
-}
-
-void NoFramMain::VehicleSpeedIsOverSpeed()
-{
-    endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
-    signOverSpeed();
-    inform(QStringLiteral("提示"), QStringLiteral("测量未完成（车辆超过限定车速），请重新测量"));
-}
-
-// The passage's frames held no whole vehicle: nothing is shown as a result.
-void NoFramMain::NoVehicle()
-{
-    ui->tb_save->setEnabled(false);
-    endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
-    if (m_sign)
-        m_sign->noVehicle();
-}
-
-// Armed while a vehicle is in the lane: it is waited out, the next one measured.
-void NoFramMain::LaneOccupied()
-{
-    m_waitingForEmptyLane = true;
-    info(QStringLiteral("车道内有车辆，请等待车辆驶离"));
-}
-
-void NoFramMain::LaneEmpty()
-{
-    if (!m_waitingForEmptyLane)
-        return;
-    m_waitingForEmptyLane = false;
-    info(QStringLiteral("系统测量中，请耐心等待..."));
-}
-
-void NoFramMain::OfflineTest()
-{
-    m_offlineTest = true;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开离线文件"), QString(), QStringLiteral("Datas (*.rec)"));
-    if (path.size() < 5) {
-        // Cancelled: there is nothing to measure.
-        return;
-    }
-    // A live passage being processed on a scanner thread holds the station
-    // lock; the window never waits for it.
-    if (!m_stationLock.tryLock()) {
-        info(QStringLiteral("正在处理当前测量，请稍后再进行离线测试"));
-        return;
-    }
-    m_engine.SetRecordPrefix(path.left(path.size() - 5));
-    m_engine.SetPresentNow(false);
-    m_engine.SetPresentBefore(true);
-    m_engine.ProcessPassage();
-    m_stationLock.unlock();
-    ui->cb_VehicleType->setEnabled(true);
-    m_devices->freeAxleEvents();
-    m_engine.ClearPresence();
-}
-
-void NoFramMain::TimerListen()
-{ }
-
-void NoFramMain::AutoCheckTimer()
-{
-    if (m_autoCheckBusy || !commandFileMode() || m_platformLink->isBusy())
-        return;
-    if (!CommandFile::exists(StationPaths::fromWindowsPath(userOption("V1.0/CommandNetFilePath"))))
-        return;
-    NewMeasurement();
-    if (QueryVehicleInfo()) {
-        m_autoCheckBusy = true;
-        StartMeasure();
-    }
+        m_prompts->inform(caption, text);
 }
 
 // ---------------------------------------------------------------- leaving
 
 void NoFramMain::ExitSystem()
 {
-    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
+    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
         return;
     leave(m_remoteControl);
 }
@@ -1055,13 +382,13 @@ void NoFramMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
+    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
         event->ignore();
         return;
     }
     signGoodbye(false);
     m_engine.ShutdownSystem();
-    m_systemStarted = false;
+    m_workflow->systemShutDown();
     pause(1000);
     m_leaving = true;
     event->accept();
@@ -1072,7 +399,7 @@ void NoFramMain::leave(bool remoteExit)
 {
     signGoodbye(remoteExit);
     m_engine.ShutdownSystem();
-    m_systemStarted = false;
+    m_workflow->systemShutDown();
     pause(1000);
     m_leaving = true;
     close();
@@ -1132,162 +459,7 @@ void NoFramMain::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    for (Panel panel : { View3D, ReportQuery, PrintPreview, SystemSetting, Users, Calibration }) {
-        QWidget *widget = panelWidget(panel);
-        if (m_panelOpen[panel] || widget->geometry().top() < 200) {
-            m_slider->slide(widget, panel == View3D ? View3DHome : PanelHidden, panel != View3D);
-            m_panelOpen[panel] = false;
-        }
-    }
-    if (m_panelOpen[ChangeUser] || m_changeUser->height() >= 51) {
-        m_slider->slide(m_changeUser, ChangeUserHidden, true);
-        m_panelOpen[ChangeUser] = false;
-        m_pendingPanel = NoPage;
-    }
-}
-
-QWidget *NoFramMain::panelWidget(Panel panel) const
-{
-    switch (panel) {
-    case View3D:
-        return ui->widget_3D;
-    case ReportQuery:
-        return m_reportQuery;
-    case PrintPreview:
-        return m_printPreview;
-    case SystemSetting:
-        return m_systemSetting;
-    case Users:
-        return m_users;
-    case Calibration:
-        return m_calibration;
-    case ChangeUser:
-    case PanelCount:
-        break;
-    }
-    return m_changeUser;
-}
-
-void NoFramMain::togglePanel(Panel panel, QWidget *widget)
-{
-    const bool opening = !m_panelOpen[panel];
-    if (opening) {
-        widget->show();
-        widget->raise();
-    }
-    m_slider->slide(widget, opening ? PanelShown : PanelHidden, !opening);
-    m_panelOpen[panel] = opening;
-}
-
-void NoFramMain::adminPanel(Panel panel, QWidget *widget, PendingPage page)
-{
-    if (LoginSession::isAdministrator())
-        togglePanel(panel, widget);
-    else
-        openChangeUser(page);
-}
-
-void NoFramMain::openChangeUser(PendingPage page)
-{
-    m_changeUser->hideErrors();
-    m_changeUser->setGeometry(ChangeUserHidden);
-    m_changeUser->show();
-    m_changeUser->raise();
-    m_slider->slide(m_changeUser, ChangeUserShown);
-    m_panelOpen[ChangeUser] = true;
-    m_pendingPanel = page;
-}
-
-void NoFramMain::closeChangeUser()
-{
-    m_panelOpen[ChangeUser] = false;
-    m_slider->slide(m_changeUser, ChangeUserHidden, true);
-}
-
-void NoFramMain::widgetUsersInOut()
-{
-    adminPanel(Users, m_users, UsersPage);
-}
-
-void NoFramMain::widgetSystemSettingInOut()
-{
-    adminPanel(SystemSetting, m_systemSetting, SystemSettingPage);
-}
-
-void NoFramMain::widgetCalibrationInOut()
-{
-    adminPanel(Calibration, m_calibration, CalibrationPage);
-}
-
-void NoFramMain::widgetReportQueryInOut()
-{
-    togglePanel(ReportQuery, m_reportQuery);
-}
-
-void NoFramMain::widgetPrintPreviewInOut()
-{
-    m_printPreview->buildPreview();
-    togglePanel(PrintPreview, m_printPreview);
-}
-
-void NoFramMain::PreviewClose()
-{
-    if (m_panelOpen[PrintPreview])
-        togglePanel(PrintPreview, m_printPreview);
-}
-
-void NoFramMain::widgetChangeUserInOut()
-{
-    if (m_panelOpen[ChangeUser] || m_changeUser->height() > 5)
-        closeChangeUser();
-}
-
-void NoFramMain::ChangeUserLogin()
-{
-    if (!m_changeUser->changeUser())
-        return;
-    ui->le_surveyor->setText(LoginSession::userName());
-    closeChangeUser();
-    if (!LoginSession::isAdministrator()) {
-        // The administrator pages close for an account without the role.
-        for (Panel panel : { Users, SystemSetting, Calibration }) {
-            if (m_panelOpen[panel])
-                togglePanel(panel, panelWidget(panel));
-        }
-    }
-    if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
-        info(reminder);
-    const int page = m_pendingPanel;
-    m_pendingPanel = NoPage;
-    openPendingPage(page);
-    m_pendingPanel = NoPage;
-}
-
-void NoFramMain::openPendingPage(int page)
-{
-    switch (page) {
-    case SystemSettingPage:
-        widgetSystemSettingInOut();
-        break;
-    case UsersPage:
-        widgetUsersInOut();
-        break;
-    case CalibrationPage:
-        widgetCalibrationInOut();
-        break;
-    default:
-        break;
-    }
-}
-
-void NoFramMain::widget3DResize()
-{
-    if (m_saved3DGeometry.isNull())
-        m_saved3DGeometry = ui->widget_3D->geometry();
-    if (!m_panelOpen[View3D])
-        ui->widget_3D->raise();
-    m_slider->slide(ui->widget_3D, m_panelOpen[View3D] ? m_saved3DGeometry : PanelShown);
-    m_panelOpen[View3D] = !m_panelOpen[View3D];
+    m_chrome->closeAllPanels();
 }
 
 // ---------------------------------------------------------------- hooks
@@ -1345,257 +517,6 @@ void NoFramMain::replayRecord(const QString &path)
         m_storedRecordShown = true;
 }
 
-void NoFramMain::setUpGauge()
-{
-    QCircularBar *gauge = ui->RoundBar6;
-    gauge->setStartAngle(210);
-    gauge->setEndAngle(-30);
-    gauge->setBarSize(6);
-    gauge->setMinValue(0);
-    gauge->setMaxValue(100);
-    setGauge(20);
-    gauge->setPrecision(1);
-    gauge->setSteps(20);
-    gauge->setForeground(QColor(0, 240, 0));
-    gauge->setThresholdEnabled(false);
-    gauge->setLabel(QString());
-    gauge->setCircularBarEnabled(true);
-    gauge->setNumericIndicatorEnabled(false);
-    gauge->setCoverGlassEnabled(true);
-}
-
-// The measured result: the length chosen by the measuring settings, the
-// overall size, the trucks' fender and cargo-box values, the judgement and the
-// sign's texts.
-void NoFramMain::showResult(int length, int width, int height, int leftfender, int rightfender,
-    int cargoboxwidth, int cargoboxlength)
-{
-    if (userFlag("V1.0/CheckAxisDisatnce")) {
-        m_devices->processAxleData(m_offlineTest);
-        m_offlineTest = false;
-    }
-    const int shown = ResultDisplay::lengthToShow(ResultDisplay::measureTypeSetting(),
-        ResultDisplay::measureMethodSetting(), m_bodyType, m_engine.CurtainSpan(),
-        m_engine.TravelRemainder(), length);
-    ui->le_length_m->setText(QString::number(shown));
-    ui->le_width_m->setText(QString::number(width));
-    ui->le_height_m->setText(QString::number(height));
-    const QString dimensionText = ResultDisplay::dimensionText(
-        ui->le_length_m->text(), ui->le_width_m->text(), ui->le_height_m->text());
-
-    if (ResultDisplay::showsFenderAndCargo(m_bodyType)) {
-        ui->le_LeftFender_m->setText(ResultDisplay::measuredText(leftfender));
-        ui->le_RightFender_m->setText(ResultDisplay::measuredText(rightfender));
-        ui->le_CargoboxWidth_m->setText(ResultDisplay::measuredText(cargoboxwidth));
-        ui->le_CargoboxLength_m->setText(ResultDisplay::measuredText(cargoboxlength));
-    } else {
-        ui->le_LeftFender->clear();
-        ui->le_RightFender->clear();
-    }
-    announceResult(dimensionText);
-}
-
-// The judgement header (with its pass/fail word only when the station shows
-// results and the reference size is known) and the dimension text on the sign.
-void NoFramMain::announceResult(const QString &dimensionText)
-{
-    const int notShowResult = ResultDisplay::notShowResultSetting();
-    LimitJudgement::JudgeResult result;
-    judgeResult(result);
-    const ResultDisplay::Header header = ResultDisplay::judgementHeader(notShowResult,
-        ui->le_length->text(), ui->le_width->text(), ui->le_height->text(), result.overall);
-    if (header.toInfoLabel)
-        info(header.text);
-    signResult(header.text, dimensionText);
-}
-
-LimitJudgement::JudgeInput NoFramMain::judgeInput() const
-{
-    LimitJudgement::JudgeInput in;
-    in.checkType = ui->cb_CheckType->currentIndex();
-    in.category = ui->cb_VehicleType->currentText();
-    in.length = { ui->le_length->text(), ui->le_length_m->text() };
-    in.width = { ui->le_width->text(), ui->le_width_m->text() };
-    in.height = { ui->le_height->text(), ui->le_height_m->text() };
-    in.measureWeight = userFlag("V1.0/MeasureWeight");
-    in.weight = { ui->le_TotalWeight->text(), ui->le_TotalWeight_m->text() };
-    in.measureFender = userFlag("V1.0/MeasureFender");
-    in.leftFender = { ui->le_LeftFender->text(), ui->le_LeftFender_m->text() };
-    in.rightFender = { ui->le_RightFender->text(), ui->le_RightFender_m->text() };
-    in.measureCargobox = userFlag("V1.0/MeasureCargobox");
-    in.cargoLength = { ui->le_CargoboxLength->text(), ui->le_CargoboxLength_m->text() };
-    in.cargoWidth = { ui->le_CargoboxWidth->text(), ui->le_CargoboxWidth_m->text() };
-    in.cargoHeight = { ui->le_CargoboxHeight->text(), ui->le_CargoboxHeight_m->text() };
-    return in;
-}
-
-void NoFramMain::judgeResult(LimitJudgement::JudgeResult &result) const
-{
-    LimitJudgement::judgeResult(judgeInput(), result);
-}
-
-ResultSaver::Job NoFramMain::jobFromFields() const
-{
-    ResultSaver::Job job;
-    job.serialNumber = ui->le_Serialnumber->text();
-    job.plate = ui->le_plateNo->text();
-    job.plateType = ui->cb_PlateNoType->currentText().trimmed();
-    job.category = ui->cb_VehicleType->currentText();
-    job.vin = ui->le_VIN->text();
-    job.owner = ui->le_VehicleOwner->text();
-    job.checkNo = ui->le_CheckNo->text();
-    job.checkType = ui->cb_CheckType->currentIndex();
-    job.operatorName = ui->le_surveyor->text();
-    job.length = ui->le_length->text();
-    job.width = ui->le_width->text();
-    job.height = ui->le_height->text();
-    job.lengthM = ui->le_length_m->text();
-    job.widthM = ui->le_width_m->text();
-    job.heightM = ui->le_height_m->text();
-    job.leftFender = ui->le_LeftFender->text();
-    job.rightFender = ui->le_RightFender->text();
-    job.leftFenderM = ui->le_LeftFender_m->text();
-    job.rightFenderM = ui->le_RightFender_m->text();
-    job.cargoLength = ui->le_CargoboxLength->text();
-    job.cargoWidth = ui->le_CargoboxWidth->text();
-    job.cargoLengthM = ui->le_CargoboxLength_m->text();
-    job.cargoWidthM = ui->le_CargoboxWidth_m->text();
-    job.measureWeight = userFlag("V1.0/MeasureWeight");
-    job.weight = ui->le_TotalWeight->text();
-    job.weightM = ui->le_TotalWeight_m->text();
-    job.axleDistance = userFlag("V1.0/CheckAxisDisatnce");
-    const QLineEdit *reference[]
-        = { ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 };
-    const QLineEdit *measured[]
-        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
-    for (int i = 0; i < 4; ++i) {
-        job.axis[i] = reference[i]->text();
-        job.axisM[i] = measured[i]->text();
-    }
-    return job;
-}
-
-// Stores the shown result. Replacing the row of a repeated serial number and
-// storing the new one is one transaction; a failed save keeps the old row and
-// says so in the status label.
-void NoFramMain::savedata()
-{
-    // A record loaded from the database is shown as stored; it is not saved again.
-    if (isLoadedRecord()) {
-        qCInfo(lcStation) << "a loaded record is not saved again";
-        info(QStringLiteral("查询的测量记录不能再次保存"));
-        return;
-    }
-    ResultSaver::Context context;
-    context.recordPrefix = m_resultPrefix;
-    context.imageName = QString::fromLocal8Bit(m_imageName);
-    context.imageTempDir = StationPaths::imageTempDir();
-    context.dataImagesDir = StationPaths::dataImagesDir();
-    context.remoteControl = m_remoteControl;
-    context.now = QDateTime::currentDateTime();
-    context.ask
-        = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
-    context.warn = [this](const QString &title, const QString &text) {
-        if (!m_remoteControl)
-            PlainMessageBox::warning(this, title, text);
-    };
-    context.beforePictures = [this] {
-        if (platformMode())
-            uploadToPlatform();
-    };
-
-    // Every missing field is framed in red; the focus goes to the first.
-    const ResultSaver::Job job = jobFromFields();
-    m_missingMarks->mark(ResultSaver::missingFields(job));
-    const ResultSaver::Outcome outcome
-        = ResultSaver::savedata(job, context, QSqlDatabase::database());
-    if (outcome.statusCode == ResultSaver::IncompleteJobStatus)
-        m_missingMarks->focusFirst();
-    if (outcome.statusCode)
-        m_statusCode = outcome.statusCode;
-    if (!outcome.infoText.isEmpty())
-        info(outcome.infoText);
-    if (outcome.stopped)
-        return;
-    // A failed save leaves the last stored state (and its pictures) as it was.
-    if (outcome.storedRecord) {
-        m_storedPictures = outcome.picturePaths;
-        m_storedTime = outcome.storedTime;
-        m_storedRecord = StoredRecord::Saved;
-    }
-
-    if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool())
-        sendResultDatagram();
-    if (StationSettings::value(QStringLiteral("ResultDB/IP"), QString()).toString().size() >= 7
-        && !StationSettings::value(QStringLiteral("ResultDB/DBName"), QString())
-                .toString()
-                .isEmpty())
-        updateResultDatabase(context.now);
-}
-
-void NoFramMain::showCargoboxRows(bool show, bool enable)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_CargoboxLength),
-             static_cast<QWidget *>(ui->label_le_CargoboxWidth),
-             static_cast<QWidget *>(ui->label_le_CargoboxHeight),
-             static_cast<QWidget *>(ui->le_CargoboxLength),
-             static_cast<QWidget *>(ui->le_CargoboxWidth),
-             static_cast<QWidget *>(ui->le_CargoboxHeight),
-             static_cast<QWidget *>(ui->le_CargoboxLength_m),
-             static_cast<QWidget *>(ui->le_CargoboxWidth_m),
-             static_cast<QWidget *>(ui->le_CargoboxHeight_m) })
-        w->setVisible(show);
-    // Shown rows keep their state in platform network mode (the job fills them).
-    if (show && !enable)
-        return;
-    for (QLineEdit *field : { ui->le_CargoboxLength, ui->le_CargoboxWidth, ui->le_CargoboxHeight,
-             ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m, ui->le_CargoboxHeight_m })
-        field->setEnabled(enable);
-}
-
-void NoFramMain::showFenderRows(bool show, bool enable)
-{
-    for (QWidget *w : { static_cast<QWidget *>(ui->label_le_LeftFender),
-             static_cast<QWidget *>(ui->label_le_RightFender),
-             static_cast<QWidget *>(ui->le_LeftFender), static_cast<QWidget *>(ui->le_RightFender),
-             static_cast<QWidget *>(ui->le_LeftFender_m),
-             static_cast<QWidget *>(ui->le_RightFender_m) })
-        w->setVisible(show);
-    if (show && !enable)
-        return;
-    ui->le_LeftFender->setEnabled(enable);
-    ui->le_RightFender->setEnabled(enable);
-}
-
-// Applies the chosen category: result rows, body type, light curtain and the
-// axle-start selector.
-void NoFramMain::VehicleTypeChange(const QString &select)
-{
-    m_engine.SetLightCurtainEnabled(false);
-    const VehicleTypeRules::Effect effect = VehicleTypeRules::VehicleTypeChange(
-        select, VehicleTypeRules::optionsFromSettings(isStoredRecord()));
-    showCargoboxRows(effect.showCargoRows, effect.enableCargoFields);
-    showFenderRows(effect.showFenderRows, effect.enableFenderFields);
-    m_bodyType = effect.bodyType;
-    m_engine.SetBodyType(m_bodyType);
-    if (effect.lightCurtain)
-        m_engine.SetLightCurtainEnabled(true);
-    if (effect.showStartAxis) {
-        ui->cb_StartAxis->show();
-        ui->label_StartEndAxis->show();
-    }
-    if (effect.disableStoredReferenceFields) {
-        for (QLineEdit *field :
-            { ui->le_RightFender, ui->le_LeftFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
-            field->setEnabled(false);
-    }
-    if (effect.clearReferenceFields) {
-        for (QLineEdit *field :
-            { ui->le_LeftFender, ui->le_RightFender, ui->le_CargoboxLength, ui->le_CargoboxWidth })
-            field->clear();
-    }
-}
-
 // The report work prints what the window shows.
 void NoFramMain::printHtml()
 {
@@ -1643,39 +564,14 @@ void NoFramMain::signWelcome()
     connect(m_sign, &LedSign::infoText, this, &NoFramMain::info);
     m_sign->welcome();
 }
-void NoFramMain::signStopBeforeLine()
-{
-    if (m_sign)
-        m_sign->stopBeforeLine(ui->le_plateNo->text());
-}
-void NoFramMain::signControlSpeed()
-{
-    if (m_sign)
-        m_sign->controlSpeed(ui->le_plateNo->text());
-}
-void NoFramMain::signOverSpeed()
-{
-    if (m_sign)
-        m_sign->overSpeed();
-}
 void NoFramMain::signGoodbye(bool remoteExit)
 {
     if (m_sign)
         m_sign->goodbye(remoteExit);
 }
 
-// The light curtain starts the next passage afresh.
-void NoFramMain::resetLightCurtain()
-{
-    m_engine.ResetLightCurtain();
-}
-
-// Links to the line and the platform: the command-file result, the platform
-// upload, the result datagram and the line's result database.
-void NoFramMain::writeCommandFileResult()
-{
-    m_platformLink->writeCommandFileResult();
-}
+// Links to the line and the platform: the platform upload, the result
+// datagram and the line's result database.
 void NoFramMain::uploadToPlatform()
 {
     m_platformLink->uploadToPlatform(m_remoteControl);
@@ -1687,11 +583,6 @@ void NoFramMain::sendResultDatagram()
 void NoFramMain::updateResultDatabase(const QDateTime &saveTime)
 {
     m_platformLink->updateResultDatabase(saveTime);
-}
-// The command file of the line is consumed when the measurement starts.
-void NoFramMain::consumeCommandFile()
-{
-    m_platformLink->consumeCommandFile();
 }
 
 // ---------------------------------------------------------------- auxiliary devices
@@ -1707,12 +598,12 @@ void NoFramMain::connectCameras()
     m_cameras = std::make_unique<StationCameras>(ui->widget_FrontCamera, ui->widget_RearCamera);
     if (m_cameras->connectCamera(1) == StationCameras::Failed) {
         m_statusCode = 2;
-        informLocal(QStringLiteral("提示"),
+        m_prompts->informLocal(QStringLiteral("提示"),
             QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？"));
     }
     if (m_cameras->connectCamera(2) == StationCameras::Failed) {
         m_statusCode = 3;
-        informLocal(QStringLiteral("提示"),
+        m_prompts->informLocal(QStringLiteral("提示"),
             QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
     }
 }

@@ -5,15 +5,17 @@
 #include "platform/LimitJudgement.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
+#include "station/MeasuringWorkflow.h"
+#include "station/OperatorPrompts.h"
+#include "station/PanelChrome.h"
 #include "station/PlatformModeBoxes.h"
 #include "station/RemoteControl.h"
-#include "station/ResultSaver.h"
+#include "station/ResultPresenter.h"
 #include "station/SettingsEditors.h"
+#include "station/StationIndicators.h"
 
 #include <QMutex>
-#include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -26,12 +28,10 @@ class GLWidgetCalibration;
 class LedSign;
 class MissingFieldMarks;
 class ChangeUserPanel;
-class PanelSlider;
 class PlatformLink;
 struct PlatformMessage;
 class PrintPreviewPanel;
 class QLabel;
-class QToolButton;
 class ReportQueryPanel;
 class StationCameras;
 class SystemSettingPanel;
@@ -42,40 +42,33 @@ namespace Ui {
 class NoFramMain;
 }
 
-// The station's main window: the measurement workflow around the engine, the
-// frameless chrome and the side panels of the other pages. It is opened after
-// a successful login and lives until the program ends.
+// The station's main window: the form, the frameless window's own events and
+// the wiring of the classes that do the work (the measuring workflow, the
+// result, the side panels, the indicators, the settings editors, the devices
+// and the links to the line). Every slot the operator's buttons, the engine
+// and the remote host reach is here, most of them handed on in one line. It is
+// opened after a successful login and lives until the program ends.
 class NoFramMain : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The side panels in the order Escape closes them.
-    enum Panel {
-        View3D,
-        ReportQuery,
-        PrintPreview,
-        SystemSetting,
-        Users,
-        Calibration,
-        ChangeUser,
-        PanelCount
-    };
-    // Page to open after a successful change of user.
-    enum PendingPage { NoPage = 0, SystemSettingPage = 1, UsersPage = 2, CalibrationPage = 3 };
-
-    // The window design's rectangles.
-    static constexpr QRect PanelShown { 0, 20, 1280, 700 };
-    static constexpr QRect PanelHidden { 0, 719, 1280, 720 };
-    static constexpr QRect ChangeUserShown { 0, 20, 1280, 720 };
-    static constexpr QRect ChangeUserHidden { 0, 20, 1280, 0 };
-    static constexpr QRect View3DHome { 378, 426, 520, 270 };
-    static constexpr int AnimationMs = 300;
-    // Status codes for the remote host beyond the workflow's own: a running
-    // device is lost (also when it ended a passage), and every lost device
-    // streams again.
-    static constexpr int DeviceFaultStatus = 15;
-    static constexpr int DeviceBackStatus = 16;
+    // The side panels, the page pending a change of user, and the window
+    // design's rectangles.
+    using Panel = PanelChrome::Panel;
+    using enum PanelChrome::Panel;
+    using PendingPage = PanelChrome::PendingPage;
+    using enum PanelChrome::PendingPage;
+    static constexpr QRect PanelShown = PanelChrome::PanelShown;
+    static constexpr QRect PanelHidden = PanelChrome::PanelHidden;
+    static constexpr QRect ChangeUserShown = PanelChrome::ChangeUserShown;
+    static constexpr QRect ChangeUserHidden = PanelChrome::ChangeUserHidden;
+    static constexpr QRect View3DHome = PanelChrome::View3DHome;
+    static constexpr int AnimationMs = PanelChrome::AnimationMs;
+    // Status codes for the remote host: a running device is lost, and every
+    // lost device streams again.
+    static constexpr int DeviceFaultStatus = MeasuringWorkflow::DeviceFaultStatus;
+    static constexpr int DeviceBackStatus = MeasuringWorkflow::DeviceBackStatus;
 
     explicit NoFramMain(const QString &operatorName, QWidget *parent = nullptr);
     // With the engine's drivers given (tests hand in fakes); missing ones are
@@ -89,28 +82,31 @@ public:
     int statusCode() const { return m_statusCode; }
     // The code left for the remote host by work outside the window (the report).
     void setStatusCode(int code) { m_statusCode = code; }
-    bool isSystemStarted() const { return m_systemStarted; }
-    bool isBackgroundReady() const { return m_backgroundReady; }
+    bool isSystemStarted() const { return m_workflow->isSystemStarted(); }
+    bool isBackgroundReady() const { return m_workflow->isBackgroundReady(); }
     bool isRemoteControl() const { return m_remoteControl; }
-    int gaugeValue() const { return m_gaugeValue; }
-    bool isOfflineTest() const { return m_offlineTest; }
-    bool isPanelOpen(Panel panel) const { return m_panelOpen[panel]; }
-    int pendingPanel() const { return m_pendingPanel; }
-    QString measureTime() const { return m_measureTime; }
-    QByteArray imageName() const { return m_imageName; }
-    int bodyType() const { return m_bodyType; }
+    int gaugeValue() const { return m_indicators->gaugeValue(); }
+    bool isOfflineTest() const { return m_workflow->isOfflineTest(); }
+    bool isPanelOpen(Panel panel) const { return m_chrome->isPanelOpen(panel); }
+    int pendingPanel() const { return m_chrome->pendingPanel(); }
+    QString measureTime() const { return m_workflow->measureTime(); }
+    QByteArray imageName() const { return m_result->imageName(); }
+    int bodyType() const { return m_result->bodyType(); }
     // Whether the window shows a stored record: one loaded from the query page,
     // or the shown result once it has been saved. A new measurement ends it.
     // The report reads the stored time and pictures while it is set.
-    bool isStoredRecord() const { return m_storedRecord != StoredRecord::None; }
+    bool isStoredRecord() const { return m_result->isStoredRecord(); }
     // A record loaded from the database: its measured values are read-only
     // and it cannot be saved again.
-    bool isLoadedRecord() const { return m_storedRecord == StoredRecord::Loaded; }
-    QString storedTime() const { return m_storedTime; }
-    const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
+    bool isLoadedRecord() const { return m_result->isLoadedRecord(); }
+    QString storedTime() const { return m_result->storedTime(); }
+    const std::array<QString, 4> &storedPictures() const { return m_result->storedPictures(); }
     // The query page loaded a record with this time and these pictures; call
     // before its values are filled in.
-    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures);
+    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
+    {
+        m_result->showLoadedRecord(storedTime, pictures);
+    }
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.
     StationCameras *cameras() const { return m_cameras.get(); }
@@ -120,7 +116,7 @@ public:
     const std::vector<AxleEvent> &axleEvents() const { return m_devices->axleEvents(); }
 
     // The limit judgement of the values the window shows; results preset by the caller.
-    void judgeResult(LimitJudgement::JudgeResult &result) const;
+    void judgeResult(LimitJudgement::JudgeResult &result) const { m_result->judgeResult(result); }
 
     // Shows a stored passage in the 3D view; path is one side record of it
     // (used by the report panel while the 3D switch is on).
@@ -128,7 +124,11 @@ public:
 
     // The fixed pauses of the workflow (after a stop, before quitting, between
     // the camera pictures) are on by default; tests may skip them.
-    void setFixedPausesEnabled(bool enabled) { m_fixedPauses = enabled; }
+    void setFixedPausesEnabled(bool enabled)
+    {
+        m_fixedPauses = enabled;
+        m_workflow->setFixedPausesEnabled(enabled);
+    }
 
     // The answer of the frameless window to a press at pos: no edge (and not
     // over a child) means the window moves; an edge band resizes it.
@@ -139,67 +139,71 @@ signals:
     void printRequested();
 
 public slots:
-    void CvSystemInit();
-    void CvSystemSystemShutdown();
-    void CvSystemBuildBackground();
-    void CvSystemReadBackground();
-    void NewMeasurement();
-    void StartMeasure();
-    void OfflineTest();
-    void TimerListen();
-    void AutoCheckTimer();
+    void CvSystemInit() { m_workflow->CvSystemInit(); }
+    void CvSystemSystemShutdown() { m_workflow->CvSystemSystemShutdown(); }
+    void CvSystemBuildBackground() { m_workflow->CvSystemBuildBackground(); }
+    void CvSystemReadBackground() { m_workflow->CvSystemReadBackground(); }
+    void NewMeasurement() { m_workflow->NewMeasurement(); }
+    void StartMeasure() { m_workflow->StartMeasure(); }
+    void OfflineTest() { m_workflow->OfflineTest(); }
+    void TimerListen() { }
+    void AutoCheckTimer() { m_workflow->AutoCheckTimer(); }
     void ExitSystem();
 
     void ScanComplete(int length, int width, int height, int leftfender, int rightfender,
-        int cargoboxwidth, int cargoboxlength, std::string imagename);
-    void Processing(QString info);
-    void FileReadFailed();
-    void VehicleSpeedIsOverSpeed();
-    void NoVehicle();
-    void LaneOccupied();
-    void LaneEmpty();
-    void DataError();
-    void VehicleIn();
-    void VehicleOut();
-    void FrontScanning(int distance);
-    void LeftScanning(int distance);
-    void RightScanning(int distance);
-    void FrontWaiting();
-    void LeftWaiting();
-    void RightWaiting();
-    void LeftBackgroundOk();
-    void RightBackgroundOk();
-    void FrontSettingError(int code);
-    void EngineNotice(QString title, QString text);
+        int cargoboxwidth, int cargoboxlength, std::string imagename)
+    {
+        m_workflow->ScanComplete(length, width, height, leftfender, rightfender, cargoboxwidth,
+            cargoboxlength, std::move(imagename));
+    }
+    void Processing(QString text) { m_workflow->Processing(text); }
+    void FileReadFailed() { m_workflow->FileReadFailed(); }
+    void VehicleSpeedIsOverSpeed() { m_workflow->VehicleSpeedIsOverSpeed(); }
+    void NoVehicle() { m_workflow->NoVehicle(); }
+    void LaneOccupied() { m_workflow->LaneOccupied(); }
+    void LaneEmpty() { m_workflow->LaneEmpty(); }
+    void DataError() { m_workflow->DataError(); }
+    void VehicleIn() { m_workflow->VehicleIn(); }
+    void VehicleOut() { m_workflow->VehicleOut(); }
+    void FrontScanning(int distance) { m_workflow->FrontScanning(distance); }
+    void LeftScanning(int distance) { m_workflow->LeftScanning(distance); }
+    void RightScanning(int distance) { m_workflow->RightScanning(distance); }
+    void FrontWaiting() { m_workflow->FrontWaiting(); }
+    void LeftWaiting() { m_workflow->LeftWaiting(); }
+    void RightWaiting() { m_workflow->RightWaiting(); }
+    void LeftBackgroundOk() { m_workflow->LeftBackgroundOk(); }
+    void RightBackgroundOk() { m_workflow->RightBackgroundOk(); }
+    void FrontSettingError(int code) { m_workflow->FrontSettingError(code); }
+    void EngineNotice(QString title, QString text) { m_prompts->informLocal(title, text); }
     // Device supervision: a running device lost and back, a passage it ended,
     // and the link layer's messages.
     void DeviceLost(int device, QString reason);
     void DeviceRestored(int device);
-    void DeviceLostInPassage(int device);
+    void DeviceLostInPassage(int device) { m_workflow->DeviceLostInPassage(device); }
     void LinkMessage(QString caption, QString text);
 
-    void widget3DResize();
+    void widget3DResize() { m_chrome->widget3DResize(); }
     void Change3D2D(bool threeD);
     void widget3DFrontView();
     void widget3DTopView();
     void widget3DLeftView();
 
-    void widgetUsersInOut();
-    void widgetSystemSettingInOut();
-    void widgetReportQueryInOut();
-    void widgetPrintPreviewInOut();
-    void widgetCalibrationInOut();
-    void widgetChangeUserInOut();
-    void ChangeUserLogin();
+    void widgetUsersInOut() { m_chrome->widgetUsersInOut(); }
+    void widgetSystemSettingInOut() { m_chrome->widgetSystemSettingInOut(); }
+    void widgetReportQueryInOut() { m_chrome->widgetReportQueryInOut(); }
+    void widgetPrintPreviewInOut() { m_chrome->widgetPrintPreviewInOut(); }
+    void widgetCalibrationInOut() { m_chrome->widgetCalibrationInOut(); }
+    void widgetChangeUserInOut() { m_chrome->widgetChangeUserInOut(); }
+    void ChangeUserLogin() { m_chrome->ChangeUserLogin(); }
 
     // Later work fills these: saving, printing, the job query, the remote link.
-    void savedata();
+    void savedata() { m_result->savedata(); }
     void printHtml();
-    void PreviewClose();
+    void PreviewClose() { m_chrome->PreviewClose(); }
     bool QueryVehicleInfo();
     void ConnectNetChecked(bool b) { m_modes->ConnectNetChecked(b); }
     void CommandNetChecked(bool b) { m_modes->CommandNetChecked(b); }
-    void VehicleTypeChange(const QString &text);
+    void VehicleTypeChange(const QString &text) { m_result->VehicleTypeChange(text); }
     void readPendingDatagrams() { m_remote->readPendingDatagrams(); }
     void UdpSenderData() { m_remote->UdpSenderData(); }
     void UdpSenderDataOrvel() { m_remote->UdpSenderDataOrvel(); }
@@ -319,74 +323,28 @@ protected:
 
 private:
     void construct();
-    void buildPanels();
     void wireButtons();
     void wireEngine();
+    void createWorkflow();
     void connectDeviceSignal(QObject *device, const char *signal, const char *slot);
     void installValidators();
-    void readOptions();
 
     // Workflow helpers.
-    bool askYesNo(const QString &title, const QString &text);
-    void informLocal(const QString &title, const QString &text);
-    void inform(const QString &title, const QString &text);
     void info(const QString &text);
     void pause(int milliseconds);
-    void stopSystem();
-    void showStartedButtons(bool started);
-    void endOfPassageFailed(const QString &text);
-    void clearJobFields();
-    void clearStoredRecord();
-    CalibrationPanel::LiveProfiles liveProfiles() const;
-    void drawSerialNumber();
-    void removeTemporaryPictures(const QByteArray &previousImage);
-    void backgroundLearned();
-    int referenceLength() const;
-    bool commandFileMode() const { return PlatformModeBoxes::commandFileMode(); }
-    bool platformMode() const { return PlatformModeBoxes::platformMode(); }
-
-    // Lamps: 0 red, 1 green, 2 blue, 3 purple.
-    void setLamp(QToolButton *lamp, int colour);
-    void setAllLamps(int colour);
-    void toggleLamp(QToolButton *lamp, bool &phase);
-    void setBackgroundIcon(bool ready);
-    void setGauge(int value);
-    void setUpGauge();
-
-    // Result display and saving.
-    LimitJudgement::JudgeInput judgeInput() const;
-    ResultSaver::Job jobFromFields() const;
-    void showCargoboxRows(bool show, bool enable);
-    void showFenderRows(bool show, bool enable);
-    void announceResult(const QString &dimensionText);
 
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
-    void writeCommandFileResult();
     void uploadToPlatform();
     void sendResultDatagram();
     void updateResultDatabase(const QDateTime &saveTime);
     void showPlatformMessage(const PlatformMessage &message);
-    void showResult(int length, int width, int height, int leftfender, int rightfender,
-        int cargoboxwidth, int cargoboxlength);
     void signWelcome();
-    void signStopBeforeLine();
-    void signControlSpeed();
-    void signOverSpeed();
     void signGoodbye(bool remoteExit);
     void connectCameras();
     void capturePicture(int camera);
-    void resetLightCurtain();
-    void consumeCommandFile();
     void showPassageIn3D(bool clearOnly);
 
-    // Chrome.
-    void togglePanel(Panel panel, QWidget *widget);
-    void adminPanel(Panel panel, QWidget *widget, PendingPage page);
-    void openChangeUser(PendingPage page);
-    void closeChangeUser();
-    void openPendingPage(int page);
-    QWidget *panelWidget(Panel panel) const;
     void leave(bool remoteExit);
 
     std::unique_ptr<Ui::NoFramMain> ui;
@@ -395,63 +353,43 @@ private:
     // Shared by the scanner threads and the engine; outlives the engine.
     QMutex m_stationLock;
     Gantrix m_engine;
+    std::unique_ptr<OperatorPrompts> m_prompts;
+    // The shown result and its saving.
+    std::unique_ptr<ResultPresenter> m_result;
     // The engine's drivers.
     ROD4Scanner *m_left = nullptr;
     ROD4Scanner *m_right = nullptr;
     ROD4ScannerFront *m_front = nullptr;
 
+    // The side panels (children of the window).
+    PanelChrome *m_chrome = nullptr;
     UsersPanel *m_users = nullptr;
     SystemSettingPanel *m_systemSetting = nullptr;
-    SettingsEditors *m_settings = nullptr;
     CalibrationPanel *m_calibration = nullptr;
     ReportQueryPanel *m_reportQuery = nullptr;
     PrintPreviewPanel *m_printPreview = nullptr;
     ChangeUserPanel *m_changeUser = nullptr;
-    PanelSlider *m_slider = nullptr;
+    SettingsEditors *m_settings = nullptr;
     MissingFieldMarks *m_missingMarks = nullptr;
 
-    QTimer m_autoCheckTimer;
     PlatformLink *m_platformLink = nullptr;
     PlatformModeBoxes *m_modes = nullptr;
     RemoteControl *m_remote = nullptr;
     LedSign *m_sign = nullptr;
 
     bool m_remoteControl = false;
-    bool m_systemStarted = false;
-    bool m_backgroundReady = false;
-    bool m_leftBackgroundOk = false;
-    bool m_rightBackgroundOk = false;
-    bool m_offlineTest = false;
-    bool m_autoCheckBusy = false;
     bool m_fixedPauses = true;
     bool m_leaving = false;
     int m_statusCode = 0;
     static constexpr int RecentInfoKept = 5;
     QStringList m_recentInfo;
-    QToolButton *deviceLamp(int device) const;
-    int m_gaugeValue = 0;
+    std::unique_ptr<StationIndicators> m_indicators;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record
-    QString m_measureTime;
-    QByteArray m_imageName;
-    QString m_lineCode;
-    int m_bodyType = 0;
-    QString m_resultPrefix; // record prefix of the passage whose result is shown
-    enum class StoredRecord { None, Saved, Loaded };
-    StoredRecord m_storedRecord = StoredRecord::None;
-    QString m_storedTime;
-    std::array<QString, 4> m_storedPictures;
-
-    bool m_frontPhase = false;
-    bool m_leftPhase = false;
-    bool m_rightPhase = false;
 
     // Auxiliary devices (created at start-up or by the settings page).
     std::unique_ptr<StationCameras> m_cameras;
     std::unique_ptr<AuxiliaryDevices> m_devices;
-    bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
-
-    bool m_panelOpen[PanelCount] = {};
-    int m_pendingPanel = NoPage;
-    QRect m_saved3DGeometry;
+    // The measuring workflow; declared last, so it goes first.
+    std::unique_ptr<MeasuringWorkflow> m_workflow;
 };

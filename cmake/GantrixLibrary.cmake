@@ -34,10 +34,10 @@ endfunction()
 # N shards (default 2) that each run every N-th test in one process: starting a
 # sanitized Qt program for every single test cost more than most tests. A
 # program of long tests gives a COST, so that its shards start first. SHARDS 0
-# runs every test in a process of its own (for the window tests, whose modal
-# dialogs and file choosers must not meet what earlier tests left behind).
-# WAITING marks a program whose tests mostly wait for simulated devices that
-# stream in real time (a fifth of a core each): its tests take one CTest slot,
+# runs every test in a process of its own.
+# WAITING marks a program whose tests mostly wait, for simulated devices that
+# stream in real time or for the window's timers and slides (a shard of them
+# uses a fifth of a core): its tests take one CTest slot,
 # every other test GANTRIX_TEST_SLOTS slots. ./test.sh runs CTest with that many
 # slots per core, so the waiting tests run beside the busy ones and at most one
 # busy test runs per core.

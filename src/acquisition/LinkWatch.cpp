@@ -18,11 +18,13 @@ void LinkWatch::reset()
 void LinkWatch::expectStream()
 {
     m_lastFrame = Clock::now();
+    m_firstFrameDue = true;
 }
 
 bool LinkWatch::frameArrived()
 {
     m_lastFrame = Clock::now();
+    m_firstFrameDue = false;
     const bool back = m_state != State::Streaming;
     m_state = State::Streaming;
     if (back)
@@ -30,11 +32,12 @@ bool LinkWatch::frameArrived()
     return back;
 }
 
-bool LinkWatch::isSilent() const
+bool LinkWatch::isSilentAt(Clock::time_point now) const
 {
     if (m_state == State::Lost)
         return false;
-    return Clock::now() - m_lastFrame >= std::chrono::milliseconds(m_silenceMs);
+    const int limit = m_firstFrameDue ? std::max(m_silenceMs, m_retryMs) : m_silenceMs;
+    return now - m_lastFrame >= std::chrono::milliseconds(limit);
 }
 
 bool LinkWatch::linkDown()

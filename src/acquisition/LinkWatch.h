@@ -35,8 +35,11 @@ public:
     void expectStream();
     // A frame arrived. True when it ends a fault (the device is back).
     bool frameArrived();
-    // True when frames are due and none came for the silence limit.
-    bool isSilent() const;
+    // True when frames are due and none came for the silence limit. A device
+    // that has just been (re)started gets the longer of the silence limit and
+    // the retry period for its first frame: some take a moment to stream.
+    bool isSilent() const { return isSilentAt(Clock::now()); }
+    bool isSilentAt(Clock::time_point now) const;
     // The link went down. True when this starts a new fault; false while the
     // device is being tried again (a failed retry is no new fault).
     bool linkDown();
@@ -52,6 +55,7 @@ private:
     int m_retryMs = DefaultRetryMs;
     State m_state = State::Streaming;
     Clock::time_point m_lastFrame = Clock::now();
+    bool m_firstFrameDue = true;
     Clock::time_point m_nextRetry = Clock::now();
     int m_retries = 0;
 };

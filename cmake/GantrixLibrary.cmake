@@ -35,9 +35,9 @@ endfunction()
 # sanitized Qt program for every single test cost more than most tests. A
 # program of long tests gives a COST, so that its shards start first. SHARDS 0
 # runs every test in a process of its own.
-# WAITING marks a program whose tests mostly wait for simulated devices that
-# stream in real time (a shard of them uses a fifth of a core): its tests take
-# one CTest slot, every other test GANTRIX_TEST_SLOTS slots. ./test.sh runs
+# WAITING marks a program whose tests mostly wait, for simulated devices that
+# stream in real time or for the window's timers and slides (a shard of them
+# uses a fifth of a core): its tests take one CTest slot, every other test GANTRIX_TEST_SLOTS slots. ./test.sh runs
 # CTest with that many slots per core, so the waiting tests run beside the busy
 # ones and at most one busy test runs per core.
 set(GANTRIX_TEST_SLOTS 3)

@@ -245,8 +245,7 @@ TEST_F(NoFramMainDevicesTest, OfflineRunReadsTheAxleBlockBack)
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QFileDialog *>(widget);
             if (dialog && dialog->isVisible()) {
-                dialog->selectFile(QDir::current().filePath("Datas/3/" + name + "0.rec"));
-                static_cast<QDialog *>(dialog)->accept();
+                chooseInFileDialog(dialog, QDir::current().filePath("Datas/3/" + name + "0.rec"));
             }
         }
     });

@@ -275,8 +275,7 @@ TEST_F(NoFramMainResultTest, RecordedPassageMeasuredInTheWindowIsSavedAsShown)
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QFileDialog *>(widget);
             if (dialog && dialog->isVisible()) {
-                dialog->selectFile(QFileInfo(recordName).absoluteFilePath());
-                static_cast<QDialog *>(dialog)->accept();
+                chooseInFileDialog(dialog, QFileInfo(recordName).absoluteFilePath());
             }
         }
     });

@@ -579,8 +579,7 @@ TEST_F(WorkflowTest, OfflineTestMeasuresARecordedPassage)
                 auto *dialog = qobject_cast<QFileDialog *>(widget);
                 if (dialog && dialog->isVisible()) {
                     EXPECT_EQ(dialog->windowTitle(), "打开离线文件");
-                    dialog->selectFile(record);
-                    static_cast<QDialog *>(dialog)->accept();
+                    chooseInFileDialog(dialog, record);
                 }
             }
         });

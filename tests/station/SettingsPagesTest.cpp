@@ -636,8 +636,7 @@ TEST_F(SettingsPages, FolderChoosersFillTheirFields)
                     foldersOnly = dialog->fileMode() == QFileDialog::Directory
                         && dialog->testOption(QFileDialog::ShowDirsOnly);
                     dialog->setDirectory(folder);
-                    dialog->selectFile(folder);
-                    QMetaObject::invokeMethod(dialog, "accept");
+                    chooseInFileDialog(dialog, folder);
                     return true;
                 }
                 return false;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -42,6 +43,18 @@ inline void ensureApplication()
     static char name[] = "station_tests";
     static char *argv[] = { name, nullptr };
     new QApplication(argc, argv);
+}
+
+// Chooses `path` in an open file chooser and accepts it, as a user who types
+// the path into its name field. selectFile() alone leaves that field as it is
+// while the field has the focus, and the chooser would then accept nothing and
+// stay open.
+inline void chooseInFileDialog(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 // Spins the event loop until done() holds or the generous limit passes.

@@ -71,23 +71,28 @@ void BM_ConvertFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertFrame)->Unit(benchmark::kMicrosecond);
 
+// Reading both records and the steps before the pictures, on `p`.
+void runStepsWithoutPictures(Passage &p)
+{
+    ScannerGeometry left, right;
+    p.leftSpeed = 0.0f;
+    p.rightSpeed = 0.0f;
+    ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "0.rec");
+    ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "1.rec");
+    ProfilePreprocessor::FillDistanceGaps(p);
+    MirrorTrimmer::TrimMirrors(p);
+    OverallSizer::ComputeOverallSize(p);
+    TrailerAnalyzer::MeasureBoxTrailer(p, 20);
+    benchmark::DoNotOptimize(p.cargoLength);
+}
+
 // The steps on one passage read again and again, as the engine keeps one
 // passage and reads each vehicle into it.
 void BM_PipelineWithoutPictures(benchmark::State &state)
 {
     Passage p;
-    ScannerGeometry left, right;
-    for (auto _ : state) {
-        p.leftSpeed = 0.0f;
-        p.rightSpeed = 0.0f;
-        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "0.rec");
-        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "1.rec");
-        ProfilePreprocessor::FillDistanceGaps(p);
-        MirrorTrimmer::TrimMirrors(p);
-        OverallSizer::ComputeOverallSize(p);
-        TrailerAnalyzer::MeasureBoxTrailer(p, 20);
-        benchmark::DoNotOptimize(p.cargoLength);
-    }
+    for (auto _ : state)
+        runStepsWithoutPictures(p);
     state.counters["maxrss_MB"] = maxRssMegabytes();
 }
 BENCHMARK(BM_PipelineWithoutPictures)->Unit(benchmark::kMillisecond);
@@ -97,14 +102,7 @@ void BM_PipelineWithoutPicturesNewPassage(benchmark::State &state)
 {
     for (auto _ : state) {
         Passage p;
-        ScannerGeometry left, right;
-        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "0.rec");
-        ScanRecordReader::ReadScanRecord(p, left, right, sample().prefix + "1.rec");
-        ProfilePreprocessor::FillDistanceGaps(p);
-        MirrorTrimmer::TrimMirrors(p);
-        OverallSizer::ComputeOverallSize(p);
-        TrailerAnalyzer::MeasureBoxTrailer(p, 20);
-        benchmark::DoNotOptimize(p.cargoLength);
+        runStepsWithoutPictures(p);
     }
     state.counters["maxrss_MB"] = maxRssMegabytes();
 }

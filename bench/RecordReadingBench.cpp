@@ -34,24 +34,34 @@ SamplePassage &passage()
     return p;
 }
 
+// Both side records of the sample read into `p`; the frames read.
+size_t readBothSides(Passage &p, const SamplePassage &sample)
+{
+    ScannerGeometry left, right;
+    ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "0.rec");
+    ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "1.rec");
+    benchmark::DoNotOptimize(p.left.data());
+    return p.left.size() + p.right.size();
+}
+
+void countFramesAndBytes(benchmark::State &state, size_t frames, const SamplePassage &sample)
+{
+    state.counters["frames/s"]
+        = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
+}
+
 // Both records read into the same passage again and again, as the engine
 // reads each passage into its one passage: the frames read before lend their
 // point storage to the new ones.
 void BM_ReadTwoSideRecords(benchmark::State &state)
 {
     SamplePassage &sample = passage();
-    size_t frames = 0;
     Passage p;
-    ScannerGeometry left, right;
-    for (auto _ : state) {
-        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "0.rec");
-        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "1.rec");
-        frames = p.left.size() + p.right.size();
-        benchmark::DoNotOptimize(p.left.data());
-    }
-    state.counters["frames/s"]
-        = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
+    size_t frames = 0;
+    for (auto _ : state)
+        frames = readBothSides(p, sample);
+    countFramesAndBytes(state, frames, sample);
 }
 BENCHMARK(BM_ReadTwoSideRecords)->Unit(benchmark::kMillisecond);
 
@@ -64,15 +74,9 @@ void BM_ReadTwoSideRecordsIntoNewPassage(benchmark::State &state)
     size_t frames = 0;
     for (auto _ : state) {
         Passage p;
-        ScannerGeometry left, right;
-        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "0.rec");
-        ScanRecordReader::ReadScanRecord(p, left, right, sample.prefix + "1.rec");
-        frames = p.left.size() + p.right.size();
-        benchmark::DoNotOptimize(p.left.data());
+        frames = readBothSides(p, sample);
     }
-    state.counters["frames/s"]
-        = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(sample.bytes) * state.iterations());
+    countFramesAndBytes(state, frames, sample);
 }
 BENCHMARK(BM_ReadTwoSideRecordsIntoNewPassage)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/OwnerOnlyFile.h"
+#include "foundation/UserDefaults.h"
 
 #include <QSettings>
 
@@ -14,6 +15,11 @@ QVariant UserSettings::value(const QString &key, const QVariant &defaultValue)
         return defaultValue;
     }
     return settings.value(key, defaultValue);
+}
+
+QVariant UserSettings::valueOrDefault(const QString &key)
+{
+    return value(key, UserDefaults::value(key));
 }
 
 // The store holds secrets (platform key, camera password): it is created

@@ -13,6 +13,8 @@ public:
     static constexpr const char *ApplicationName = "Gantrix";
 
     static QVariant value(const QString &key, const QVariant &defaultValue = {});
+    // A stored option, or its default from UserDefaults when none is stored.
+    static QVariant valueOrDefault(const QString &key);
     static bool setValue(const QString &key, const QVariant &value);
     // Values of the separate updater application of the same organisation.
     static QVariant updaterValue(const QString &key, const QVariant &defaultValue = {});

@@ -2,7 +2,6 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QDir>
@@ -21,8 +20,7 @@ QString CommandFile::sectionName()
 QString CommandFile::commandFolder()
 {
     const QString key = QStringLiteral("V1.0/CommandNetFilePath");
-    return StationPaths::fromWindowsPath(
-        UserSettings::value(key, UserDefaults::value(key)).toString());
+    return StationPaths::fromWindowsPath(UserSettings::valueOrDefault(key).toString());
 }
 
 QString CommandFile::path(const QString &folder)

@@ -1,6 +1,5 @@
 #include "platform/PlatformModes.h"
 
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 namespace {
@@ -8,7 +7,7 @@ namespace {
 bool flag(const char *name)
 {
     const QString key = QStringLiteral("V1.0/") + QLatin1String(name);
-    return UserSettings::value(key, UserDefaults::value(key)).toBool();
+    return UserSettings::valueOrDefault(key).toBool();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "platform/PlatformWebService.h"
 
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/BoundedCall.h"
 #include "platform/PlatformAnswer.h"
@@ -18,7 +17,7 @@ namespace {
 QString userSetting(const char *key)
 {
     const QString k = QStringLiteral("V1.0/") + QLatin1String(key);
-    return UserSettings::value(k, UserDefaults::value(k)).toString();
+    return UserSettings::valueOrDefault(k).toString();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "platform/UpdateChecker.h"
 
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QDir>
@@ -69,7 +68,7 @@ UpdateChecker::UpdateChecker(Question question, QObject *parent)
 
     updaterFolder = UserSettings::updaterValue(QStringLiteral("V1.0/UpdaterExePath")).toString();
     const QString programKey = QStringLiteral("V1.0/UpdaterProgram");
-    programName = UserSettings::value(programKey, UserDefaults::value(programKey)).toString();
+    programName = UserSettings::valueOrDefault(programKey).toString();
     if (programName.isEmpty())
         programName = QString::fromLatin1(DefaultProgramName);
     // Without a configured folder there is no updater: nothing is looked for
@@ -81,8 +80,7 @@ UpdateChecker::UpdateChecker(Question question, QObject *parent)
 
     const QString portKey = QStringLiteral("V1.0/UpdaterPort");
     bool portOk = false;
-    const uint configuredPort
-        = UserSettings::value(portKey, UserDefaults::value(portKey)).toString().toUInt(&portOk);
+    const uint configuredPort = UserSettings::valueOrDefault(portKey).toString().toUInt(&portOk);
     if (portOk && configuredPort > 0 && configuredPort <= 65535) {
         port = quint16(configuredPort);
     } else {

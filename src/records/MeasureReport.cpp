@@ -2,7 +2,6 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/LimitJudgement.h"
 #include "records/ReportTemplate.h"
@@ -66,7 +65,7 @@ bool cargoboxCategory(const QString &category)
 bool option(const char *key)
 {
     const QString k = QString::fromLatin1(key);
-    return UserSettings::value(k, UserDefaults::value(k)).toInt() != 0;
+    return UserSettings::valueOrDefault(k).toInt() != 0;
 }
 
 void overall(QHash<QString, QString> &v, const QString &suffix, const QString &reference,

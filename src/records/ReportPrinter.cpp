@@ -1,7 +1,6 @@
 #include "records/ReportPrinter.h"
 
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -69,7 +68,7 @@ bool ReportPrinter::printerConfigured()
 QString ReportPrinter::reportFolder()
 {
     const QString key = QStringLiteral("V1.0/ReportFolder");
-    return UserSettings::value(key, UserDefaults::value(key)).toString();
+    return UserSettings::valueOrDefault(key).toString();
 }
 
 QString ReportPrinter::pdfPath(const QString &folder, const QString &serialNumber)

@@ -7,7 +7,6 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "records/AdminRights.h"
 #include "station/AxleEvaluation.h"
@@ -38,7 +37,7 @@ AuxiliaryDevices::~AuxiliaryDevices() = default;
 QString AuxiliaryDevices::option(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
+    return UserSettings::valueOrDefault(name).toString();
 }
 
 bool AuxiliaryDevices::optionFlag(const char *key)

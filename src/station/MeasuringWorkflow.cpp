@@ -6,7 +6,6 @@
 #include "engine/Gantrix.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/CommandFile.h"
 #include "records/DailySerialCounter.h"
@@ -56,7 +55,7 @@ MeasuringWorkflow::MeasuringWorkflow(const Parts &parts)
 QString MeasuringWorkflow::option(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
+    return UserSettings::valueOrDefault(name).toString();
 }
 
 bool MeasuringWorkflow::optionFlag(const char *key)

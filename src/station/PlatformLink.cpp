@@ -1,6 +1,5 @@
 #include "station/PlatformLink.h"
 
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/CommandFile.h"
 #include "platform/PlatformModes.h"
@@ -13,8 +12,7 @@ namespace {
 
 QString stationIp()
 {
-    return UserSettings::value(QStringLiteral("V1.0/LocalIP"), UserDefaults::value("V1.0/LocalIP"))
-        .toString();
+    return UserSettings::valueOrDefault(QStringLiteral("V1.0/LocalIP")).toString();
 }
 
 void setIfGiven(QLineEdit *field, const std::optional<QString> &value)

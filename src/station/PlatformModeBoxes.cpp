@@ -1,6 +1,5 @@
 #include "station/PlatformModeBoxes.h"
 
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/PlatformModes.h"
 #include "records/AdminRights.h"
@@ -20,13 +19,13 @@ PlatformModeBoxes::PlatformModeBoxes(
 bool PlatformModeBoxes::commandFileMode()
 {
     const QString key = QStringLiteral("V1.0/CommandNetmode");
-    return UserSettings::value(key, UserDefaults::value(key)).toString().toInt() != 0;
+    return UserSettings::valueOrDefault(key).toString().toInt() != 0;
 }
 
 bool PlatformModeBoxes::platformMode()
 {
     const QString key = QStringLiteral("V1.0/ConnectNetmode");
-    return UserSettings::value(key, UserDefaults::value(key)).toString().toInt() != 0;
+    return UserSettings::valueOrDefault(key).toString().toInt() != 0;
 }
 
 // The two mode boxes exclude each other when switched on; both may start

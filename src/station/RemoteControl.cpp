@@ -3,7 +3,6 @@
 #include "engine/Gantrix.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "station/NoFramMain.h"
 #include "station/PlatformLink.h"
@@ -37,7 +36,7 @@ RemoteControl::RemoteControl(
 QString RemoteControl::option(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
+    return UserSettings::valueOrDefault(name).toString();
 }
 
 void RemoteControl::start()

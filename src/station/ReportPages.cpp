@@ -1,7 +1,6 @@
 #include "station/ReportPages.h"
 
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "records/MeasureRecordLoader.h"
 #include "records/MeasureReport.h"
@@ -85,7 +84,7 @@ void ReportPages::setText(const char *name, const QString &value)
 bool ReportPages::option(const char *key) const
 {
     const QString k = QString::fromLatin1(key);
-    return UserSettings::value(k, UserDefaults::value(k)).toInt() != 0;
+    return UserSettings::valueOrDefault(k).toInt() != 0;
 }
 
 void ReportPages::warn(const QString &title, const QString &text)

@@ -1,7 +1,6 @@
 #include "station/ResultDisplay.h"
 
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 int ResultDisplay::lengthToShow(int measureType, int measureMethod, int bodyType, int curtainSpan,
@@ -67,7 +66,7 @@ int ResultDisplay::measureTypeSetting()
 int ResultDisplay::measureMethodSetting()
 {
     const QString key = QStringLiteral("V1.0/MeasureMethod");
-    return UserSettings::value(key, UserDefaults::value(key)).toInt();
+    return UserSettings::valueOrDefault(key).toInt();
 }
 
 int ResultDisplay::notShowResultSetting()

@@ -4,7 +4,6 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "station/MissingFieldMarks.h"
 #include "station/OperatorPrompts.h"
@@ -30,7 +29,7 @@ ResultPresenter::ResultPresenter(QWidget *window, Ui::NoFramMain *ui, Gantrix &e
 bool ResultPresenter::optionFlag(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString().toInt() != 0;
+    return UserSettings::valueOrDefault(name).toString().toInt() != 0;
 }
 
 // The window shows a stored record from the query page until the next

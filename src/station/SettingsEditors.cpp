@@ -4,7 +4,6 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "records/AdminRights.h"
 #include "records/PlainMessageBox.h"
@@ -143,7 +142,7 @@ void storeStation(const char *key, const QString &text)
 QString optionText(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
+    return UserSettings::valueOrDefault(name).toString();
 }
 
 bool optionFlag(const char *key)
@@ -185,7 +184,7 @@ void SettingsEditors::showSettings()
     for (const EditorTables::TextEditor &e : EditorTables::textEditors) {
         const QString key = QString::fromLatin1(e.key);
         const QString text = e.store == EditorTables::Store::User
-            ? UserSettings::value(key, UserDefaults::value(key)).toString()
+            ? UserSettings::valueOrDefault(key).toString()
             : StationSettings::value(key, QString::fromLatin1(e.stationDefault)).toString();
         if (auto *field = settingsEditor<QLineEdit>(e.editor)) {
             field->setText(text);

@@ -2,7 +2,6 @@
 
 #include "acquisition/camera/TmControlClient.h"
 #include "foundation/LoggingCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "station/CameraView.h"
 
@@ -21,7 +20,7 @@ namespace {
 QString option(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toString();
+    return UserSettings::valueOrDefault(name).toString();
 }
 
 // Copies text into a record field; false (field left empty) when it does not

@@ -1,7 +1,6 @@
 #include "station/VehicleTypeRules.h"
 
 #include "engine/VehicleCategories.h"
-#include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 
 #include <QStringList>
@@ -11,7 +10,7 @@ namespace {
 bool flag(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return UserSettings::value(name, UserDefaults::value(name)).toBool();
+    return UserSettings::valueOrDefault(name).toBool();
 }
 
 } // namespace

@@ -34,20 +34,22 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The fuzz targets build with clang while the tests run, at the lowest priority:
-# the tests mostly wait for simulated lanes and leave about a core idle, which the
-# build takes without slowing them down.
+# The fuzz targets build with clang while the tests run, as an idle-class process:
+# it gets only the processor time the tests leave, and does not slow them down.
 fuzz=0
 [ "${GANTRIX_SKIP_FUZZ:-0}" = "1" ] || fuzz=1
 if [ "$fuzz" = 1 ]; then
-  setsid nice -n 19 scripts/run-fuzzers.sh build > build-fuzz.log 2>&1 &
+  set -m # its own process group, to end it with its compilers
+  chrt --idle 0 nice -n 19 scripts/run-fuzzers.sh build > build-fuzz.log 2>&1 &
   fuzz_build=$!
+  set +m
   trap 'kill -- -"$fuzz_build" 2>/dev/null || true; rm -rf "$XDG_CONFIG_HOME"' EXIT
 fi
 
-# Three CTest slots per core: a test that mostly waits for a simulated lane takes
-# one, every other test three (tests/CMakeLists.txt, WAITING).
-ctest --test-dir "$build" --output-on-failure -j"$((jobs * 3))" --timeout 300
+# Four CTest slots per core: a test that mostly waits for a simulated lane takes
+# one, every other test three (tests/CMakeLists.txt, WAITING), so on two cores at
+# most two busy tests run at once.
+ctest --test-dir "$build" --output-on-failure -j"$((jobs * 4))" --timeout 300
 
 if [ "$fuzz" = 1 ]; then
   wait "$fuzz_build" || { tail -60 build-fuzz.log; echo "building the fuzz targets failed (build-fuzz.log)"; exit 1; }

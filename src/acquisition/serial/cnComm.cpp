@@ -251,6 +251,9 @@ bool cnComm::setLine(int baud, int dataBits, int parity, int stopBits)
 void cnComm::close()
 {
     stopMonitor();
+    // Waits for a read or write of another thread: the number may be given to
+    // the next descriptor opened as soon as it is closed.
+    std::lock_guard lock(m_fdMutex);
     const int fd = m_fd.exchange(-1);
     if (fd < 0)
         return;
@@ -275,6 +278,7 @@ int cnComm::read(char *buffer, int capacity, int timeoutMs)
     if (!buffer || capacity <= 0)
         return 0;
     buffer[0] = '\0';
+    std::lock_guard lock(m_fdMutex);
     const int fd = m_fd.load();
     if (fd < 0)
         return 0;
@@ -300,6 +304,7 @@ int cnComm::read(char *buffer, int capacity, int timeoutMs)
 
 int cnComm::write(const char *data, int length)
 {
+    std::lock_guard lock(m_fdMutex);
     const int fd = m_fd.load();
     if (fd < 0 || !data || length <= 0)
         return 0;

@@ -98,6 +98,7 @@ private:
 
     int m_port = 0;
     std::atomic<int> m_fd { -1 };
+    std::mutex m_fdMutex; // read and write against close from another thread
     QString m_deviceName;
     int m_openFlags = Overlapped;
     int m_inQueueSize = 4096;

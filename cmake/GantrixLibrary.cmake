@@ -37,9 +37,9 @@ endfunction()
 # runs every test in a process of its own.
 # WAITING marks a program whose tests mostly wait, for simulated devices that
 # stream in real time or for the window's timers and slides (a shard of them
-# uses a fifth of a core): its tests take one CTest slot, every other test GANTRIX_TEST_SLOTS slots. ./test.sh runs
-# CTest with that many slots per core, so the waiting tests run beside the busy
-# ones and at most one busy test runs per core.
+# uses a fifth of a core): its tests take one CTest slot, every other test
+# GANTRIX_TEST_SLOTS slots. ./test.sh runs CTest with one slot more per core, so
+# the waiting tests run beside the busy ones and at most one busy test runs per core.
 set(GANTRIX_TEST_SLOTS 3)
 function(gantrix_add_test name dir)
   cmake_parse_arguments(ARG "WAITING" "SHARDS;COST" "DEPS;ENV" ${ARGN})

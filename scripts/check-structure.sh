@@ -37,27 +37,26 @@ fail() {
 files=$(find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.ui' -o -name '*.qrc' \
   -o -name '*.c' -o -name '*.hpp' \) | sed 's#^\./##' | LC_ALL=C sort)
 
-for file in $files; do
-  lines=$(wc -l < "$file")
+# One wc and one grep for all files: a process per file took seconds.
+while read -r lines file; do
+  [ "$file" = total ] && continue
   limit=${allowed_lines[$file]:-$max_lines}
   if [ "$lines" -gt "$limit" ]; then
     fail "$file has $lines lines (at most $limit)"
   fi
-done
+done < <(echo "$files" | xargs wc -l)
 
-for file in $files; do
+while IFS=: read -r file line target; do
   folder=${file%%/*}
   [ -n "${rank[$folder]+x}" ] || continue
-  while IFS=: read -r line target; do
-    target_folder=${target%%/*}
-    [ -n "${rank[$target_folder]+x}" ] || continue
-    [ "$target_folder" = "$folder" ] && continue
-    if [ "${rank[$target_folder]}" -ge "${rank[$folder]}" ]; then
-      fail "$file:$line includes $target (from $folder up or across to $target_folder)"
-    fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$file" \
-    | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
-done
+  target_folder=${target%%/*}
+  [ -n "${rank[$target_folder]+x}" ] || continue
+  [ "$target_folder" = "$folder" ] && continue
+  if [ "${rank[$target_folder]}" -ge "${rank[$folder]}" ]; then
+    fail "$file:$line includes $target (from $folder up or across to $target_folder)"
+  fi
+done < <(echo "$files" | xargs grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' \
+  | sed -E 's/^([^:]*):([0-9]+):[^"]*"([^"]*)".*/\1:\2:\3/' || true)
 
 # getenv and its relatives, Qt's environment functions, the environment table.
 env_pattern='(^|[^[:alnum:]_])(secure_getenv|getenv|qgetenv|qEnvironmentVariable[[:alnum:]]*|environ|_environ|QProcessEnvironment::systemEnvironment)([^[:alnum:]_]|$)'

@@ -499,7 +499,6 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         || std::find(m_rightWindow.begin(), m_rightWindow.end(), true) != m_rightWindow.end();
 
     if (m_presentNow && !m_presentBefore) {
-        emit VehicleIn();
         m_recordPrefix = RecordPrefix::make(m_bodyType, QDateTime::currentDateTime());
         m_devices.left->openRecord(m_recordPrefix);
         m_devices.right->openRecord(m_recordPrefix);
@@ -508,6 +507,9 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
             m_devices.lightCurtain->openRecord(m_recordPrefix);
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
+        // Told once the passage has its prefix and record files: a listener
+        // may ask for them at once.
+        emit VehicleIn();
     } else if (m_presentBefore && !m_presentNow) {
         // One vehicle per arming: the next needs StartMeasure() again.
         m_armed = false;

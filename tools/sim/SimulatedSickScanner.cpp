@@ -1,5 +1,7 @@
 #include "SimulatedSickScanner.h"
 
+#include "TcpDeviceDrop.h"
+
 #include "acquisition/pacpus/LmsAngleTables.h"
 
 #include <cmath>
@@ -65,24 +67,11 @@ bool SimulatedSickScanner::start(QString &error)
 
 void SimulatedSickScanner::setDropped(bool dropped)
 {
-    if (dropped) {
+    if (dropped)
         m_streaming = false;
-        if (m_client) {
-            QObject::disconnect(m_client, nullptr, this, nullptr);
-            m_client->abort();
-            m_client->deleteLater();
-            m_client = nullptr;
-        }
-        m_server.close();
-        log(QStringLiteral("dropped off the lane"));
-        return;
-    }
-    if (m_server.isListening())
-        return;
-    if (m_server.listen(m_address, m_port))
-        log(QStringLiteral("back on the lane"));
-    else
-        log(QStringLiteral("cannot listen again: %1").arg(m_server.errorString()));
+    const QString what = TcpDeviceDrop::apply(dropped, m_server, m_client, this, m_address, m_port);
+    if (!what.isEmpty())
+        log(what);
 }
 
 QString SimulatedSickScanner::description() const

@@ -22,6 +22,16 @@ QVariant UserSettings::valueOrDefault(const QString &key)
     return value(key, UserDefaults::value(key));
 }
 
+QString UserSettings::optionText(const char *key)
+{
+    return valueOrDefault(QString::fromLatin1(key)).toString();
+}
+
+bool UserSettings::optionFlag(const char *key)
+{
+    return optionText(key).toInt() != 0;
+}
+
 // The store holds secrets (platform key, camera password): it is created
 // readable by its owner only, and an older file is made so at its next write.
 bool UserSettings::setValue(const QString &key, const QVariant &value)

@@ -19,8 +19,7 @@ QString CommandFile::sectionName()
 
 QString CommandFile::commandFolder()
 {
-    const QString key = QStringLiteral("V1.0/CommandNetFilePath");
-    return StationPaths::fromWindowsPath(UserSettings::valueOrDefault(key).toString());
+    return StationPaths::fromWindowsPath(UserSettings::optionText("V1.0/CommandNetFilePath"));
 }
 
 QString CommandFile::path(const QString &folder)

@@ -67,8 +67,7 @@ UpdateChecker::UpdateChecker(Question question, QObject *parent)
         localDescriptionPath = QDir(currentPath).filePath(QStringLiteral("update.xml"));
 
     updaterFolder = UserSettings::updaterValue(QStringLiteral("V1.0/UpdaterExePath")).toString();
-    const QString programKey = QStringLiteral("V1.0/UpdaterProgram");
-    programName = UserSettings::valueOrDefault(programKey).toString();
+    programName = UserSettings::optionText("V1.0/UpdaterProgram");
     if (programName.isEmpty())
         programName = QString::fromLatin1(DefaultProgramName);
     // Without a configured folder there is no updater: nothing is looked for

@@ -62,12 +62,6 @@ bool cargoboxCategory(const QString &category)
     return codes.contains(code(category));
 }
 
-bool option(const char *key)
-{
-    const QString k = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(k).toInt() != 0;
-}
-
 void overall(QHash<QString, QString> &v, const QString &suffix, const QString &reference,
     const QString &measured, bool ok)
 {
@@ -319,9 +313,9 @@ ReportFields MeasureReport::fieldsOf(const StoredMeasurement &s)
     f.storedRecord = true;
     f.storedTime = s.timeText;
     f.storedImages = s.images;
-    f.measureAxis = option("V1.0/CheckAxisDisatnce");
-    f.measureFender = option("V1.0/MeasureFender");
-    f.measureCargobox = option("V1.0/MeasureCargobox");
-    f.measureWeight = option("V1.0/MeasureWeight");
+    f.measureAxis = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
+    f.measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
+    f.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
+    f.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     return f;
 }

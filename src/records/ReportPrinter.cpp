@@ -67,8 +67,7 @@ bool ReportPrinter::printerConfigured()
 
 QString ReportPrinter::reportFolder()
 {
-    const QString key = QStringLiteral("V1.0/ReportFolder");
-    return UserSettings::valueOrDefault(key).toString();
+    return UserSettings::optionText("V1.0/ReportFolder");
 }
 
 QString ReportPrinter::pdfPath(const QString &folder, const QString &serialNumber)

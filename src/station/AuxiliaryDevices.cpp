@@ -34,17 +34,6 @@ AuxiliaryDevices::AuxiliaryDevices(QWidget *window, Ui::NoFramMain *ui,
 
 AuxiliaryDevices::~AuxiliaryDevices() = default;
 
-QString AuxiliaryDevices::option(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString();
-}
-
-bool AuxiliaryDevices::optionFlag(const char *key)
-{
-    return option(key).toInt() != 0;
-}
-
 // The editors of the settings page's device box.
 template <typename T> T *AuxiliaryDevices::deviceEditor(const char *name) const
 {
@@ -58,24 +47,24 @@ template <typename T> T *AuxiliaryDevices::deviceEditor(const char *name) const
 // and editors.
 void AuxiliaryDevices::setUpDevices()
 {
-    m_measureAxisDistance = optionFlag("V1.0/CheckAxisDisatnce");
-    m_measurePinPos = optionFlag("V1.0/AxisMeasurePinPos");
-    m_offsetWheelPin = option("V1.0/OffsetWheelPin").toInt();
+    m_measureAxisDistance = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
+    m_measurePinPos = UserSettings::optionFlag("V1.0/AxisMeasurePinPos");
+    m_offsetWheelPin = UserSettings::optionText("V1.0/OffsetWheelPin").toInt();
     showAxleRows(m_measureAxisDistance);
     if (auto *pin = deviceEditor<QCheckBox>("cb_MeasurePinPos"))
         pin->setChecked(m_measurePinPos);
     m_engine.SetLightCurtainEnabled(m_measurePinPos);
     if (m_measureAxisDistance) {
         m_axleSensor = std::make_unique<AxleSensor>(m_front);
-        m_axleSensor->open(
-            option("V1.0/AxisDistancePort").toInt(), option("V1.0/AxisDistanceBaud").toInt());
+        m_axleSensor->open(UserSettings::optionText("V1.0/AxisDistancePort").toInt(),
+            UserSettings::optionText("V1.0/AxisDistanceBaud").toInt());
         connect(
             &m_axleSensor->timer(), &QTimer::timeout, this, &AuxiliaryDevices::AxisDistanceTimeOut);
     }
 
     m_currentWeight = 0;
-    m_measureWeight = optionFlag("V1.0/MeasureWeight");
-    m_measureWeightAuto = optionFlag("V1.0/CheckWeight");
+    m_measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
+    m_measureWeightAuto = UserSettings::optionFlag("V1.0/CheckWeight");
     if (auto *weigh = deviceEditor<QCheckBox>("cb_MeasureWeight"))
         weigh->setChecked(m_measureWeight);
     showWeightRows(m_measureWeight);
@@ -87,7 +76,7 @@ void AuxiliaryDevices::setUpDevices()
     if (m_measureWeight && m_measureWeightAuto)
         startWeighing();
 
-    m_weightDataFile = option("V1.0/MeasureWeightFile");
+    m_weightDataFile = UserSettings::optionText("V1.0/MeasureWeightFile");
     connect(ui->tb_GetWeight, &QToolButton::clicked, this, &AuxiliaryDevices::GetWeight);
     wireDeviceEditors();
 }
@@ -116,7 +105,7 @@ void AuxiliaryDevices::wireDeviceEditors()
     };
     for (const auto &t : texts) {
         if (auto *edit = deviceEditor<QLineEdit>(t.editor)) {
-            edit->setText(option(t.key));
+            edit->setText(UserSettings::optionText(t.key));
             edit->setCursorPosition(0);
             NumericSettings::connectField(edit, t.key, this,
                 [this, slot = t.slot](const QString &text) { (this->*slot)(text); });
@@ -146,7 +135,7 @@ void AuxiliaryDevices::wireDeviceEditors()
     };
     for (const auto &n : numbers) {
         if (auto *box = deviceEditor<QSpinBox>(n.editor)) {
-            box->setValue(option(n.key).toInt());
+            box->setValue(UserSettings::optionText(n.key).toInt());
             connect(box, &QSpinBox::valueChanged, this, n.slot);
         }
     }
@@ -162,7 +151,8 @@ void AuxiliaryDevices::startWeighing()
         m_weighing = std::make_unique<WeighingUnit>();
         connect(&m_weighing->timer(), &QTimer::timeout, this, &AuxiliaryDevices::WeightTimeOut);
     }
-    m_weighing->open(option("V1.0/WeightComPort").toInt(), option("V1.0/WeightBaud").toInt());
+    m_weighing->open(UserSettings::optionText("V1.0/WeightComPort").toInt(),
+        UserSettings::optionText("V1.0/WeightBaud").toInt());
     m_weighing->timer().start(WeighingUnit::PollMs);
 }
 

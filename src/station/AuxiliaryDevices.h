@@ -84,8 +84,6 @@ private:
     void wireDeviceEditors();
     void startWeighing();
     template <typename T> T *deviceEditor(const char *name) const;
-    static QString option(const char *key);
-    static bool optionFlag(const char *key);
 
     QWidget *m_window;
     Ui::NoFramMain *ui;

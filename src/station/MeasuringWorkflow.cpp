@@ -52,17 +52,6 @@ MeasuringWorkflow::MeasuringWorkflow(const Parts &parts)
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &MeasuringWorkflow::AutoCheckTimer);
 }
 
-QString MeasuringWorkflow::option(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString();
-}
-
-bool MeasuringWorkflow::optionFlag(const char *key)
-{
-    return option(key).toInt() != 0;
-}
-
 QString MeasuringWorkflow::stationLineCode()
 {
     QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
@@ -296,7 +285,8 @@ void MeasuringWorkflow::NewMeasurement()
     ui->cb_VehicleType->setCurrentIndex(0);
     ui->cb_CheckType->setEnabled(true);
 
-    if (optionFlag("V1.0/CheckAxisDisatnce") && optionFlag("V1.0/AxisMeasurePinPos")) {
+    if (UserSettings::optionFlag("V1.0/CheckAxisDisatnce")
+        && UserSettings::optionFlag("V1.0/AxisMeasurePinPos")) {
         m_engine.ResetLightCurtain();
         pause(100);
     }
@@ -477,7 +467,7 @@ void MeasuringWorkflow::ScanComplete(int length, int width, int height, int left
     // A fresh result replaces whatever stored record was shown.
     m_result->clearStoredRecord();
     m_result->takePassage(QByteArray::fromStdString(imagename), m_engine.RecordPrefix());
-    if (optionFlag("V1.0/CheckAxisDisatnce")) {
+    if (UserSettings::optionFlag("V1.0/CheckAxisDisatnce")) {
         m_devices->processAxleData(m_offlineTest);
         m_offlineTest = false;
     }
@@ -581,7 +571,8 @@ void MeasuringWorkflow::AutoCheckTimer()
 {
     if (m_autoCheckBusy || !PlatformModeBoxes::commandFileMode() || m_platformLink->isBusy())
         return;
-    if (!CommandFile::exists(StationPaths::fromWindowsPath(option("V1.0/CommandNetFilePath"))))
+    if (!CommandFile::exists(
+            StationPaths::fromWindowsPath(UserSettings::optionText("V1.0/CommandNetFilePath"))))
         return;
     NewMeasurement();
     if (m_platformLink->QueryVehicleInfo()) {

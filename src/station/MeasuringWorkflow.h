@@ -128,8 +128,6 @@ private:
     void endOfPassageFailed(const QString &text);
     void clearJobFields();
     void drawSerialNumber();
-    static QString option(const char *key);
-    static bool optionFlag(const char *key);
 
     QWidget *m_window;
     Ui::NoFramMain *ui;

@@ -12,7 +12,7 @@ namespace {
 
 QString stationIp()
 {
-    return UserSettings::valueOrDefault(QStringLiteral("V1.0/LocalIP")).toString();
+    return UserSettings::optionText("V1.0/LocalIP");
 }
 
 void setIfGiven(QLineEdit *field, const std::optional<QString> &value)

@@ -18,14 +18,12 @@ PlatformModeBoxes::PlatformModeBoxes(
 
 bool PlatformModeBoxes::commandFileMode()
 {
-    const QString key = QStringLiteral("V1.0/CommandNetmode");
-    return UserSettings::valueOrDefault(key).toString().toInt() != 0;
+    return UserSettings::optionFlag("V1.0/CommandNetmode");
 }
 
 bool PlatformModeBoxes::platformMode()
 {
-    const QString key = QStringLiteral("V1.0/ConnectNetmode");
-    return UserSettings::valueOrDefault(key).toString().toInt() != 0;
+    return UserSettings::optionFlag("V1.0/ConnectNetmode");
 }
 
 // The two mode boxes exclude each other when switched on; both may start

@@ -25,26 +25,20 @@ RemoteControl::RemoteControl(
     , m_engine(engine)
     , m_platformLink(platformLink)
 {
-    m_serverIP = option("V1.0/ServerIP");
-    m_serverPort = quint16(option("V1.0/ServerPort").toUInt());
+    m_serverIP = UserSettings::optionText("V1.0/ServerIP");
+    m_serverPort = quint16(UserSettings::optionText("V1.0/ServerPort").toUInt());
     if (QVariant(StationSettings::value(QStringLiteral("Calibration/Orvel"), "0")).toBool()) {
         m_orvelSocket = new QUdpSocket(this);
         m_orvelSocket->setObjectName(QStringLiteral("orvelSocket"));
     }
 }
 
-QString RemoteControl::option(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString();
-}
-
 void RemoteControl::start()
 {
     m_commandSocket = new QUdpSocket(this);
     m_commandSocket->setObjectName(QStringLiteral("commandSocket"));
-    const QHostAddress address(option("V1.0/LocalIP"));
-    const quint16 port = quint16(option("V1.0/LocalPort").toUInt());
+    const QHostAddress address(UserSettings::optionText("V1.0/LocalIP"));
+    const quint16 port = quint16(UserSettings::optionText("V1.0/LocalPort").toUInt());
     if (!m_commandSocket->bind(address, port)) {
         qCWarning(lcStation) << "remote control: cannot listen on" << address.toString() << port
                              << m_commandSocket->errorString();

@@ -40,7 +40,6 @@ public slots:
 
 private:
     void remoteCommand(const QByteArray &datagram);
-    static QString option(const char *key);
 
     NoFramMain &m_window;
     Ui::NoFramMain *ui;

@@ -81,12 +81,6 @@ void ReportPages::setText(const char *name, const QString &value)
         box->setEditText(value);
 }
 
-bool ReportPages::option(const char *key) const
-{
-    const QString k = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(k).toInt() != 0;
-}
-
 void ReportPages::warn(const QString &title, const QString &text)
 {
     if (m_window->isRemoteControl())
@@ -227,7 +221,7 @@ void ReportPages::setJobFieldsEnabled(bool enabled)
         if (auto *widget = child<QWidget>(name))
             widget->setEnabled(enabled);
     }
-    if (!option("V1.0/ConnectNetmode"))
+    if (!UserSettings::optionFlag("V1.0/ConnectNetmode"))
         return;
     static const char *const platformFields[] = { "le_VehicleOwner", "le_length", "le_width",
         "le_height", "le_CargoboxLength", "le_CargoboxWidth", "le_CargoboxHeight", "le_LeftFender",
@@ -270,10 +264,10 @@ ReportFields ReportPages::currentFields() const
     f.storedTime = storedTime();
     f.storedImages = storedImages();
     f.imageName = QString::fromLocal8Bit(m_window->imageName());
-    f.measureAxis = option("V1.0/CheckAxisDisatnce");
-    f.measureFender = option("V1.0/MeasureFender");
-    f.measureCargobox = option("V1.0/MeasureCargobox");
-    f.measureWeight = option("V1.0/MeasureWeight");
+    f.measureAxis = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
+    f.measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
+    f.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
+    f.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     f.dept = MeasureReport::dept(QSqlDatabase::database());
     return f;
 }

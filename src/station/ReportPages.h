@@ -58,7 +58,6 @@ private:
     template <typename T> T *child(const char *name) const;
     QString text(const char *name) const;
     void setText(const char *name, const QString &value);
-    bool option(const char *key) const;
     void load(int step, const QString &key);
     void fill(const StoredMeasurement &m);
     void showPicture(const char *label, const char *area, const QString &path);

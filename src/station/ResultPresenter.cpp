@@ -26,12 +26,6 @@ ResultPresenter::ResultPresenter(QWidget *window, Ui::NoFramMain *ui, Gantrix &e
     , m_missingMarks(missingMarks)
 { }
 
-bool ResultPresenter::optionFlag(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString().toInt() != 0;
-}
-
 // The window shows a stored record from the query page until the next
 // measurement: the record's values stay as they were stored.
 void ResultPresenter::showLoadedRecord(
@@ -128,12 +122,12 @@ LimitJudgement::JudgeInput ResultPresenter::judgeInput() const
     in.length = { ui->le_length->text(), ui->le_length_m->text() };
     in.width = { ui->le_width->text(), ui->le_width_m->text() };
     in.height = { ui->le_height->text(), ui->le_height_m->text() };
-    in.measureWeight = optionFlag("V1.0/MeasureWeight");
+    in.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     in.weight = { ui->le_TotalWeight->text(), ui->le_TotalWeight_m->text() };
-    in.measureFender = optionFlag("V1.0/MeasureFender");
+    in.measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
     in.leftFender = { ui->le_LeftFender->text(), ui->le_LeftFender_m->text() };
     in.rightFender = { ui->le_RightFender->text(), ui->le_RightFender_m->text() };
-    in.measureCargobox = optionFlag("V1.0/MeasureCargobox");
+    in.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
     in.cargoLength = { ui->le_CargoboxLength->text(), ui->le_CargoboxLength_m->text() };
     in.cargoWidth = { ui->le_CargoboxWidth->text(), ui->le_CargoboxWidth_m->text() };
     in.cargoHeight = { ui->le_CargoboxHeight->text(), ui->le_CargoboxHeight_m->text() };
@@ -171,10 +165,10 @@ ResultSaver::Job ResultPresenter::jobFromFields() const
     job.cargoWidth = ui->le_CargoboxWidth->text();
     job.cargoLengthM = ui->le_CargoboxLength_m->text();
     job.cargoWidthM = ui->le_CargoboxWidth_m->text();
-    job.measureWeight = optionFlag("V1.0/MeasureWeight");
+    job.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     job.weight = ui->le_TotalWeight->text();
     job.weightM = ui->le_TotalWeight_m->text();
-    job.axleDistance = optionFlag("V1.0/CheckAxisDisatnce");
+    job.axleDistance = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
     const QLineEdit *reference[]
         = { ui->le_AxisDis1, ui->le_AxisDis2, ui->le_AxisDis3, ui->le_AxisDis4 };
     const QLineEdit *measured[]

@@ -75,7 +75,6 @@ private:
     void showCargoboxRows(bool show, bool enable);
     void showFenderRows(bool show, bool enable);
     void removeTemporaryPictures(const QByteArray &previousImage);
-    static bool optionFlag(const char *key);
 
     QWidget *m_window;
     Ui::NoFramMain *ui;

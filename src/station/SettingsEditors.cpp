@@ -138,18 +138,6 @@ void storeStation(const char *key, const QString &text)
     StationSettings::setValue(QString::fromLatin1(key), text);
 }
 
-// An option of the user store, or its default.
-QString optionText(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString();
-}
-
-bool optionFlag(const char *key)
-{
-    return optionText(key).toInt() != 0;
-}
-
 } // namespace SettingsEditorTables
 
 namespace EditorTables = SettingsEditorTables;
@@ -194,10 +182,10 @@ void SettingsEditors::showSettings()
     m_cmlPort = settingsEditor<QLineEdit>("edit_PinDistanceComPort")->text().toUInt();
     m_commandFilePath = settingsEditor<QLineEdit>("edit_CommandFile")->text();
 
-    m_measureFender = EditorTables::optionFlag("V1.0/MeasureFender");
-    m_measureCargobox = EditorTables::optionFlag("V1.0/MeasureCargobox");
-    m_measureMethod = EditorTables::optionText("V1.0/MeasureMethod").toInt() == 2 ? 2 : 1;
-    m_autoCheck = EditorTables::optionFlag("V1.0/AutoCheck");
+    m_measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
+    m_measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
+    m_measureMethod = UserSettings::optionText("V1.0/MeasureMethod").toInt() == 2 ? 2 : 1;
+    m_autoCheck = UserSettings::optionFlag("V1.0/AutoCheck");
     settingsEditor<QCheckBox>("cb_MeasureFender")->setChecked(m_measureFender);
     settingsEditor<QCheckBox>("cb_MeasureCargobox")->setChecked(m_measureCargobox);
     settingsEditor<QCheckBox>("cb_AutoCheck")->setChecked(m_autoCheck);

@@ -17,12 +17,6 @@
 
 namespace {
 
-QString option(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return UserSettings::valueOrDefault(name).toString();
-}
-
 // Copies text into a record field; false (field left empty) when it does not
 // fit with its terminator.
 bool fill(char *field, size_t size, const QString &text)
@@ -49,10 +43,10 @@ CameraView *viewIn(QWidget *placeholder)
 
 bool StationCameras::addressesWithoutSnapshotUrl()
 {
-    if (!option("V1.0/CameraSnapshotUrl").isEmpty())
+    if (!UserSettings::optionText("V1.0/CameraSnapshotUrl").isEmpty())
         return false;
-    return !option("V1.0/FrontCameraIP").trimmed().isEmpty()
-        || !option("V1.0/RearCameraIP").trimmed().isEmpty();
+    return !UserSettings::optionText("V1.0/FrontCameraIP").trimmed().isEmpty()
+        || !UserSettings::optionText("V1.0/RearCameraIP").trimmed().isEmpty();
 }
 
 StationCameras::StationCameras(QWidget *frontView, QWidget *rearView, QObject *parent)
@@ -87,15 +81,17 @@ StationCameras::Connection StationCameras::connectCamera(int camera)
     }
     TmConnectInfo info;
     info.port = 6002;
-    const QString address = option(camera == 1 ? "V1.0/FrontCameraIP" : "V1.0/RearCameraIP");
+    const QString address
+        = UserSettings::optionText(camera == 1 ? "V1.0/FrontCameraIP" : "V1.0/RearCameraIP");
     bool fits = fill(info.address, sizeof info.address, address);
     if (!fits)
         qCWarning(lcStation) << "camera" << camera << "address longer than 63 characters";
-    if (!fill(info.user, sizeof info.user, option("V1.0/CameraUser"))) {
+    if (!fill(info.user, sizeof info.user, UserSettings::optionText("V1.0/CameraUser"))) {
         qCWarning(lcStation) << "camera user name longer than 31 characters";
         fits = false;
     }
-    if (!fill(info.password, sizeof info.password, option("V1.0/CameraPassword"))) {
+    if (!fill(
+            info.password, sizeof info.password, UserSettings::optionText("V1.0/CameraPassword"))) {
         qCWarning(lcStation) << "camera password longer than 31 characters";
         fits = false;
     }

@@ -286,9 +286,9 @@ bool RSL430Socket::isFromScanner(const QHostAddress &sender)
     ++m_unnamedForeignDatagrams;
     if ((m_unnamedForeignDatagrams & (m_unnamedForeignDatagrams - 1)) == 0)
         qCWarning(lcAcquisition).noquote()
-            << "RSL 430:" << m_unnamedForeignDatagrams << "datagrams ignored from senders beyond the"
-            << MaxNamedSenders << "named ones; only the front scanner" << m_scannerText
-            << "(TCP/IPFront) is heard";
+            << "RSL 430:" << m_unnamedForeignDatagrams
+            << "datagrams ignored from senders beyond the" << MaxNamedSenders
+            << "named ones; only the front scanner" << m_scannerText << "(TCP/IPFront) is heard";
     return false;
 }
 

@@ -25,7 +25,8 @@ void OwnerOnlyFile::protect(const QString &path)
 OwnerOnlyFile::Result OwnerOnlyFile::restrictExisting(const QString &path)
 {
     Result result;
-    struct stat status {};
+    struct stat status {
+    };
     const QByteArray name = QFile::encodeName(path);
     if (path.isEmpty() || ::stat(name.constData(), &status) != 0)
         return result;

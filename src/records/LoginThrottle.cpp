@@ -81,7 +81,8 @@ LoginThrottle::Count LoginThrottle::read(QSqlDatabase db, Scope scope, const QSt
     return count;
 }
 
-void LoginThrottle::write(QSqlDatabase db, Scope scope, const QString &key, const Count &count) const
+void LoginThrottle::write(
+    QSqlDatabase db, Scope scope, const QString &key, const Count &count) const
 {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("insert or replace into %1 values(?, ?, ?, ?, ?)").arg(tableName));

@@ -37,8 +37,9 @@ int SecretFiles::protect(const QStringList &files)
             break;
         case OwnerOnlyFile::Outcome::NotOwned:
             qCWarning(lcConfig).noquote()
-                << file << "is readable by other users (" + octal(r.previousMode)
-                    + ") and belongs to user" << r.owner << "- left as it is; its owner should"
+                << file
+                << "is readable by other users (" + octal(r.previousMode) + ") and belongs to user"
+                << r.owner << "- left as it is; its owner should"
                 << "make it readable by the station's account only";
             break;
         case OwnerOnlyFile::Outcome::NotRegular:

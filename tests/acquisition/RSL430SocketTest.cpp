@@ -190,8 +190,8 @@ TEST_F(RslLoopback, ForeignSendersAreNamedUpToABoundThenOnlyCounted)
         auto socket = std::make_unique<QUdpSocket>();
         const QHostAddress address(quint32((127u << 24) + 2 + quint32(i)));
         ASSERT_TRUE(socket->bind(address, 0)) << address.toString().toStdString();
-        socket->writeDatagram(fragment0(1, laneScan(3000)), QHostAddress::LocalHost,
-            rsl->localPort());
+        socket->writeDatagram(
+            fragment0(1, laneScan(3000)), QHostAddress::LocalHost, rsl->localPort());
         senders.push_back(std::move(socket));
     }
     // Datagrams queue in the order sent: when the scanner's scan is seen, all

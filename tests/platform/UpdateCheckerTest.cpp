@@ -274,14 +274,13 @@ TEST_F(UpdateCheckerTest, AnotherUsersProcessOfTheUpdatersNameIsNotTheUpdater)
     ASSERT_TRUE(QFile::link("/bin/sleep", program));
 
     QProcess foreign;
-    foreign.start("/usr/bin/setpriv",
-        { "--reuid=65534", "--regid=65534", "--clear-groups", program, "600" });
+    foreign.start(
+        "/usr/bin/setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", program, "600" });
     ASSERT_TRUE(foreign.waitForStarted());
     // setpriv replaces itself with the program; wait until it has.
     const QString processFolder = QStringLiteral("/proc/%1").arg(foreign.processId());
-    ASSERT_TRUE(waitFor([&] {
-        return QFileInfo(processFolder + "/exe").symLinkTarget().endsWith("/sleep");
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo(processFolder + "/exe").symLinkTarget().endsWith("/sleep"); }));
 
     bool listed = false;
     EXPECT_FALSE(UpdateChecker::isProgramRunning(programName, &listed));

@@ -185,7 +185,8 @@ TEST_F(SystemForLaserTest, TheWaitOutlastsARestart)
     typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_login")->click();
     EXPECT_EQ(LoginSession::userId(), 0);
-    EXPECT_EQ(child<QLabel>(dialog, "lb_PasswordError")->text(), "登录失败次数过多，请 30 秒后再试");
+    EXPECT_EQ(
+        child<QLabel>(dialog, "lb_PasswordError")->text(), "登录失败次数过多，请 30 秒后再试");
 
     typeLogin(dialog, "test", laserSeedPassword);
     child<QPushButton>(dialog, "btn_login")->click();
@@ -272,7 +273,8 @@ TEST_F(LoginThrottleTest, FailuresWithAnyNamesMakeTheWholeStationWait)
     fail("someone else", 1);
     restart();
     for (const QString &name : { "admin", "test", "name1", "never typed" })
-        EXPECT_EQ(throttle->remainingMs(name), LoginThrottle::DefaultLockoutMs) << name.toStdString();
+        EXPECT_EQ(throttle->remainingMs(name), LoginThrottle::DefaultLockoutMs)
+            << name.toStdString();
 
     // After the wait the station's next failure waits again; a success ends that.
     now += LoginThrottle::DefaultLockoutMs;

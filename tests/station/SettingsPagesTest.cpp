@@ -536,7 +536,8 @@ TEST_F(SettingsPages, ThePageSaysWhetherTheResultDatabasePasswordIsSet)
         showPage("widget_SystemSetting");
         auto *note = child<QLabel>("lb_ResultDbPassword");
         EXPECT_TRUE(note->isVisible());
-        EXPECT_TRUE(note->text().startsWith(QString::fromUtf8(c.says))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().startsWith(QString::fromUtf8(c.says)))
+            << note->text().toStdString();
         EXPECT_TRUE(note->text().contains("[ResultDB]"));
         EXPECT_FALSE(note->text().contains("Qx9"));
         EXPECT_EQ(note->styleSheet().contains("red"), c.red);

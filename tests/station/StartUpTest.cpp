@@ -241,7 +241,8 @@ namespace {
 
 unsigned modeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return unsigned(status.st_mode & 07777);
 }

@@ -4,6 +4,7 @@
 #include "records/UserListModel.h"
 #include "station/UsersPanel.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
 
 using namespace stationtest;
@@ -178,4 +179,18 @@ TEST_F(UsersPanelTest, TheDeletionQuestionShowsTheNameAsPlainText)
     boxes.setAnswer(QMessageBox::Yes);
     submit();
     EXPECT_TRUE(digestOf(3003).isEmpty());
+}
+
+// The status label names the accounts still on the seed password: a name that
+// looks like markup is shown as typed, on the label and in its tool tip.
+TEST_F(UsersPanelTest, TheStatusLabelShowsAccountNamesAsPlainText)
+{
+    QSqlQuery rename;
+    ASSERT_TRUE(rename.exec("UPDATE USERS SET name = '<b>lane</b><img src=x>' WHERE id = 1004"));
+    open();
+    auto *label = child<QLabel>("lb_InfoLabel");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->toolTip().contains("&lt;b&gt;lane&lt;/b&gt;&lt;img src=x&gt;"))
+        << label->toolTip().toStdString();
+    EXPECT_FALSE(label->toolTip().contains("<b>"));
 }

@@ -11,6 +11,8 @@
 namespace {
 
 const QString tableName = QStringLiteral("LOGIN_THROTTLE");
+// The station's own row; a name's key is a 64-digit digest, never this.
+const QString stationKey = QStringLiteral("station");
 
 bool run(QSqlQuery &query, const char *what)
 {
@@ -113,7 +115,7 @@ qint64 LoginThrottle::remainingMs(const QString &name)
     if (!ensureTable(db))
         return 0;
     const qint64 now = m_clock();
-    return qMax(waitOf(db, Station, QString(), now), waitOf(db, Name, keyOf(name), now));
+    return qMax(waitOf(db, Station, stationKey, now), waitOf(db, Name, keyOf(name), now));
 }
 
 void LoginThrottle::countFailure(
@@ -170,7 +172,7 @@ void LoginThrottle::recordFailure(const QString &name)
     const qint64 now = m_clock();
     const bool transaction = db.transaction();
     countFailure(db, Name, keyOf(name), MaxFailures, now);
-    countFailure(db, Station, QString(), StationMaxFailures, now);
+    countFailure(db, Station, stationKey, StationMaxFailures, now);
     forgetOldNames(db, now);
     if (transaction && !db.commit())
         qCWarning(lcDatabase) << "login throttle: not committed:" << db.lastError().text();
@@ -199,7 +201,7 @@ int LoginThrottle::failures(const QString &name)
 int LoginThrottle::stationFailures()
 {
     QSqlDatabase db = database();
-    return ensureTable(db) ? read(db, Station, QString()).failures : 0;
+    return ensureTable(db) ? read(db, Station, stationKey).failures : 0;
 }
 
 void LoginThrottle::reset()

@@ -15,9 +15,10 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
+#include "records/SampleMeasurements.h"
+#include "station/NoFramMain.h"
 #include "station/ReportPages.h"
 #include "station/StartUp.h"
-#include "station/NoFramMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -247,6 +248,9 @@ int main(int argc, char *argv[])
     UserSettings::setValue("V1.0/RearCameraIP", "");
     QDir::setCurrent(root.filePath("station"));
     if (!LocalDatabase::open(root.filePath("database/database.db"), {}))
+        return 1;
+    // Stored records of earlier days for the query page.
+    if (!testdata::insertSampleMeasurements())
         return 1;
     DailySerialCounter::restore(QDate::currentDate());
     LoginSession::signIn(1001, "admin", LoginSession::administratorRole());

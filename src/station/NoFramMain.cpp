@@ -331,7 +331,10 @@ void NoFramMain::info(const QString &text)
     m_recentInfo.prepend(text);
     while (m_recentInfo.size() > RecentInfoKept)
         m_recentInfo.removeLast();
-    ui->lb_InfoLabel->setToolTip(m_recentInfo.join(QLatin1Char('\n')));
+    // Tool tips take text that looks like markup for markup: these texts quote
+    // names and outside text, so they go escaped, line breaks kept.
+    ui->lb_InfoLabel->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+                                     .arg(m_recentInfo.join(QLatin1Char('\n')).toHtmlEscaped()));
 }
 
 void NoFramMain::pause(int milliseconds)

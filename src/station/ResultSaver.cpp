@@ -280,6 +280,8 @@ bool ResultSaver::insertRow(QSqlDatabase db, const Job &job, const Context &cont
         db.rollback();
         return false;
     }
+    qCInfo(lcDatabase) << "measurement stored: serial number" << job.serialNumber << "plate"
+                       << job.plate;
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "station/PrintPreviewPanel.h"
 #include "station/ReportQueryPanel.h"
 #include "station/StationCameras.h"
+#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
@@ -221,6 +222,9 @@ void NoFramMain::installValidators()
              ui->le_width_m, ui->le_height_m })
         field->setValidator(digits);
     JobFieldLimits::apply(this);
+    // The measured column is the station's: the operator measures again
+    // rather than types a value.
+    StoredRecordLock::lockMeasuredFields(this);
 }
 
 void NoFramMain::wireButtons()
@@ -373,7 +377,8 @@ void NoFramMain::LinkMessage(QString caption, QString text)
 
 void NoFramMain::ExitSystem()
 {
-    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
+    if (!m_result->confirmDiscard()
+        || !m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
         return;
     leave(m_remoteControl);
 }
@@ -384,7 +389,9 @@ void NoFramMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
+    if (!m_result->confirmDiscard()
+        || !m_prompts->askYesNo(
+            QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
         event->ignore();
         return;
     }

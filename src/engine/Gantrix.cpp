@@ -159,7 +159,6 @@ void Gantrix::noteStartUpFailure(int device, const QString &reason)
 
 Gantrix::~Gantrix()
 {
-    joinPipeline();
     // The scanner threads call back into the engine: end them first.
     m_devices.left->setRunning(false);
     m_devices.right->setRunning(false);
@@ -169,6 +168,8 @@ Gantrix::~Gantrix()
     // An unconnected front has no thread and nothing to log.
     if (m_devices.front->isConnected())
         m_devices.front->disconnect();
+    // A passage the last frames ended is measured to its end.
+    joinPipeline();
 }
 
 void Gantrix::construct()
@@ -191,11 +192,6 @@ void Gantrix::joinPipeline()
 {
     if (m_pipeline.joinable() && m_pipeline.get_id() != std::this_thread::get_id())
         m_pipeline.join();
-}
-
-void Gantrix::WaitForPipeline()
-{
-    joinPipeline();
 }
 
 QString Gantrix::ImageFolder() const
@@ -569,7 +565,9 @@ void Gantrix::CollectLiveFrame(bool left)
 void Gantrix::ClearPresence()
 {
     // Disarmed: a frame still voting before the scanners go to standby starts
-    // no passage; StartMeasure() arms again.
+    // no passage; StartMeasure() arms again. The scanners vote whenever they
+    // have a background: never beside a vote.
+    QMutexLocker lock(m_stationLock);
     m_armed = false;
     m_inService.store(false);
     m_passageEnded = false;

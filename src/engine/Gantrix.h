@@ -80,7 +80,7 @@ public:
     // A live passage has ended and is not yet measured: no new one is armed.
     bool Busy() const { return m_busy.load(); }
     // Waits until the live passage being measured (if any) is done.
-    void WaitForPipeline();
+    void WaitForPipeline() { joinPipeline(); }
     // Armed and waiting for the empty lane the next vehicle must enter.
     bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }
     void ClearPresence();

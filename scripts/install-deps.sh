@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libjpeg-dev
   gsoap libgsoap-dev unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-wqy-microhei socat python3 poppler-utils
+  xvfb xauth fonts-wqy-microhei socat python3 poppler-utils desktop-file-utils
   qt6-translations-l10n
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the station window under Xvfb: stopped, a
 # start that failed for one scanner, background built, a scanner lost,
-# measuring, the sample passage's result, and the change-user panel that
+# measuring, the sample passage's result, the question before an unsaved
+# result is given up, and the change-user panel that
 # guards the administrator pages. Writes docs/screenshots/*.png.
 #
 #   scripts/screenshots.sh [BUILD_FOLDER]     (default: build)

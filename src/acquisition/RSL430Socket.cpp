@@ -272,12 +272,23 @@ bool RSL430Socket::isFromScanner(const QHostAddress &sender)
     if (!m_scanner.isNull() && sender.isEqual(m_scanner, QHostAddress::ConvertV4MappedToIPv4))
         return true;
     const QString text = sender.toString();
-    if (!m_foreignSenders.contains(text)) {
+    if (m_foreignSenders.contains(text))
+        return false;
+    if (m_foreignSenders.size() < MaxNamedSenders) {
         m_foreignSenders.insert(text);
         qCWarning(lcAcquisition).noquote()
             << "RSL 430: datagrams from" << text << "ignored; only the front scanner"
             << m_scannerText << "(TCP/IPFront) is heard";
+        return false;
     }
+    // A flood of (possibly forged) source addresses: neither the list nor the
+    // log grows any more. The count is logged at each power of two.
+    ++m_unnamedForeignDatagrams;
+    if ((m_unnamedForeignDatagrams & (m_unnamedForeignDatagrams - 1)) == 0)
+        qCWarning(lcAcquisition).noquote()
+            << "RSL 430:" << m_unnamedForeignDatagrams
+            << "datagrams ignored from senders beyond the" << MaxNamedSenders
+            << "named ones; only the front scanner" << m_scannerText << "(TCP/IPFront) is heard";
     return false;
 }
 

@@ -56,9 +56,15 @@ public:
     // Listens again on the address and port of the last connectToServer().
     bool listenAgain();
     // The scanner's address ("TCP/IPFront"): datagrams from anyone else are
-    // dropped, and each foreign sender is logged once.
+    // dropped. The first MaxNamedSenders foreign senders are logged once each;
+    // datagrams of any further sender are only counted.
     void setScannerAddress(const QString &address);
     bool isFromScanner(const QHostAddress &sender);
+    static constexpr int MaxNamedSenders = 64;
+    // Foreign senders logged by name so far (at most MaxNamedSenders).
+    int namedForeignSenders() const { return int(m_foreignSenders.size()); }
+    // Datagrams dropped from foreign senders beyond those named.
+    qint64 unnamedForeignDatagrams() const { return m_unnamedForeignDatagrams; }
     // Handles one received datagram as the socket does; exposed for the
     // datagram handler's fuzz target and benchmarks.
     DatagramOutcome handleDatagram(const QByteArray &datagram);
@@ -97,6 +103,7 @@ private:
     QString m_scannerText;
     QHostAddress m_scanner;
     QSet<QString> m_foreignSenders;
+    qint64 m_unnamedForeignDatagrams = 0;
     QMutex m_writeMutex;
     std::vector<int> m_background;
     int m_rangeStart = 0;

@@ -32,6 +32,17 @@ QString StationPaths::programFilesDir()
     return folderSetting("ProgramFiles", "ProgramFiles");
 }
 
+QString StationPaths::logDir()
+{
+    return folderSetting("Log", "Log");
+}
+
+int StationPaths::logKeepDays()
+{
+    const int days = StationSettings::value(QStringLiteral("Linux/LogDays"), 30).toInt();
+    return days > 0 ? days : 30;
+}
+
 QString StationPaths::fromWindowsPath(const QString &windowsPath)
 {
     QString p = windowsPath;

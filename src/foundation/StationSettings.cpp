@@ -2,6 +2,8 @@
 
 #include "foundation/IniDocument.h"
 #include "foundation/IniFileWriter.h"
+#include "foundation/LoggingCategories.h"
+#include "foundation/SecretKeys.h"
 
 QString StationSettings::defaultPath()
 {
@@ -37,5 +39,11 @@ bool StationSettings::setValue(const QString &key, const QVariant &value, const 
     QString section, name;
     splitKey(key, section, name);
     // In place: the file keeps its other keys, comments and line endings.
-    return IniFileWriter::setValue(path, section, name, value.toString());
+    const bool stored = IniFileWriter::setValue(path, section, name, value.toString());
+    if (stored)
+        qCInfo(lcConfig).noquote()
+            << "station setting" << key << "set"
+            << (SecretKeys::isSecret(key) ? QStringLiteral("(secret, not logged)")
+                                          : "to " + value.toString());
+    return stored;
 }

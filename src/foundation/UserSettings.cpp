@@ -2,6 +2,7 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/OwnerOnlyFile.h"
+#include "foundation/SecretKeys.h"
 #include "foundation/UserDefaults.h"
 
 #include <QSettings>
@@ -47,6 +48,10 @@ bool UserSettings::setValue(const QString &key, const QVariant &value)
         qCWarning(lcConfig) << "cannot store user setting" << key << "in" << settings.fileName();
         return false;
     }
+    qCInfo(lcConfig).noquote() << "user setting" << key << "set"
+                               << (SecretKeys::isSecret(key)
+                                          ? QStringLiteral("(secret, not logged)")
+                                          : "to " + value.toString());
     return true;
 }
 

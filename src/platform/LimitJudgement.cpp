@@ -48,7 +48,10 @@ void LimitJudgement::judgeOverall(const JudgeInput &in, bool tight, JudgeResult 
 
 void LimitJudgement::judgeWeight(const JudgeInput &in, JudgeResult &r)
 {
-    if (!in.measureWeight) {
+    // Without a reference or without a reading there is nothing to judge: an
+    // empty field is not a weight of 0 kg.
+    if (!in.measureWeight || in.weight.reference.trimmed().isEmpty()
+        || in.weight.measured.trimmed().isEmpty()) {
         r.weight = NotJudged;
         return;
     }

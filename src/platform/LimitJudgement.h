@@ -7,8 +7,9 @@
 // report and the command-line tool read their fields into a JudgeInput.
 //
 // Field values are the fields' texts, read as 32-bit floats (an empty or
-// non-numeric text reads as 0). All comparisons are inclusive on the passing
-// side: exactly P percent or exactly A millimetres passes.
+// non-numeric text reads as 0). The curb weight is judged only when both its
+// reference and its measured field hold a value; otherwise it is not judged. All comparisons are
+// inclusive on the passing side: exactly P percent or exactly A millimetres passes.
 class LimitJudgement
 {
 public:

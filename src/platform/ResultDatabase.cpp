@@ -35,9 +35,13 @@ ResultDatabase::Settings ResultDatabase::Settings::load()
     s.databaseName = stationText("DBName", "");
     s.driver = stationText("Driver", "{sql server}");
     s.user = stationText("User", "sa");
-    s.password = stationText("Password", "stationlink");
+    // No password is built in: the installer enters the line database's own.
+    s.password = stationText("Password", "");
     s.options = stationText("Options", "");
     s.limitMs = BoundedCall::configuredLimitMs();
+    if (s.isConfigured() && s.password.isEmpty())
+        qCWarning(lcPlatform) << "the result database is configured without a password"
+                              << "(ResultDB/Password of the station file is empty)";
     return s;
 }
 

@@ -28,7 +28,7 @@ public:
         QString databaseName; // "ResultDB/DBName"
         QString driver; // "ResultDB/Driver", default "{sql server}"
         QString user; // "ResultDB/User", default "sa"
-        QString password; // "ResultDB/Password", default "stationlink"
+        QString password; // "ResultDB/Password", default empty: the installer sets it
         QString options; // "ResultDB/Options": more connection attributes, default empty
         // Milliseconds one query or update may take in all
         // ("V1.0/PlatformTimeout"); 0: the configured limit.

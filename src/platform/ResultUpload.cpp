@@ -45,6 +45,8 @@ QString ResultUpload::uploadResult(const ResultFields &fields, const QString &op
         answer = m_webService->uploadResultByWebService(
             writeValues(fields, PlatformWebService::inspectionBodyCode()), operatorName, stationIp);
     }
+    if (answer == QLatin1String("1"))
+        qCInfo(lcPlatform) << "result uploaded to the platform";
     if (answer != QLatin1String("1")) {
         qCWarning(lcPlatform) << "platform refused or missed the result:" << answer;
         if (!remoteControl) {

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <unistd.h>
+
 namespace {
 
 // Pause between two attempts to reach an updater that does not listen yet.
@@ -32,6 +34,25 @@ QByteArray readProcFile(const QString &path)
         return {};
     // Files under /proc report no size; a program name fits in one page.
     return file.read(4096);
+}
+
+// True when the process in /proc/<pid> runs as this user: its real and its
+// effective user id are uid. A process that cannot be read does not.
+bool processRunsAs(const QString &processFolder, uint uid)
+{
+    const QByteArray status = readProcFile(processFolder + QStringLiteral("/status"));
+    for (const QByteArray &line : status.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        // "Uid:" real, effective, saved and file-system user id.
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool realOk = false;
+        bool effectiveOk = false;
+        const uint real = ids.value(0).toUInt(&realOk);
+        const uint effective = ids.value(1).toUInt(&effectiveOk);
+        return realOk && effectiveOk && real == uid && effective == uid;
+    }
+    return false;
 }
 
 // True when the process in /proc/<pid> runs the program of this file name:
@@ -338,8 +359,14 @@ QDateTime UpdateChecker::stampTime(const QString &stamp)
 
 bool UpdateChecker::isProgramRunning(const QString &programName, bool *ok)
 {
+    return isProgramRunning(programName, QStringLiteral("/proc"), uint(::geteuid()), ok);
+}
+
+bool UpdateChecker::isProgramRunning(
+    const QString &programName, const QString &processRoot, uint uid, bool *ok)
+{
     const QString name = QFileInfo(programName).fileName();
-    const QDir proc(QStringLiteral("/proc"));
+    const QDir proc(processRoot);
     bool listed = false;
     bool running = false;
     const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -349,10 +376,21 @@ bool UpdateChecker::isProgramRunning(const QString &programName, bool *ok)
         if (!isProcess)
             continue;
         listed = true;
-        if (!name.isEmpty() && processRunsProgram(proc.filePath(entry), name)) {
-            running = true;
-            break;
+        if (name.isEmpty())
+            continue;
+        const QString folder = proc.filePath(entry);
+        if (!processRunsProgram(folder, name))
+            continue;
+        // Another user's process of that name is not our updater: whoever
+        // could start it must not be able to end the station.
+        if (!processRunsAs(folder, uid)) {
+            qCWarning(lcPlatform).noquote()
+                << "process" << entry << "is named" << name
+                << "but runs as another user; it is not taken for the updater";
+            continue;
         }
+        running = true;
+        break;
     }
     if (ok)
         *ok = listed;

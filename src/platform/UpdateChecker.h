@@ -71,9 +71,14 @@ public:
     // A release stamp as a time: twelve digits "yyyyMMddhhmm"; anything else
     // gives an invalid time.
     static QDateTime stampTime(const QString &stamp);
-    // True when a process of this program name runs (from /proc). False with
-    // ok = false when the process list cannot be read.
+    // True when a process of this program name runs as the station's own
+    // user (from /proc). False with ok = false when the process list cannot be
+    // read.
     static bool isProgramRunning(const QString &programName, bool *ok = nullptr);
+    // The same over the process folders under processRoot, for processes
+    // whose real and effective user id are uid.
+    static bool isProgramRunning(
+        const QString &programName, const QString &processRoot, uint uid, bool *ok = nullptr);
 
 public slots:
     void cmdChkSoftwareStateFinished(int exitCode);

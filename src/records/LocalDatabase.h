@@ -21,12 +21,13 @@ public:
 
     // Opens the database file at path on the default connection. A missing file
     // (or an empty one left behind by an interrupted first start) is created with
-    // all tables and seed rows; an existing file is opened as it is, never
-    // written, removed or replaced. A file that is not an SQLite database
+    // all tables, the seed accounts and the station row (no measurements); an existing file is
+    // opened as it is, never written, removed or replaced. A file that is not an SQLite database
     // counts as an existing file that cannot be opened.
     static bool open(const QString &path, const FailureReport &report);
 
-    // Creates the five tables with their seed rows on db. Failing statements are
+    // Creates the five tables with the seed accounts and the station row on db;
+    // table MEASURE starts empty. Failing statements are
     // logged and skipped; the whole creation is one transaction.
     static void createTables(QSqlDatabase db);
 

@@ -189,9 +189,13 @@ QHash<QString, QString> MeasureReport::placeholders(const ReportFields &f, const
         const float meas = value(f.weightM);
         v[QStringLiteral("StWt")] = f.weight;
         v[QStringLiteral("weight")] = f.weightM;
-        v[QStringLiteral("DtWt")] = g6(double(meas) - ref);
-        v[QStringLiteral("perWt")] = percent(ref, meas, true);
-        v[QStringLiteral("OkWt")] = judged.weight == LimitJudgement::Pass ? pass : fail;
+        // A weight without its reference or without a reading is not judged.
+        const bool judgedWeight = judged.weight != LimitJudgement::NotJudged;
+        v[QStringLiteral("DtWt")] = judgedWeight ? g6(double(meas) - ref) : slash;
+        v[QStringLiteral("perWt")] = judgedWeight ? percent(ref, meas, true) : slash;
+        v[QStringLiteral("OkWt")] = !judgedWeight   ? slash
+            : judged.weight == LimitJudgement::Pass ? pass
+                                                    : fail;
     } else {
         for (const char *name : { "StWt", "weight", "DtWt", "perWt", "OkWt" })
             v[QString::fromLatin1(name)] = slash;
@@ -209,6 +213,10 @@ QHash<QString, QString> MeasureReport::placeholders(const ReportFields &f, const
         images = { QStringLiteral("c:\\GxTemp\\1.jpg"), QStringLiteral("c:\\GxTemp\\2.jpg"),
             QStringLiteral("c:\\GxTemp\\%1_1.jpg").arg(f.imageName),
             QStringLiteral("c:\\GxTemp\\%1_2.jpg").arg(f.imageName) };
+        if (f.liveCameraPictures) {
+            images[0] = (*f.liveCameraPictures)[0];
+            images[1] = (*f.liveCameraPictures)[1];
+        }
     }
     for (int i = 0; i < 4; ++i)
         v[QStringLiteral("CapImg%1").arg(i + 1)] = localImagePath(images[i]);

@@ -1,10 +1,13 @@
 #include "records/PlainMessageBox.h"
 
 QMessageBox::StandardButton PlainMessageBox::show(QMessageBox::Icon icon, QWidget *parent,
-    const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
+    const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -27,7 +30,8 @@ QMessageBox::StandardButton PlainMessageBox::critical(
 }
 
 QMessageBox::StandardButton PlainMessageBox::question(QWidget *parent, const QString &title,
-    const QString &text, QMessageBox::StandardButtons buttons)
+    const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
 {
-    return show(QMessageBox::Question, parent, title, text, buttons);
+    return show(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }

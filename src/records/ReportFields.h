@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // What the measurement report shows: the window's job and result fields as
 // their texts, the stored-record state and the measuring options. The window
@@ -32,6 +33,9 @@ struct ReportFields {
     QString storedTime; // "yyyy年MM月dd日hh:mm"
     std::array<QString, 4> storedImages;
     QString imageName; // base name of the live result's profile pictures
+    // The live result's own camera pictures (empty where none was taken);
+    // without them the temporary "1.jpg" and "2.jpg" are named.
+    std::optional<std::array<QString, 2>> liveCameraPictures;
 
     // Measuring options ("V1.0/CheckAxisDisatnce", "V1.0/MeasureFender",
     // "V1.0/MeasureCargobox", "V1.0/MeasureWeight").

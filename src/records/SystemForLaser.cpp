@@ -153,22 +153,24 @@ void SystemForLaser::login()
 {
     LoginThrottle &throttle = LoginThrottle::shared();
     lb_UserNameError->hide();
-    if (const qint64 wait = throttle.remainingMs()) {
+    const QString name = le_UserName->text();
+    if (const qint64 wait = throttle.remainingMs(name)) {
         showLoginError(LoginThrottle::waitText(wait));
         return;
     }
-    const QString name = le_UserName->text();
     const UserAccounts::Outcome outcome = UserAccounts::signIn(name, le_Password->text());
     switch (outcome) {
     case UserAccounts::Outcome::Done:
-        throttle.recordSuccess();
+        throttle.recordSuccess(name);
         break;
     case UserAccounts::Outcome::NoSuchUser:
     case UserAccounts::Outcome::WrongPassword:
         // An unknown user and a wrong password look the same from outside.
-        throttle.recordFailure();
-        showLoginError(throttle.remainingMs() ? LoginThrottle::waitText(throttle.remainingMs())
-                                              : LoginThrottle::failureText());
+        throttle.recordFailure(name);
+        if (const qint64 wait = throttle.remainingMs(name))
+            showLoginError(LoginThrottle::waitText(wait));
+        else
+            showLoginError(LoginThrottle::failureText());
         return;
     default:
         // The lookup failed; the reason is in the database log.

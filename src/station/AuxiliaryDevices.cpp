@@ -11,6 +11,7 @@
 #include "records/AdminRights.h"
 #include "station/AxleEvaluation.h"
 #include "station/NumericSettings.h"
+#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "ui_NoFramMain.h"
 
@@ -166,9 +167,15 @@ void AuxiliaryDevices::WeightTimeOut()
 }
 
 // The curb weight: the scale's last reading while it is read automatically,
-// otherwise the first line of the curb-weight file.
+// otherwise the first line of the curb-weight file. A stored record shown is
+// left as it was stored.
 bool AuxiliaryDevices::GetWeight()
 {
+    // A stored record keeps the weight it was stored with.
+    if (StoredRecordLock::isLocked(m_window)) {
+        emit info(QStringLiteral("已保存的测量记录，不能修改"));
+        return false;
+    }
     if (m_weighing && m_weighing->isOpen()) {
         auto *weight = deviceEditor<QLineEdit>("edit_Weight");
         ui->le_TotalWeight_m->setText(weight ? weight->text() : QString());

@@ -34,23 +34,25 @@ bool ChangeUserPanel::changeUser()
 {
     hideErrors();
     LoginThrottle &throttle = LoginThrottle::shared();
-    if (const qint64 wait = throttle.remainingMs()) {
+    const QString name = ui->le_ChangeUserName->text();
+    if (const qint64 wait = throttle.remainingMs(name)) {
         showError(LoginThrottle::waitText(wait));
         return false;
     }
-    const auto outcome
-        = UserAccounts::signIn(ui->le_ChangeUserName->text(), ui->le_ChangeUserPassword->text());
+    const auto outcome = UserAccounts::signIn(name, ui->le_ChangeUserPassword->text());
     switch (outcome) {
     case UserAccounts::Outcome::Done:
-        throttle.recordSuccess();
+        throttle.recordSuccess(name);
         ui->le_ChangeUserPassword->clear();
         return true;
     case UserAccounts::Outcome::NoSuchUser:
     case UserAccounts::Outcome::WrongPassword:
         // An unknown user and a wrong password look the same from outside.
-        throttle.recordFailure();
-        showError(throttle.remainingMs() ? LoginThrottle::waitText(throttle.remainingMs())
-                                         : LoginThrottle::failureText());
+        throttle.recordFailure(name);
+        if (const qint64 wait = throttle.remainingMs(name))
+            showError(LoginThrottle::waitText(wait));
+        else
+            showError(LoginThrottle::failureText());
         return false;
     default:
         // A query error is in the database log.

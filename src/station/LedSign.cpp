@@ -80,11 +80,14 @@ void LedSign::idle()
         m_serial->showMessage(idleFirstLine, idleSecondLine, SerialLedSign::line2());
 }
 
+// Without a plate the first line asks the driver to stop instead of naming
+// a plate; the sign never names a plate that was not entered for this vehicle.
 void LedSign::stopBeforeLine(const QString &plate)
 {
     showOnSdk(QStringLiteral("\n请在停车线前停车\n等待测量指令"), 12, 1);
     if (hasSerialSign()) {
-        m_serial->showMessage(QStringLiteral("号牌") + plate,
+        m_serial->showMessage(
+            plate.isEmpty() ? QStringLiteral("请在停车线前停车") : QStringLiteral("号牌") + plate,
             QStringLiteral("测量即将开始,请等待测量指令"), SerialLedSign::resultLine2());
     }
 }
@@ -93,8 +96,9 @@ void LedSign::controlSpeed(const QString &plate)
 {
     showOnSdk(QStringLiteral("\n请控制车速!"), 16, 1);
     if (hasSerialSign()) {
-        m_serial->showMessage(QStringLiteral("号牌") + plate, QStringLiteral("请注意控制车速!"),
-            SerialLedSign::line2());
+        m_serial->showMessage(
+            plate.isEmpty() ? QStringLiteral("车辆测量中") : QStringLiteral("号牌") + plate,
+            QStringLiteral("请注意控制车速!"), SerialLedSign::line2());
     }
 }
 

@@ -39,9 +39,10 @@ public:
     void welcome();
     // The station stopped: the sign shows the welcome text again.
     void idle();
-    // A new measurement is ready: stop before the line and wait.
+    // A new measurement is ready: stop before the line and wait. The plate
+    // (the coming vehicle's; empty when not known) is named on the serial sign.
     void stopBeforeLine(const QString &plate);
-    // The measurement has started: mind the speed.
+    // The measurement has started: mind the speed (plate as above).
     void controlSpeed(const QString &plate);
     // The vehicle was too fast.
     void overSpeed();

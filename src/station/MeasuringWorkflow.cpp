@@ -51,6 +51,9 @@ MeasuringWorkflow::MeasuringWorkflow(const Parts &parts)
     // The command-file cycle.
     m_autoCheckTimer.setInterval(500);
     connect(&m_autoCheckTimer, &QTimer::timeout, this, &MeasuringWorkflow::AutoCheckTimer);
+    // The plate belongs to the coming vehicle once it is typed or fetched for it.
+    connect(
+        ui->le_plateNo, &QLineEdit::textChanged, this, [this] { m_plateForThisVehicle = true; });
 }
 
 QString MeasuringWorkflow::stationLineCode()
@@ -111,13 +114,19 @@ void MeasuringWorkflow::stopSystem()
 void MeasuringWorkflow::CvSystemInit()
 {
     if (m_systemStarted) {
-        // A passage being measured is only broken off when the operator says so.
+        // An unsaved result and a passage being measured are only given up
+        // when the operator says so.
+        if (!m_result->confirmDiscard()) {
+            ui->tb_SystemInit->setChecked(true);
+            return;
+        }
         if (m_engine.Status() == 9
             && !m_prompts->askYesNo(QStringLiteral("请确认"),
                 QStringLiteral("系统正在测量，是否结束测量并关闭系统？"))) {
             ui->tb_SystemInit->setChecked(true);
             return;
         }
+        m_result->discardResult();
         stopSystem();
         return;
     }
@@ -239,6 +248,9 @@ void MeasuringWorkflow::CvSystemReadBackground()
 
 void MeasuringWorkflow::NewMeasurement()
 {
+    // A measured result is not thrown away unsaved without the operator's word.
+    if (!m_result->confirmDiscard())
+        return;
     m_result->clearStoredRecord();
     ui->tb_save->setEnabled(false);
     m_indicators->setGauge(0);
@@ -272,12 +284,22 @@ void MeasuringWorkflow::NewMeasurement()
         ui->tb_Start->setEnabled(true);
         ui->widget_FrontImage->hide();
         ui->widget_RearImage->hide();
+        // The coming vehicle's plate is not known yet; the field still holds
+        // the last vehicle's.
         if (m_sign)
-            m_sign->stopBeforeLine(ui->le_plateNo->text());
+            m_sign->stopBeforeLine(QString());
     }
 
     m_result->forgetPassage();
     clearJobFields();
+    // Typed in by the operator for each vehicle: nothing of the last job is
+    // carried into the next.
+    if (!m_prompts->isRemoteControl() && !PlatformModeBoxes::platformMode()
+        && !PlatformModeBoxes::commandFileMode()) {
+        for (QLineEdit *field : { ui->le_plateNo, ui->le_VIN, ui->le_VehicleOwner, ui->le_CheckNo })
+            field->clear();
+    }
+    m_plateForThisVehicle = false;
     if (!PlatformModeBoxes::platformMode()) {
         drawSerialNumber();
         ui->tb_Start->setEnabled(true);
@@ -360,6 +382,15 @@ void MeasuringWorkflow::StartMeasure()
             QStringLiteral("联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"));
         return;
     }
+    // The next passage replaces the shown result: an unsaved one only with
+    // the operator's word.
+    if (!m_result->confirmDiscard())
+        return;
+    m_result->discardResult();
+    // Every result is saved under a serial number: one is drawn now when the
+    // operator started without "下一次测量".
+    if (!PlatformModeBoxes::platformMode() && ui->le_Serialnumber->text().trimmed().isEmpty())
+        drawSerialNumber();
     m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     m_offlineTest = false;
     m_devices->startAxlePolling();
@@ -367,11 +398,14 @@ void MeasuringWorkflow::StartMeasure()
     if (m_engine.StartMeasure()) {
         m_waitingForEmptyLane = false;
         m_devices->setVehicleInLane(false);
+        // Pictures are taken as this passage's vehicle leaves; none before.
+        ResultPresenter::removeUnclaimedCameraPictures();
         ui->tb_Start->setEnabled(false);
         emit info(QStringLiteral("系统测量中，请耐心等待..."));
         m_indicators->setAllLamps(StationIndicators::Blue);
+        // The sign names the plate only when it was entered for this vehicle.
         if (m_sign)
-            m_sign->controlSpeed(ui->le_plateNo->text());
+            m_sign->controlSpeed(m_plateForThisVehicle ? ui->le_plateNo->text() : QString());
         return;
     }
     emit statusCodeChanged(12);
@@ -466,12 +500,20 @@ void MeasuringWorkflow::ScanComplete(int length, int width, int height, int left
     int rightfender, int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
     // A fresh result replaces whatever stored record was shown.
+    const bool offline = m_offlineTest;
     m_result->clearStoredRecord();
     m_result->takePassage(QByteArray::fromStdString(imagename), m_engine.RecordPrefix());
+    // The plate shown was this vehicle's; the next one needs its own.
+    m_plateForThisVehicle = false;
     if (UserSettings::optionFlag("V1.0/CheckAxisDisatnce")) {
         m_devices->processAxleData(m_offlineTest);
         m_offlineTest = false;
     }
+    // Read automatically, the curb weight is read as the passage ends; a
+    // recorded passage measured again has no live weight.
+    if (!offline && UserSettings::optionFlag("V1.0/MeasureWeight")
+        && UserSettings::optionFlag("V1.0/CheckWeight"))
+        m_devices->GetWeight();
     m_result->showResult(
         length, width, height, leftfender, rightfender, cargoboxwidth, cargoboxlength);
     ui->cb_VehicleType->setEnabled(false);
@@ -597,6 +639,15 @@ void MeasuringWorkflow::AutoCheckTimer()
     if (!CommandFile::exists(
             StationPaths::fromWindowsPath(UserSettings::optionText("V1.0/CommandNetFilePath"))))
         return;
+    // An unsaved result waits for the operator (saved, or given up with
+    // "下一次测量"); the next job is not taken over it.
+    if (m_result->hasUnsavedResult() && !m_prompts->isRemoteControl()) {
+        if (!m_waitingForUnsavedResult)
+            emit info(QStringLiteral("当前测量结果尚未保存，请保存或放弃后再进行下一次测量"));
+        m_waitingForUnsavedResult = true;
+        return;
+    }
+    m_waitingForUnsavedResult = false;
     NewMeasurement();
     if (m_platformLink->QueryVehicleInfo()) {
         m_autoCheckBusy = true;

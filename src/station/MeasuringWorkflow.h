@@ -159,5 +159,7 @@ private:
     bool m_offlineTest = false;
     bool m_autoCheckBusy = false;
     bool m_waitingForEmptyLane = false; // armed with a vehicle in the lane
+    bool m_plateForThisVehicle = false; // le_plateNo was entered for the coming vehicle
+    bool m_waitingForUnsavedResult = false; // the command-file cycle waits for the operator
     bool m_fixedPauses = true;
 };

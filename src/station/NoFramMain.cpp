@@ -22,6 +22,7 @@
 #include "station/PrintPreviewPanel.h"
 #include "station/ReportQueryPanel.h"
 #include "station/StationCameras.h"
+#include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "station/UsersPanel.h"
 #include "station/VehicleCategoryModel.h"
@@ -221,6 +222,9 @@ void NoFramMain::installValidators()
              ui->le_width_m, ui->le_height_m })
         field->setValidator(digits);
     JobFieldLimits::apply(this);
+    // The measured column is the station's: the operator measures again
+    // rather than types a value.
+    StoredRecordLock::lockMeasuredFields(this);
 }
 
 void NoFramMain::wireButtons()
@@ -329,7 +333,10 @@ void NoFramMain::info(const QString &text)
     m_recentInfo.prepend(text);
     while (m_recentInfo.size() > RecentInfoKept)
         m_recentInfo.removeLast();
-    ui->lb_InfoLabel->setToolTip(m_recentInfo.join(QLatin1Char('\n')));
+    // Tool tips take text that looks like markup for markup: these texts quote
+    // names and outside text, so they go escaped, line breaks kept.
+    ui->lb_InfoLabel->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+                                     .arg(m_recentInfo.join(QLatin1Char('\n')).toHtmlEscaped()));
 }
 
 void NoFramMain::pause(int milliseconds)
@@ -372,7 +379,8 @@ void NoFramMain::LinkMessage(QString caption, QString text)
 
 void NoFramMain::ExitSystem()
 {
-    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
+    if (!m_result->confirmDiscard()
+        || !m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")))
         return;
     leave(m_remoteControl);
 }
@@ -383,7 +391,9 @@ void NoFramMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!m_prompts->askYesNo(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
+    if (!m_result->confirmDiscard()
+        || !m_prompts->askYesNo(
+            QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？"))) {
         event->ignore();
         return;
     }

@@ -100,12 +100,23 @@ public:
     // and it cannot be saved again.
     bool isLoadedRecord() const { return m_result->isLoadedRecord(); }
     QString storedTime() const { return m_result->storedTime(); }
+    QString storedSerial() const { return m_result->storedSerial(); }
     const std::array<QString, 4> &storedPictures() const { return m_result->storedPictures(); }
-    // The query page loaded a record with this time and these pictures; call
-    // before its values are filled in.
-    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures)
+    // The query page loaded the record of this serial number with this time
+    // and these pictures; call before its values are filled in.
+    void showLoadedRecord(
+        const QString &serial, const QString &storedTime, const std::array<QString, 4> &pictures)
     {
-        m_result->showLoadedRecord(storedTime, pictures);
+        m_result->showLoadedRecord(serial, storedTime, pictures);
+    }
+    // A measured result is shown that has not been saved; before it is thrown
+    // away, local control mode asks "当前测量结果尚未保存，是否放弃？".
+    bool hasUnsavedResult() const { return m_result->hasUnsavedResult(); }
+    bool confirmDiscardResult() const { return m_result->confirmDiscard(); }
+    // The camera pictures of the shown result's passage.
+    const std::array<QString, 2> &resultCameraPictures() const
+    {
+        return m_result->cameraPictures();
     }
 
     // The auxiliary devices: cameras, weighing unit, axle-distance sensor.

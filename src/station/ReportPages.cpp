@@ -140,8 +140,11 @@ void ReportPages::load(int step, const QString &key)
         = MeasureRecordLoader::load(QSqlDatabase::database(), MeasureRecordLoader::Step(step), key);
     if (!stored)
         return;
+    // An unsaved result is not replaced without the operator's word.
+    if (!m_window->confirmDiscardResult())
+        return;
     // Set before the category is filled in, whose rules read it.
-    m_window->showLoadedRecord(stored->timeText, stored->images);
+    m_window->showLoadedRecord(stored->serialNumber, stored->timeText, stored->images);
     setJobFieldsEnabled(false);
     fill(*stored);
     // The preview shows the report of the record the window now shows.
@@ -234,6 +237,22 @@ void ReportPages::setJobFieldsEnabled(bool enabled)
 
 ReportFields ReportPages::currentFields() const
 {
+    // A stored record prints as it is stored, whatever the fields show now.
+    if (isStoredRecord()) {
+        QString error;
+        const auto stored = MeasureRecordLoader::load(QSqlDatabase::database(),
+            MeasureRecordLoader::Step::Selected, m_window->storedSerial(), &error);
+        if (stored) {
+            ReportFields f = MeasureReport::fieldsOf(*stored);
+            f.storedTime = storedTime();
+            f.storedImages = storedImages();
+            f.dept = MeasureReport::dept(QSqlDatabase::database());
+            return f;
+        }
+        qCWarning(lcDatabase) << "the stored record" << m_window->storedSerial()
+                              << "cannot be read back; the report shows the window's fields"
+                              << error;
+    }
     ReportFields f;
     f.serialNumber = text("le_Serialnumber");
     f.plate = text("le_plateNo");
@@ -264,6 +283,8 @@ ReportFields ReportPages::currentFields() const
     f.storedTime = storedTime();
     f.storedImages = storedImages();
     f.imageName = QString::fromLocal8Bit(m_window->imageName());
+    if (!f.storedRecord)
+        f.liveCameraPictures = m_window->resultCameraPictures();
     f.measureAxis = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
     f.measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
     f.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");

@@ -29,9 +29,13 @@ ResultPresenter::ResultPresenter(QWidget *window, Ui::NoFramMain *ui, Gantrix &e
 // The window shows a stored record from the query page until the next
 // measurement: the record's values stay as they were stored.
 void ResultPresenter::showLoadedRecord(
-    const QString &storedTime, const std::array<QString, 4> &pictures)
+    const QString &serial, const QString &storedTime, const std::array<QString, 4> &pictures)
 {
+    // A stored record replaces the shown result (the caller asked first).
+    if (m_resultShown)
+        forgetPassage();
     m_storedRecord = StoredRecord::Loaded;
+    m_storedSerial = serial;
     m_storedTime = storedTime;
     m_storedPictures = pictures;
     StoredRecordLock::apply(m_window, true);
@@ -40,7 +44,30 @@ void ResultPresenter::showLoadedRecord(
 void ResultPresenter::clearStoredRecord()
 {
     m_storedRecord = StoredRecord::None;
+    m_storedSerial.clear();
     StoredRecordLock::apply(m_window, false);
+}
+
+bool ResultPresenter::confirmDiscard() const
+{
+    if (!hasUnsavedResult())
+        return true;
+    return m_prompts.askYesNo(
+        QStringLiteral("请确认"), QStringLiteral("当前测量结果尚未保存，是否放弃？"));
+}
+
+void ResultPresenter::discardResult()
+{
+    if (!hasUnsavedResult())
+        return;
+    qCInfo(lcStation) << "the unsaved result of" << m_resultPrefix << "is discarded";
+    for (QLineEdit *field : { ui->le_length_m, ui->le_width_m, ui->le_height_m,
+             ui->le_CargoboxLength_m, ui->le_CargoboxWidth_m, ui->le_CargoboxHeight_m,
+             ui->le_LeftFender_m, ui->le_RightFender_m, ui->le_TotalWeight_m, ui->le_AxisDis1_m,
+             ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m })
+        field->clear();
+    ui->tb_save->setEnabled(false);
+    forgetPassage();
 }
 
 void ResultPresenter::takePassage(const QByteArray &imageName, const QString &recordPrefix)
@@ -49,6 +76,35 @@ void ResultPresenter::takePassage(const QByteArray &imageName, const QString &re
     // Saved with the result even when the engine's prefix is cleared before
     // saving (the offline test clears it right after measuring).
     m_resultPrefix = recordPrefix;
+    m_resultShown = true;
+    claimCameraPictures();
+}
+
+// The pictures taken when this passage's vehicle left the lane are renamed
+// after the passage: a picture taken later (the next vehicle, an empty lane)
+// is written under the temporary name and never takes their place.
+void ResultPresenter::claimCameraPictures()
+{
+    const QDir folder(StationPaths::imageTempDir());
+    const QString base
+        = m_imageName.isEmpty() ? QStringLiteral("passage") : QString::fromLocal8Bit(m_imageName);
+    for (int i = 0; i < 2; ++i) {
+        QString &claimed = m_cameraPictures[size_t(i)];
+        // A picture of the result shown before (the same image name) goes.
+        if (!claimed.isEmpty() && QFile::exists(claimed))
+            QFile::remove(claimed);
+        claimed.clear();
+        const QString taken = folder.filePath(QStringLiteral("%1.jpg").arg(i + 1));
+        if (!QFile::exists(taken))
+            continue;
+        const QString own = folder.filePath(QStringLiteral("%1_cam%2.jpg").arg(base).arg(i + 1));
+        if (QFile::exists(own))
+            QFile::remove(own);
+        if (QFile::rename(taken, own))
+            claimed = own;
+        else
+            qCWarning(lcStation) << "cannot keep the camera picture" << taken << "as" << own;
+    }
 }
 
 void ResultPresenter::forgetPassage()
@@ -56,7 +112,22 @@ void ResultPresenter::forgetPassage()
     const QByteArray previousImage = m_imageName;
     m_imageName.clear();
     m_resultPrefix.clear();
+    m_resultShown = false;
+    for (QString &picture : m_cameraPictures) {
+        if (!picture.isEmpty() && QFile::exists(picture))
+            QFile::remove(picture);
+        picture.clear();
+    }
     removeTemporaryPictures(previousImage);
+}
+
+void ResultPresenter::removeUnclaimedCameraPictures()
+{
+    const QDir folder(StationPaths::imageTempDir());
+    for (const QString &name : { QStringLiteral("1.jpg"), QStringLiteral("2.jpg") }) {
+        if (folder.exists(name))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 void ResultPresenter::removeTemporaryPictures(const QByteArray &previousImage)
@@ -207,6 +278,10 @@ void ResultPresenter::savedata()
         if (PlatformModeBoxes::platformMode())
             emit uploadRequested();
     };
+    context.cameraPictures = m_cameraPictures;
+    // Saved again, the result keeps the pictures of its first save.
+    if (m_storedRecord == StoredRecord::Saved)
+        context.keptPictures = m_storedPictures;
 
     // Every missing field is framed in red; the focus goes to the first.
     const ResultSaver::Job job = jobFromFields();
@@ -225,6 +300,7 @@ void ResultPresenter::savedata()
     if (outcome.storedRecord) {
         m_storedPictures = outcome.picturePaths;
         m_storedTime = outcome.storedTime;
+        m_storedSerial = job.serialNumber;
         m_storedRecord = StoredRecord::Saved;
     }
 

@@ -36,16 +36,34 @@ public:
 
     bool isStoredRecord() const { return m_storedRecord != StoredRecord::None; }
     bool isLoadedRecord() const { return m_storedRecord == StoredRecord::Loaded; }
+    // The serial number of the stored record shown (loaded or just saved).
+    QString storedSerial() const { return m_storedSerial; }
     QString storedTime() const { return m_storedTime; }
     const std::array<QString, 4> &storedPictures() const { return m_storedPictures; }
-    void showLoadedRecord(const QString &storedTime, const std::array<QString, 4> &pictures);
+    void showLoadedRecord(
+        const QString &serial, const QString &storedTime, const std::array<QString, 4> &pictures);
     void clearStoredRecord();
 
-    // The passage whose result is shown next: its picture name and record prefix.
+    // A measured result is shown that has not been saved.
+    bool hasUnsavedResult() const { return m_resultShown && m_storedRecord == StoredRecord::None; }
+    // Before an unsaved result is thrown away: asks the operator in local
+    // control mode ("No" keeps it); true when it may go.
+    bool confirmDiscard() const;
+    // Throws an unsaved result away: its measured values, its pictures and
+    // the save button. A saved result stays as it is.
+    void discardResult();
+
+    // The passage whose result is shown next: its picture name and record
+    // prefix. The camera pictures taken as it left the lane become its own.
     void takePassage(const QByteArray &imageName, const QString &recordPrefix);
     // A new measurement: the shown passage is forgotten and its temporary
     // camera pictures removed.
     void forgetPassage();
+    // The camera pictures of the shown passage (empty where none was taken).
+    const std::array<QString, 2> &cameraPictures() const { return m_cameraPictures; }
+    // Camera pictures taken but not yet given to a result; a new passage
+    // starts without them.
+    static void removeUnclaimedCameraPictures();
 
     // The measured values, the length chosen by the measuring settings, and
     // the announcement of the judgement.
@@ -75,6 +93,7 @@ private:
     void showCargoboxRows(bool show, bool enable);
     void showFenderRows(bool show, bool enable);
     void removeTemporaryPictures(const QByteArray &previousImage);
+    void claimCameraPictures();
 
     QWidget *m_window;
     Ui::NoFramMain *ui;
@@ -85,8 +104,11 @@ private:
     int m_bodyType = 0;
     QByteArray m_imageName;
     QString m_resultPrefix; // record prefix of the passage whose result is shown
+    bool m_resultShown = false; // a measured result of a passage is shown
+    std::array<QString, 2> m_cameraPictures; // the shown passage's camera pictures
     enum class StoredRecord { None, Saved, Loaded };
     StoredRecord m_storedRecord = StoredRecord::None;
+    QString m_storedSerial;
     QString m_storedTime;
     std::array<QString, 4> m_storedPictures;
 };

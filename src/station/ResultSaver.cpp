@@ -57,12 +57,16 @@ bool ResultSaver::jobComplete(const Job &job)
 
 QStringList ResultSaver::missingFields(const Job &job)
 {
+    QStringList missing;
+    // A record without its serial number cannot be found, printed or told
+    // apart from the next one: blanks count as missing.
+    if (job.serialNumber.trimmed().isEmpty())
+        missing << QStringLiteral("le_Serialnumber");
     const std::pair<const QString *, const char *> fields[] = { { &job.plate, "le_plateNo" },
         { &job.vin, "le_VIN" }, { &job.owner, "le_VehicleOwner" },
         { &job.category, "cb_VehicleType" }, { &job.length, "le_length" },
         { &job.lengthM, "le_length_m" }, { &job.width, "le_width" }, { &job.widthM, "le_width_m" },
         { &job.height, "le_height" }, { &job.heightM, "le_height_m" } };
-    QStringList missing;
     for (const auto &[text, name] : fields) {
         if (text->isEmpty())
             missing << QString::fromLatin1(name);
@@ -164,18 +168,25 @@ static QStringList resultSaverFilePictures(const ResultSaver::Context &context,
     if (!store.exists() && !QDir().mkpath(context.dataImagesDir))
         qCWarning(lcStation) << "cannot create picture folder" << context.dataImagesDir;
     const QString stamp = ResultSaver::pictureStamp(context.now);
+    const std::array<QString, 2> cameras = context.cameraPictures.value_or(std::array {
+        temp.filePath(QStringLiteral("1.jpg")), temp.filePath(QStringLiteral("2.jpg")) });
     const struct {
         QString temporary;
         const char *suffix;
         bool moved;
     } pictures[] = {
-        { temp.filePath(QStringLiteral("1.jpg")), "_1.jpg", false },
-        { temp.filePath(QStringLiteral("2.jpg")), "_2.jpg", false },
+        { cameras[0], "_1.jpg", false },
+        { cameras[1], "_2.jpg", false },
         { temp.filePath(context.imageName + QStringLiteral("_1.jpg")), "_111.jpg", true },
         { temp.filePath(context.imageName + QStringLiteral("_2.jpg")), "_222.jpg", true },
     };
     for (size_t i = 0; i < std::size(pictures); ++i) {
         const auto &p = pictures[i];
+        // Saved again: the result keeps the pictures it was stored with.
+        if (!context.keptPictures[i].isEmpty() && QFileInfo::exists(context.keptPictures[i])) {
+            outcome.picturePaths[i] = context.keptPictures[i];
+            continue;
+        }
         const QString stored = store.filePath(stamp + QLatin1String(p.suffix));
         if (!storePicture(p.temporary, stored)) {
             // Saved again: the picture filed the first time stays with the row.
@@ -269,6 +280,8 @@ bool ResultSaver::insertRow(QSqlDatabase db, const Job &job, const Context &cont
         db.rollback();
         return false;
     }
+    qCInfo(lcDatabase) << "measurement stored: serial number" << job.serialNumber << "plate"
+                       << job.plate;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // Stores a measured result (`savedata`): checks the job, resolves a repeated
 // serial number, files the pictures, writes one MEASURE row and appends the
@@ -15,9 +16,10 @@
 //
 // Replacing the row of a repeated serial number is one transaction: the old
 // row goes only when the new one is stored. A failed save keeps the old row
-// and says so in the returned info text. Saving the same passage again keeps
-// the pictures filed the first time where their temporary files are gone;
-// stored pictures that no row refers to any more are removed.
+// and says so in the returned info text. Saving the same result again keeps
+// the pictures filed the first time (and, for the same passage, those whose
+// temporary files are gone); stored pictures that no row refers to any more
+// are removed. A job without a serial number is never stored.
 class ResultSaver
 {
 public:
@@ -60,6 +62,12 @@ public:
         // Runs after the job checks and before the pictures are filed (the
         // platform upload in platform network mode).
         std::function<void()> beforePictures;
+        // The camera pictures the passage's vehicle was taken in (empty: none
+        // was taken). Without them the temporary "1.jpg" and "2.jpg" are filed.
+        std::optional<std::array<QString, 2>> cameraPictures;
+        // The stored pictures of this very result from an earlier save: saved
+        // again, the result keeps them (nothing is taken or copied anew).
+        std::array<QString, 4> keptPictures;
     };
 
     struct Outcome {

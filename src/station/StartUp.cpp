@@ -6,6 +6,7 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
+#include "records/SecretFiles.h"
 #include "records/SystemForLaser.h"
 #include "records/UpdateQuestion.h"
 #include "station/NoFramMain.h"
@@ -26,6 +27,7 @@ StartUp::Steps StartUp::defaultSteps()
 {
     Steps steps;
     steps.openDatabase = [] { return openLocalDatabase(); };
+    steps.secretFiles = SecretFiles::paths();
     steps.updateHandOver = [] {
         UpdateChecker checker(&UpdateQuestion::ask);
         return checker.checkForUpdate();
@@ -89,6 +91,9 @@ bool StartUp::installQtTranslation()
 
 int StartUp::run(const Steps &steps, const QDate &today)
 {
+    // Before anything reads them: files installed or left readable by others
+    // (an older database, a copied station file) become owner-only.
+    SecretFiles::protect(steps.secretFiles);
     if (!steps.openDatabase || !steps.openDatabase())
         return 1;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
         std::function<int()> eventLoop;
         // Pause before ending for an update hand-over.
         int handOverDelayMs = 1000;
+        // Files holding secrets, made readable by their owner only first.
+        QStringList secretFiles;
     };
 
     // The steps of the real program: the local database, the update checker,
@@ -43,7 +46,7 @@ public:
     // folder; false when it is not installed there.
     static bool installQtTranslation();
 
-    // Database, daily serial counter, program folder, update check, login,
-    // event loop; returns the process exit code.
+    // Secret files, database, daily serial counter, program folder, update
+    // check, login, event loop; returns the process exit code.
     static int run(const Steps &steps, const QDate &today);
 };

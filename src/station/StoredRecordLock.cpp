@@ -3,15 +3,31 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+void StoredRecordLock::lockMeasuredFields(QWidget *window)
+{
+    for (const char *name : MeasuredFields) {
+        if (auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name))) {
+            field->setReadOnly(true);
+            field->setToolTip(QStringLiteral("测量值由系统填写，不能修改"));
+        }
+    }
+}
+
 void StoredRecordLock::apply(QWidget *window, bool locked)
 {
     const QString hint = locked ? QStringLiteral("已保存的测量记录，不能修改") : QString();
-    for (const char *name : MeasuredFields) {
+    for (const char *name : JobFields) {
         if (auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name))) {
             field->setReadOnly(locked);
             field->setToolTip(hint);
         }
     }
+    for (const char *name : MeasuredFields) {
+        if (auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name)))
+            field->setToolTip(locked ? hint : QStringLiteral("测量值由系统填写，不能修改"));
+    }
+    if (auto *weigh = window->findChild<QToolButton *>(QStringLiteral("tb_GetWeight")))
+        weigh->setEnabled(!locked);
     if (locked) {
         if (auto *save = window->findChild<QToolButton *>(QStringLiteral("tb_save")))
             save->setEnabled(false);
@@ -20,7 +36,7 @@ void StoredRecordLock::apply(QWidget *window, bool locked)
 
 bool StoredRecordLock::isLocked(const QWidget *window)
 {
-    for (const char *name : MeasuredFields) {
+    for (const char *name : JobFields) {
         auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name));
         if (field && !field->isReadOnly())
             return false;

@@ -23,6 +23,15 @@ public:
 
     QPushButton *backButton() const;
 
+    // The result database's password is not a setting of this page: it is in
+    // the station file, empty until the installer enters the line's one. The
+    // page says whether it is set; missing: configured without a password.
+    static QString resultDatabaseNote(bool *missing = nullptr);
+    void showResultDatabaseNote();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::SystemSettingPanel> ui;
 };

@@ -63,6 +63,8 @@ void UsersPanel::combox_change(const QString &select)
         w->setEnabled(f.others);
     ui->combox_find->setVisible(f.search);
     ui->label_find->setVisible(f.search);
+    // A password typed for one operation never carries over to another.
+    clearPasswords();
 }
 
 void UsersPanel::combox_changeFind(const QString &select)
@@ -80,6 +82,8 @@ void UsersPanel::rowclick(const QModelIndex &index)
     if (!index.isValid() || !model)
         return;
     const int row = index.row();
+    // Nor to another account.
+    clearPasswords();
     ui->edit_id->setText(model->index(row, 0).data().toString());
     const int role = ui->combox_permission->findText(
         model->index(row, 3).data().toString(), Qt::MatchFixedString);
@@ -149,8 +153,21 @@ bool UsersPanel::confirmDelete(const QString &idText)
     UserAccount account;
     if (UserAccounts::find(idText, &account) != UserAccounts::Outcome::Done)
         return true; // the deletion itself reports what is wrong
-    const auto answer = QMessageBox::question(this, QStringLiteral("请确认"),
+    // The name is whatever an administrator typed: plain text, never markup.
+    const auto answer = PlainMessageBox::question(this, QStringLiteral("请确认"),
         QStringLiteral("确定删除用户“%1”（ID %2）吗？").arg(account.name).arg(account.id),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+bool UsersPanel::confirmPasswordChange(const QString &idText, UserAccount *account)
+{
+    if (ui->edit_pwd->text().isEmpty() || ui->edit_pwd->text() != ui->edit_pwdconfirm->text())
+        return true; // no new password, or the change reports the mismatch
+    if (UserAccounts::find(idText, account) != UserAccounts::Outcome::Done)
+        return true; // the change itself reports what is wrong
+    const auto answer = PlainMessageBox::question(this, QStringLiteral("请确认"),
+        QStringLiteral("确定修改用户“%1”（ID %2）的密码吗？").arg(account->name).arg(account->id),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
@@ -176,12 +193,29 @@ void UsersPanel::modifyUser()
         return;
     ui->lb_PasswordMismatch->hide();
     ui->lb_IdMissing->hide();
-    const auto outcome = UserAccounts::modify(ui->edit_id->text(), ui->edit_name->text(),
-        ui->edit_pwd->text(), ui->edit_pwdconfirm->text(), ui->combox_permission->currentText());
+    const QString idText = ui->edit_id->text();
+    UserAccount account;
+    if (!confirmPasswordChange(idText, &account))
+        return;
+    const bool passwordChanged = !ui->edit_pwd->text().isEmpty();
+    const QString name = ui->edit_name->text();
+    const auto outcome = UserAccounts::modify(idText, name, ui->edit_pwd->text(),
+        ui->edit_pwdconfirm->text(), ui->combox_permission->currentText());
     if (reportRefusal(outcome))
         return;
     clearForm();
     submitUserList();
+    if (passwordChanged) {
+        qCInfo(lcDatabase) << "password of account" << account.id << "changed";
+        notify(QStringLiteral("用户“%1”（ID %2）的密码已修改").arg(name).arg(account.id));
+    }
+}
+
+void UsersPanel::clearPasswords()
+{
+    ui->edit_pwd->clear();
+    ui->edit_pwdconfirm->clear();
+    ui->lb_PasswordMismatch->hide();
 }
 
 void UsersPanel::clearForm()

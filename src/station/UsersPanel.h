@@ -45,11 +45,14 @@ private:
     void deleteUser();
     void modifyUser();
     void clearForm();
+    void clearPasswords();
     void submitUserList();
     void notify(const QString &text);
     // Shows why outcome refused the change; false when it was done.
     bool reportRefusal(UserAccounts::Outcome outcome);
     bool confirmDelete(const QString &idText);
+    // Asks before a new password is set; fills account with the row changed.
+    bool confirmPasswordChange(const QString &idText, UserAccount *account);
 
     std::unique_ptr<Ui::UsersPanel> ui;
     UserListModel *model = nullptr;

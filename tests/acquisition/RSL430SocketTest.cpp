@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 using namespace RslDatagrams;
 
@@ -165,6 +167,56 @@ TEST_F(RslLoopback, DatagramsOfAForeignSenderAreIgnored)
     EXPECT_EQ(errors->count(), 0);
     EXPECT_FALSE(rsl->isFromScanner(QHostAddress(QStringLiteral("127.0.0.2"))));
     EXPECT_TRUE(rsl->isFromScanner(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+}
+
+// A flood of forged source addresses: the first senders are named once each in
+// the log, every further one is only counted; neither the list nor the log
+// grows with the flood, and the scanner is still heard.
+TEST_F(RslLoopback, ForeignSendersAreNamedUpToABoundThenOnlyCounted)
+{
+    QStringList warnings;
+    static QStringList *sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QStringLiteral("RSL 430")))
+                *sink << text;
+        });
+
+    // Real datagrams from more loopback addresses than are named.
+    constexpr int realSenders = RSL430Socket::MaxNamedSenders + 6;
+    std::vector<std::unique_ptr<QUdpSocket>> senders;
+    for (int i = 0; i < realSenders; ++i) {
+        auto socket = std::make_unique<QUdpSocket>();
+        const QHostAddress address(quint32((127u << 24) + 2 + quint32(i)));
+        ASSERT_TRUE(socket->bind(address, 0)) << address.toString().toStdString();
+        socket->writeDatagram(
+            fragment0(1, laneScan(3000)), QHostAddress::LocalHost, rsl->localPort());
+        senders.push_back(std::move(socket));
+    }
+    // Datagrams queue in the order sent: when the scanner's scan is seen, all
+    // the foreign ones have been dropped.
+    EXPECT_NEAR(scanAndWait(10, 3000), 3000, 1);
+    EXPECT_EQ(rsl->namedForeignSenders(), RSL430Socket::MaxNamedSenders);
+    EXPECT_EQ(rsl->unnamedForeignDatagrams(), realSenders - RSL430Socket::MaxNamedSenders);
+
+    // Twenty thousand more (as the datagram handler sees their senders).
+    for (quint32 i = 0; i < 20000; ++i)
+        EXPECT_FALSE(rsl->isFromScanner(QHostAddress((10u << 24) + i)));
+    // A sender already named stays named and is not counted again.
+    EXPECT_FALSE(rsl->isFromScanner(QHostAddress(QStringLiteral("127.0.0.2"))));
+    EXPECT_TRUE(rsl->isFromScanner(QHostAddress::LocalHost));
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+
+    EXPECT_EQ(rsl->namedForeignSenders(), RSL430Socket::MaxNamedSenders);
+    EXPECT_EQ(rsl->unnamedForeignDatagrams(), realSenders - RSL430Socket::MaxNamedSenders + 20000);
+    // One line per named sender, then one at each doubling of the count.
+    EXPECT_LE(warnings.size(), RSL430Socket::MaxNamedSenders + 16);
+    EXPECT_EQ(warnings.filter(QStringLiteral("127.0.0.2 ")).size(), 1);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("10.0.")).isEmpty());
+    EXPECT_TRUE(warnings.last().contains(QStringLiteral("16384 datagrams ignored")))
+        << warnings.last().toStdString();
 }
 
 TEST(RSL430SocketSender, WithoutAnAddressOfTheScannerNothingIsHeard)

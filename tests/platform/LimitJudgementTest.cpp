@@ -170,9 +170,19 @@ TEST(LimitJudgement, CurbWeightAllowanceFollowsTheCategoryPrefix)
             { true, true, true, true, 2, 0, 0, 0, 0, 0 } },
         { "H31 -3%", 0, "H31", "1,1,1", "1,1,1", "4000,3880", nullptr, nullptr,
             { true, true, true, true, 1, 0, 0, 0, 0, 0 } },
+        // A weight row without a reference or without a reading is not judged:
+        // an empty field is no weight of 0 kg.
         { "no reference weight", 0, "H31", "1,1,1", "1,1,1", ",100", nullptr, nullptr,
-            { true, true, true, true, 1, 0, 0, 0, 0, 0 } },
+            { true, true, true, true, 0, 0, 0, 0, 0, 0 } },
         { "no reference weight, heavy", 0, "H31", "1,1,1", "1,1,1", ",101", nullptr, nullptr,
+            { true, true, true, true, 0, 0, 0, 0, 0, 0 } },
+        { "no measured weight", 0, "H31", "1,1,1", "1,1,1", "4000,", nullptr, nullptr,
+            { true, true, true, true, 0, 0, 0, 0, 0, 0 } },
+        { "no weight at all", 0, "H31", "1,1,1", "1,1,1", ",", nullptr, nullptr,
+            { true, true, true, true, 0, 0, 0, 0, 0, 0 } },
+        { "blank reference", 0, "H31", "1,1,1", "1,1,1", " ,4000", nullptr, nullptr,
+            { true, true, true, true, 0, 0, 0, 0, 0, 0 } },
+        { "a reading of 0 kg is judged", 0, "H31", "1,1,1", "1,1,1", "4000,0", nullptr, nullptr,
             { true, true, true, true, 2, 0, 0, 0, 0, 0 } },
     };
     run(cases, std::size(cases));

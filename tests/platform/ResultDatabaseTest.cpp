@@ -361,7 +361,8 @@ TEST_F(ResultDatabaseTest, StationFileChoosesTheResultDatabase)
     EXPECT_TRUE(defaults.isConfigured());
     EXPECT_EQ(defaults.connectionString(), "Driver={sql server};server=10.1.2.34;database=line;");
     EXPECT_EQ(defaults.user, "sa");
-    EXPECT_EQ(defaults.password.size(), 11);
+    // No password is built in.
+    EXPECT_EQ(defaults.password, "");
 
     // Configured, it wins over the command file and the platform, both on.
     configureStationFile();

@@ -1,6 +1,11 @@
 #include "UpdateCheckerFixture.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <utility>
 
 using namespace platformtest;
 
@@ -195,4 +200,93 @@ TEST_F(UpdateCheckerTest, ProcessListFindsProgramsByName)
     installation.running->kill();
     installation.running->waitForFinished();
     EXPECT_FALSE(UpdateChecker::isProgramRunning(installation.programName));
+}
+
+// Only a process of the station's own user counts as the updater: the short
+// name, first argument or executable decide which program runs, the "Uid:"
+// line of its status (real and effective id) whose it is.
+TEST_F(UpdateCheckerTest, ProcessListTakesOnlyTheStationsOwnUsersProcesses)
+{
+    QTemporaryDir proc;
+    ASSERT_TRUE(proc.isValid());
+    const uint me = uint(::geteuid());
+    const uint other = me + 1000;
+    const QString name = QStringLiteral("autoUpdate.exe");
+    auto ids = [](uint real, uint effective) {
+        return QStringLiteral("Name:\tautoUpdate.exe\nUmask:\t0022\nUid:\t%1\t%2\t%2\t%2\n"
+                              "Gid:\t0\t0\t0\t0\n")
+            .arg(real)
+            .arg(effective)
+            .toLatin1();
+    };
+    struct Case {
+        const char *what;
+        QByteArray status; // empty: no status file
+        bool taken;
+    };
+    const Case cases[] = {
+        { "own user", ids(me, me), true },
+        { "another user", ids(other, other), false },
+        { "another user, effective id the station's", ids(other, me), false },
+        { "the station's real id, another effective one", ids(me, other), false },
+        { "status unreadable", QByteArray(), false },
+        { "no Uid line", QByteArray("Name:\tautoUpdate.exe\n"), false },
+        { "garbled Uid line", QByteArray("Uid:\tx\ty\n"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(proc.path()).removeRecursively());
+        const QString process = proc.filePath("4242");
+        ASSERT_TRUE(QDir().mkpath(process));
+        ASSERT_TRUE(writeFile(process + "/comm", "autoUpdate.exe\n"));
+        if (!c.status.isEmpty())
+            ASSERT_TRUE(writeFile(process + "/status", c.status));
+        bool listed = false;
+        EXPECT_EQ(UpdateChecker::isProgramRunning(name, proc.path(), me, &listed), c.taken);
+        EXPECT_TRUE(listed);
+    }
+
+    // Another user's copy does not hide the station's own one further on.
+    ASSERT_TRUE(QDir(proc.path()).removeRecursively());
+    for (const auto &[pid, uid] : { std::pair { "100", other }, std::pair { "200", me } }) {
+        ASSERT_TRUE(QDir().mkpath(proc.filePath(pid)));
+        ASSERT_TRUE(writeFile(proc.filePath(pid) + "/comm", "autoUpdate.exe\n"));
+        ASSERT_TRUE(writeFile(proc.filePath(pid) + "/status", ids(uid, uid)));
+    }
+    EXPECT_TRUE(UpdateChecker::isProgramRunning(name, proc.path(), me));
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(name, proc.path(), other + 1));
+}
+
+// A real process of that name started by another user is not the updater.
+// Starting one as another user needs the superuser.
+TEST_F(UpdateCheckerTest, AnotherUsersProcessOfTheUpdatersNameIsNotTheUpdater)
+{
+    if (::geteuid() != 0 || !QFile::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "starting a process as another user needs root and setpriv";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::setPermissions(folder.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString programName
+        = QStringLiteral("otherUpdater-%1.exe").arg(QCoreApplication::applicationPid());
+    const QString program = folder.filePath(programName);
+    ASSERT_TRUE(QFile::link("/bin/sleep", program));
+
+    QProcess foreign;
+    foreign.start(
+        "/usr/bin/setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", program, "600" });
+    ASSERT_TRUE(foreign.waitForStarted());
+    // setpriv replaces itself with the program; wait until it has.
+    const QString processFolder = QStringLiteral("/proc/%1").arg(foreign.processId());
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo(processFolder + "/exe").symLinkTarget().endsWith("/sleep"); }));
+
+    bool listed = false;
+    EXPECT_FALSE(UpdateChecker::isProgramRunning(programName, &listed));
+    EXPECT_TRUE(listed);
+    // The same process seen as if the station ran as that user.
+    EXPECT_TRUE(UpdateChecker::isProgramRunning(programName, "/proc", 65534));
+    foreign.kill();
+    foreign.waitForFinished();
 }

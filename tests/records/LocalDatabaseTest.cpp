@@ -91,21 +91,14 @@ TEST_F(LocalDatabaseTest, FirstStartCreatesTablesAndSeedRows)
     EXPECT_EQ(setting.value(3).toString(), "201407091010");
     EXPECT_FALSE(setting.next());
 
+    // No invented measurements: every stored record is one this station made.
     QSqlQuery measure;
-    ASSERT_TRUE(measure.exec("SELECT * FROM MEASURE ORDER BY id"));
+    ASSERT_TRUE(measure.exec("SELECT count(*) FROM MEASURE"));
     ASSERT_TRUE(measure.next());
-    EXPECT_TRUE(measure.value("id").toString().startsWith("WW"));
-    EXPECT_EQ(measure.value("carstyle").toString(), "轿车");
-    for (int i = 0; i < measure.record().count(); ++i)
-        EXPECT_FALSE(measure.isNull(i)) << "first sample row, column " << i;
+    EXPECT_EQ(measure.value(0).toInt(), 0);
+    ASSERT_TRUE(measure.exec("SELECT count(*) FROM MEASURE_QB"));
     ASSERT_TRUE(measure.next());
-    EXPECT_TRUE(measure.value("id").toString().startsWith("WW"));
-    EXPECT_EQ(measure.value("carstyle").toString(), "H21 中型普通货车");
-    EXPECT_EQ(measure.value("isupload").toString(), "否");
-    const int count = measure.record().count();
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(measure.isNull(i), i >= count - 3) << "second sample row, column " << i;
-    EXPECT_FALSE(measure.next());
+    EXPECT_EQ(measure.value(0).toInt(), 0);
 }
 
 TEST_F(LocalDatabaseTest, TablesHaveTheStoredColumnLayout)

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "SampleMeasurements.h"
 #include "records/MeasureRecordLoader.h"
 
 #include <functional>
@@ -186,12 +187,14 @@ TEST_F(MeasureRecordLoaderTest, BrokenDatabaseGivesNothingWithTheReason)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(MeasureRecordLoaderTest, SeedRowsLoad)
+TEST_F(MeasureRecordLoaderTest, SampleRowsLoad)
 {
-    // The first start's sample rows, in a fresh file.
+    // The sample rows the window tests step through, in a fresh file.
     LocalDatabase::close();
     QFile::remove(databasePath());
     ASSERT_TRUE(openFresh());
+    EXPECT_EQ(loaded(Step::Previous, {}), QStringLiteral("<none>")) << "a new archive is empty";
+    ASSERT_TRUE(testdata::insertSampleMeasurements());
     const auto m = MeasureRecordLoader::load(QSqlDatabase::database(), Step::Previous, {});
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->serialNumber, "WW2014071200002");

@@ -246,6 +246,28 @@ TEST_F(MeasureReportTest, PlaceholderValues)
                 { "CBLen", "/" },
                 { "CBWid", "/" },
             } },
+        { "weighing on, but no reference weight: the weight row is not judged",
+            [](ReportFields &f) {
+                f.weight = "";
+                f.weightM = "15200";
+            },
+            {
+                { "StWt", "" },
+                { "weight", "15200" },
+                { "DtWt", "/" },
+                { "perWt", "/" },
+                { "OkWt", "/" },
+            } },
+        { "weighing on, but no weight read: not judged, never a pass",
+            [](ReportFields &f) {
+                f.weight = "";
+                f.weightM = "";
+            },
+            {
+                { "DtWt", "/" },
+                { "perWt", "/" },
+                { "OkWt", "/" },
+            } },
         { "side boards without a reference have no percentage",
             [](ReportFields &f) {
                 f.leftFender = "";

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "SampleMeasurements.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -81,6 +82,9 @@ TEST_F(ReportCommandTest, StoredRecordGoesToThePdfOfItsSerialNumber)
 
 TEST_F(ReportCommandTest, OutputFileIsTakenFromTheCallersFolder)
 {
+    ASSERT_TRUE(openFresh());
+    ASSERT_TRUE(testdata::insertSampleMeasurements());
+    LocalDatabase::close();
     const ToolRun run = report({ "--out", "seed.pdf", "WW2014071200002" });
     ASSERT_EQ(run.status, 0);
     EXPECT_THAT(pdfText(root.filePath("bin/seed.pdf")).toStdString(), HasSubstr("WW2014071200002"));

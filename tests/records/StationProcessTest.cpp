@@ -177,7 +177,7 @@ TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlo
 
     const QByteArray created = contentOf(station.databaseFile());
     ASSERT_FALSE(created.isEmpty());
-    const QMap<QString, int> expectedRows = { { "CaliParameter", 0 }, { "MEASURE", 2 },
+    const QMap<QString, int> expectedRows = { { "CaliParameter", 0 }, { "MEASURE", 0 },
         { "MEASURE_QB", 0 }, { "SETTING", 1 }, { "USERS", 3 } };
     EXPECT_EQ(rowCounts(station.databaseFile()), expectedRows);
     EXPECT_EQ(userNames(station.databaseFile()), QStringList({ "admin", "test", "testg" }));

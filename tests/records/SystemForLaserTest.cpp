@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
 
 using recordstest::LocalDatabaseTest;
 
@@ -27,6 +30,7 @@ protected:
         LoginSession::reset();
         LoginThrottle::shared().reset();
         LoginThrottle::shared().setLockoutMs(LoginThrottle::DefaultLockoutMs);
+        LoginThrottle::shared().setClock([this] { return now; });
         windowsCreated = 0;
         SystemForLaser::setMainWindowFactory([this] {
             ++windowsCreated;
@@ -38,6 +42,7 @@ protected:
 
     void TearDown() override
     {
+        LoginThrottle::shared().setClock({});
         if (QWidget *window = SystemForLaser::mainWindow())
             delete window;
         SystemForLaser::setMainWindowFactory({});
@@ -58,6 +63,8 @@ protected:
     }
 
     int windowsCreated = 0;
+    // The wall clock of the throttle, in ms since the epoch.
+    qint64 now = 1'765'000'000'000;
 };
 
 const QString laserSeedPassword = QString::fromLatin1(LocalDatabase::SeedPassword);
@@ -135,48 +142,195 @@ TEST_F(SystemForLaserTest, FailedLoginShowsItsLabelAndKeepsTheDialog)
 // dialog says how long.
 TEST_F(SystemForLaserTest, FiveFailuresInARowMakeTheNextAttemptWait)
 {
-    LoginThrottle::shared().setLockoutMs(1500);
     SystemForLaser dialog;
     dialog.show();
     QLabel *error = child<QLabel>(dialog, "lb_PasswordError");
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        typeLogin(dialog, attempt % 2 ? "admin" : "nobody", "guess");
+        typeLogin(dialog, "admin", "guess");
         child<QPushButton>(dialog, "btn_login")->click();
     }
-    EXPECT_TRUE(error->text().startsWith("登录失败次数过多，请 ")) << error->text().toStdString();
-    EXPECT_TRUE(error->text().endsWith(" 秒后再试"));
+    EXPECT_EQ(error->text(), "登录失败次数过多，请 30 秒后再试");
 
     // Even the right password waits.
+    now += 12'500;
     typeLogin(dialog, "admin", laserSeedPassword);
     child<QPushButton>(dialog, "btn_login")->click();
     EXPECT_EQ(LoginSession::userId(), 0);
-    EXPECT_TRUE(error->text().startsWith("登录失败次数过多"));
+    EXPECT_EQ(error->text(), "登录失败次数过多，请 18 秒后再试");
     EXPECT_EQ(windowsCreated, 0);
 
-    QTest::qWait(1700);
+    now += 17'500;
     child<QPushButton>(dialog, "btn_login")->click();
     EXPECT_EQ(LoginSession::userId(), 1001);
     EXPECT_EQ(windowsCreated, 1);
-    EXPECT_EQ(LoginThrottle::shared().failures(), 0);
+    EXPECT_EQ(LoginThrottle::shared().failures("admin"), 0);
 }
 
-TEST(LoginThrottleTest, AFailureAfterTheWaitWaitsAgainAndASuccessStartsAfresh)
+// A restart of the program (a new dialog over the database opened again) still
+// makes the locked name wait; another name is not held up by it.
+TEST_F(SystemForLaserTest, TheWaitOutlastsARestart)
 {
-    LoginThrottle throttle;
-    throttle.setLockoutMs(300);
-    for (int i = 0; i < 4; ++i)
-        throttle.recordFailure();
-    EXPECT_EQ(throttle.remainingMs(), 0);
-    throttle.recordFailure();
-    EXPECT_GT(throttle.remainingMs(), 0);
-    QTest::qWait(400);
-    EXPECT_EQ(throttle.remainingMs(), 0);
-    throttle.recordFailure();
-    EXPECT_GT(throttle.remainingMs(), 0);
-    QTest::qWait(400);
-    throttle.recordSuccess();
-    throttle.recordFailure();
-    EXPECT_EQ(throttle.remainingMs(), 0);
+    {
+        SystemForLaser dialog;
+        dialog.show();
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            typeLogin(dialog, "admin", "guess");
+            child<QPushButton>(dialog, "btn_login")->click();
+        }
+    }
+    reopen();
+    now += 11; // the review's restart took 11 ms
+    SystemForLaser dialog;
+    dialog.show();
+    typeLogin(dialog, "admin", laserSeedPassword);
+    child<QPushButton>(dialog, "btn_login")->click();
+    EXPECT_EQ(LoginSession::userId(), 0);
+    EXPECT_EQ(
+        child<QLabel>(dialog, "lb_PasswordError")->text(), "登录失败次数过多，请 30 秒后再试");
+
+    typeLogin(dialog, "test", laserSeedPassword);
+    child<QPushButton>(dialog, "btn_login")->click();
+    EXPECT_EQ(LoginSession::userId(), 1004);
+}
+
+namespace {
+
+class LoginThrottleTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        ASSERT_TRUE(openFresh());
+        throttle = std::make_unique<LoginThrottle>();
+        throttle->setClock([this] { return now; });
+    }
+    void TearDown() override
+    {
+        throttle.reset();
+        LocalDatabaseTest::TearDown();
+    }
+
+    // The program started again: the database opened anew, a new throttle.
+    void restart()
+    {
+        throttle.reset();
+        reopen();
+        throttle = std::make_unique<LoginThrottle>();
+        throttle->setClock([this] { return now; });
+    }
+
+    void fail(const QString &name, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            throttle->recordFailure(name);
+    }
+
+    qint64 now = 1'765'000'000'000;
+    std::unique_ptr<LoginThrottle> throttle;
+};
+
+} // namespace
+
+TEST_F(LoginThrottleTest, ANamesWaitOutlastsARestartAndHoldsOnlyThatName)
+{
+    fail("admin", LoginThrottle::MaxFailures - 1);
+    restart();
+    EXPECT_EQ(throttle->failures("admin"), LoginThrottle::MaxFailures - 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    fail("admin", 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), LoginThrottle::DefaultLockoutMs);
+
+    restart();
+    now += 11;
+    EXPECT_EQ(throttle->remainingMs("admin"), LoginThrottle::DefaultLockoutMs - 11);
+    EXPECT_EQ(throttle->remainingMs("test"), 0);
+    EXPECT_EQ(throttle->remainingMs("Admin"), 0);
+
+    // The wait is over; one more failure waits again, also after a restart.
+    now += LoginThrottle::DefaultLockoutMs;
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    fail("admin", 1);
+    restart();
+    EXPECT_EQ(throttle->remainingMs("admin"), LoginThrottle::DefaultLockoutMs);
+
+    // A success starts the name afresh.
+    now += LoginThrottle::DefaultLockoutMs;
+    throttle->recordSuccess("admin");
+    fail("admin", 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    EXPECT_EQ(throttle->failures("admin"), 1);
+}
+
+// Guessing over many names, each fewer than five times, holds up the whole
+// station after twenty failures in a row, across a restart too.
+TEST_F(LoginThrottleTest, FailuresWithAnyNamesMakeTheWholeStationWait)
+{
+    for (int i = 0; i < LoginThrottle::StationMaxFailures - 1; ++i)
+        fail(QStringLiteral("name%1").arg(i % 7), 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    EXPECT_EQ(throttle->stationFailures(), LoginThrottle::StationMaxFailures - 1);
+    fail("someone else", 1);
+    restart();
+    for (const QString &name : { "admin", "test", "name1", "never typed" })
+        EXPECT_EQ(throttle->remainingMs(name), LoginThrottle::DefaultLockoutMs)
+            << name.toStdString();
+
+    // After the wait the station's next failure waits again; a success ends that.
+    now += LoginThrottle::DefaultLockoutMs;
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    fail("name1", 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), LoginThrottle::DefaultLockoutMs);
+    now += LoginThrottle::DefaultLockoutMs;
+    throttle->recordSuccess("test");
+    EXPECT_EQ(throttle->stationFailures(), 0);
+    fail("name1", 1);
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+}
+
+TEST_F(LoginThrottleTest, TheCountsStayBoundedAndHoldNoTypedName)
+{
+    // Hundreds of names: at most MaxTrackedNames of them are kept.
+    for (int i = 0; i < 400; ++i) {
+        fail(QStringLiteral("guess-%1").arg(i), 1);
+        now += LoginThrottle::DefaultLockoutMs; // past each station wait
+    }
+    QSqlQuery rows("SELECT COUNT(*) FROM LOGIN_THROTTLE WHERE scope = 1");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), LoginThrottle::MaxTrackedNames);
+    // The most recent are the ones kept.
+    EXPECT_EQ(throttle->failures("guess-399"), 1);
+    EXPECT_EQ(throttle->failures("guess-0"), 0);
+
+    // Neither a name nor a password typed into the name field is stored.
+    fail("Secret-Pa55word", 1);
+    QSqlQuery keys("SELECT namekey FROM LOGIN_THROTTLE");
+    while (keys.next()) {
+        EXPECT_FALSE(keys.value(0).toString().contains("Secret"));
+        EXPECT_FALSE(keys.value(0).toString().contains("guess"));
+    }
+
+    // A name last failed more than a day ago is forgotten.
+    now += LoginThrottle::ForgetAfterMs + 1;
+    fail("fresh", 1);
+    QSqlQuery left("SELECT COUNT(*) FROM LOGIN_THROTTLE WHERE scope = 1");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 1);
+}
+
+TEST_F(LoginThrottleTest, AClockSetBackDoesNotLengthenTheWait)
+{
+    fail("admin", LoginThrottle::MaxFailures);
+    now -= 3'600'000;
+    EXPECT_EQ(throttle->remainingMs("admin"), LoginThrottle::DefaultLockoutMs);
+    now += LoginThrottle::DefaultLockoutMs;
+    EXPECT_EQ(throttle->remainingMs("admin"), 0);
+    // Without a database nothing is counted and nothing waits.
+    LocalDatabase::close();
+    LoginThrottle none;
+    EXPECT_EQ(none.remainingMs("admin"), 0);
+    none.recordFailure("admin");
+    EXPECT_EQ(none.failures("admin"), 0);
 }
 
 TEST_F(SystemForLaserTest, SuccessfulLoginOpensTheMainWindow)

@@ -201,8 +201,12 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
         block += QByteArray::number(e.distance) + '\t' + e.code + '\n';
     EXPECT_EQ(readAll(prefix + "F.rec"), "280\t515\t1900\n" + block + "%\n");
 
-    click("tb_GetWeight");
+    // Read automatically, the weight came with the result; 获取质量 reads it again.
     EXPECT_EQ(text("le_TotalWeight_m"), "12340");
+    scale.send(scaleFrame("012350"));
+    ASSERT_TRUE(waitFor([&] { return setting<QLineEdit>("edit_Weight")->text() == "12350"; }));
+    click("tb_GetWeight");
+    EXPECT_EQ(text("le_TotalWeight_m"), "12350");
     grab(w, "window-devices-result.png");
 
     click("tb_next");

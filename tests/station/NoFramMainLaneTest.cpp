@@ -115,8 +115,11 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
     EXPECT_EQ(child<QLineEdit>("le_width_m")->text().toInt(), result["width"].toInt());
     EXPECT_TRUE(child<QToolButton>("tb_save")->isEnabled());
 
+    // Stopping gives the unsaved result up only when the operator says so.
+    boxes.setAnswer(QMessageBox::Yes);
     click("tb_SystemInit");
     EXPECT_FALSE(w.isSystemStarted());
     EXPECT_EQ(info(), "系统已关闭！");
-    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes()[0].text.toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("当前测量结果尚未保存，是否放弃？"));
 }

@@ -6,8 +6,9 @@
 
 #include "acquisition/sign/RecordingLedSdk.h"
 #include "acquisition/sign/SdkLedSign.h"
-#include "station/ReportPages.h"
+#include "records/SampleMeasurements.h"
 #include "station/LedSign.h"
+#include "station/ReportPages.h"
 
 #include <QDate>
 #include <QNetworkDatagram>
@@ -247,10 +248,11 @@ TEST_F(RemoteHostTest, ForeignSendersAndBadDatagramsAreIgnored)
     EXPECT_EQ(stranger.statusCount, 0);
 }
 
-// Commands 9 and 10 step through the stored records (the new database holds
-// two sample rows), command 11 leaves the station the normal way.
+// Commands 9 and 10 step through the stored records (two sample rows), command
+// 11 leaves the station the normal way.
 TEST_F(RemoteHostTest, StoredRecordsAndClosingTheWindow)
 {
+    ASSERT_TRUE(testdata::insertSampleMeasurements());
     ReportPages::attach(window.get());
     startAndLearnBackground();
     child<QLineEdit>("le_Serialnumber")->clear();
@@ -299,8 +301,11 @@ TEST_F(SerialSignWindowTest, TheSignFollowsTheWorkflow)
     BoxWatcher boxes(QMessageBox::Yes);
     NoFramMain &w = open();
     startAndLearnBackground();
+    // The last vehicle's plate is not announced to the next driver; the plate
+    // typed for this vehicle is.
     child<QLineEdit>("le_plateNo")->setText(u("苏A12345"));
     click("tb_next");
+    child<QLineEdit>("le_plateNo")->setText(u("苏A67890"));
     child<QComboBox>("cb_VehicleType")->setEditText("H11");
     click("tb_Start");
     ASSERT_EQ(w.engine().Status(), 9);
@@ -316,8 +321,9 @@ TEST_F(SerialSignWindowTest, TheSignFollowsTheWorkflow)
 
     const QStringList expected = clearedSign()
         + QStringList { u("0:车辆尺寸测量系统"), u("32:   欢迎您！  ") } + clearedSign()
-        + QStringList { u("0:号牌苏A12345"), u("32:测量即将开始,请等待测量指令") } + clearedSign()
-        + QStringList { u("0:号牌苏A12345"), u("32:请注意控制车速!") } + clearedSign()
+        + QStringList { u("0:请在停车线前停车"), u("32:测量即将开始,请等待测量指令") }
+        + clearedSign() + QStringList { u("0:号牌苏A67890"), u("32:请注意控制车速!") }
+        + clearedSign()
         + QStringList { u("0:  测量结果:  "), u("32:整车长:12110mm,宽:2490mm,高:3990mm.") }
         + clearedSign() + QStringList { u("0:  测量不成功:  "), u("32:超过限定车速") }
         + clearedSign() + QStringList { u("0:车辆尺寸测量系统"), u("32:   欢迎您！  ") };

@@ -4,9 +4,10 @@
 
 #include "StationWindowFixture.h"
 
-#include "station/ReportPages.h"
+#include "records/SampleMeasurements.h"
 #include "station/CalibrationPanel.h"
 #include "station/MissingFieldMarks.h"
+#include "station/ReportPages.h"
 
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -68,6 +69,7 @@ protected:
 
     ReportPages &openWithReports()
     {
+        EXPECT_TRUE(testdata::insertSampleMeasurements());
         open();
         pages = ReportPages::attach(window.get());
         return *pages;
@@ -98,7 +100,7 @@ protected:
     CountingLightCurtain *curtain = nullptr;
 };
 
-// The first start's database holds two sample rows: WW2014071200001 (a car)
+// openWithReports() stores two sample rows: WW2014071200001 (a car)
 // and WW2014071200002 (an H21 truck, the newest).
 TEST_F(OperatorTest, ALoadedRecordIsShownAsStoredUntilTheNextMeasurement)
 {
@@ -139,12 +141,14 @@ TEST_F(OperatorTest, ALoadedRecordIsShownAsStoredUntilTheNextMeasurement)
     EXPECT_TRUE(window->isLoadedRecord());
     EXPECT_TRUE(child<QLineEdit>("le_height_m")->isReadOnly());
 
-    // A new measurement ends it: the fields are the new job's again.
+    // A new measurement ends it: the job fields are the new job's again; the
+    // measured column stays the station's.
     window->NewMeasurement();
     EXPECT_FALSE(window->isStoredRecord());
     EXPECT_FALSE(pages->isStoredRecord());
+    EXPECT_FALSE(child<QLineEdit>("le_Serialnumber")->isReadOnly());
     for (const char *name : lockedMeasuredFields)
-        EXPECT_FALSE(child<QLineEdit>(name)->isReadOnly()) << name;
+        EXPECT_TRUE(child<QLineEdit>(name)->isReadOnly()) << name;
     child<QComboBox>("cb_VehicleType")->setEditText(QStringLiteral("H21 中型普通货车"));
     for (const char *name : lockedReferenceFields)
         EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
@@ -160,7 +164,7 @@ TEST_F(OperatorTest, AFreshResultReplacesTheLoadedRecordAndStaysSavable)
     window->ScanComplete(8990, 2480, 3270, 0, 0, 0, 0, "R20261214_101500");
     EXPECT_FALSE(window->isStoredRecord());
     EXPECT_EQ(text("le_length_m"), "8990");
-    EXPECT_FALSE(child<QLineEdit>("le_length_m")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>("le_Serialnumber")->isReadOnly());
     EXPECT_TRUE(child<QToolButton>("tb_save")->isEnabled());
 
     // Saved, the result is a stored record, but a saved result may be saved again.
@@ -170,7 +174,7 @@ TEST_F(OperatorTest, AFreshResultReplacesTheLoadedRecordAndStaysSavable)
     EXPECT_EQ(storedRows(), rows);
     EXPECT_TRUE(window->isStoredRecord());
     EXPECT_FALSE(window->isLoadedRecord());
-    EXPECT_FALSE(child<QLineEdit>("le_length_m")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>("le_plateNo")->isReadOnly());
 }
 
 TEST_F(OperatorTest, ALoadThatFindsNoRecordLeavesTheUnsavedResultAsItWas)
@@ -184,7 +188,7 @@ TEST_F(OperatorTest, ALoadThatFindsNoRecordLeavesTheUnsavedResultAsItWas)
     EXPECT_FALSE(window->isStoredRecord());
     EXPECT_TRUE(child<QToolButton>("tb_save")->isEnabled());
     EXPECT_TRUE(child<QWidget>("le_plateNo")->isEnabled());
-    EXPECT_FALSE(child<QLineEdit>("le_length_m")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>("le_plateNo")->isReadOnly());
 }
 
 TEST_F(OperatorTest, SavingAnIncompleteJobFramesEveryMissingFieldAndFocusesTheFirst)

@@ -127,8 +127,12 @@ TEST_F(WorkflowTest, ButtonsDriveTheStatesFromStartToResultAndBackToStopped)
     EXPECT_TRUE(child<QToolButton>("tb_print")->isEnabled());
     EXPECT_FALSE(child<QComboBox>("cb_VehicleType")->isEnabled());
 
-    // The next measurement clears the result and draws the next number.
+    // The next measurement clears the result (unsaved: the operator says so)
+    // and draws the next number.
     click("tb_next");
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("当前测量结果尚未保存，是否放弃？"));
+    boxes.clear();
     EXPECT_EQ(serialNumber(), "01" + today() + "0002");
     EXPECT_TRUE(child<QLineEdit>("le_length_m")->text().isEmpty());
     EXPECT_TRUE(w.imageName().isEmpty());

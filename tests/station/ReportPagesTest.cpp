@@ -2,6 +2,7 @@
 
 #include "records/ReportPrinter.h"
 #include "records/ReportQueryModel.h"
+#include "records/SampleMeasurements.h"
 #include "station/ReportPages.h"
 
 #include <QDateEdit>
@@ -18,6 +19,7 @@ class ReportPagesTest : public StationWindowTest
 protected:
     ReportPages &attach()
     {
+        EXPECT_TRUE(testdata::insertSampleMeasurements());
         open();
         pages = ReportPages::attach(window.get());
         return *pages;
@@ -33,7 +35,7 @@ protected:
     ReportPages *pages = nullptr;
 };
 
-// The first start's database holds two sample rows: WW2014071200001 (a car)
+// The database holds the two sample rows: WW2014071200001 (a car)
 // and WW2014071200002 (a medium truck, the newest).
 TEST_F(ReportPagesTest, StepsLoadStoredRecordsIntoTheFieldsAndLockTheJob)
 {

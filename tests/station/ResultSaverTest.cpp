@@ -292,10 +292,11 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
 {
     makePictures();
     const int before = rowCount();
-    QString ResultSaver::Job::*const fields[] = { &ResultSaver::Job::length,
-        &ResultSaver::Job::width, &ResultSaver::Job::height, &ResultSaver::Job::lengthM,
-        &ResultSaver::Job::widthM, &ResultSaver::Job::heightM, &ResultSaver::Job::plate,
-        &ResultSaver::Job::owner, &ResultSaver::Job::category, &ResultSaver::Job::vin };
+    QString ResultSaver::Job::*const fields[]
+        = { &ResultSaver::Job::length, &ResultSaver::Job::width, &ResultSaver::Job::height,
+              &ResultSaver::Job::lengthM, &ResultSaver::Job::widthM, &ResultSaver::Job::heightM,
+              &ResultSaver::Job::plate, &ResultSaver::Job::owner, &ResultSaver::Job::category,
+              &ResultSaver::Job::vin, &ResultSaver::Job::serialNumber };
     for (auto field : fields) {
         for (bool remote : { false, true }) {
             ResultSaver::Job incomplete = job;
@@ -319,8 +320,12 @@ TEST_F(ResultSaverTest, IncompleteJobIsRefusedAndNothingIsWritten)
     EXPECT_EQ(readSaved(prefix + "F.rec"), "front record\n");
     EXPECT_FALSE(QDir(context.dataImagesDir).exists());
     EXPECT_TRUE(QFile::exists(QDir(context.imageTempDir).filePath(context.imageName + "_1.jpg")));
-    // The serial number, the plate type and the inspection count may be empty.
-    job.serialNumber.clear();
+    // A serial number of blanks is none.
+    job.serialNumber = QStringLiteral("  ");
+    EXPECT_EQ(ResultSaver::missingFields(job), QStringList { QStringLiteral("le_Serialnumber") });
+    EXPECT_TRUE(save().stopped);
+    job.serialNumber = QStringLiteral("01201605080009");
+    // The plate type and the inspection count may be empty.
     job.plateType.clear();
     job.checkNo.clear();
     EXPECT_TRUE(save().saved);

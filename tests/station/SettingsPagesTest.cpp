@@ -506,6 +506,44 @@ TEST_F(SettingsPages, ThePlatformKeyIsNeitherShownNorLogged)
         QFileDevice::Permissions());
 }
 
+// The result database's password has no default: the page tells whether the
+// installer has entered it in the station file, never what it is.
+TEST_F(SettingsPages, ThePageSaysWhetherTheResultDatabasePasswordIsSet)
+{
+    struct Case {
+        const char *what;
+        QByteArray section;
+        const char *says;
+        bool red;
+    };
+    const Case cases[] = {
+        { "not configured", "", "未配置结果数据库", false },
+        { "configured without password", "[ResultDB]\r\nIP=10.1.2.34\r\nDBName=line\r\n",
+            "结果数据库密码未设置", true },
+        { "configured with password",
+            "[ResultDB]\r\nIP=10.1.2.34\r\nDBName=line\r\nPassword=Qx9-line\r\n",
+            "结果数据库密码已设置", false },
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(QStringLiteral("VUD4odorOreruv.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(installedStationFile() + c.section);
+        f.close();
+        // The page reads the station file each time it slides in.
+        child<QWidget>("widget_SystemSetting")->hide();
+        showPage("widget_SystemSetting");
+        auto *note = child<QLabel>("lb_ResultDbPassword");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith(QString::fromUtf8(c.says)))
+            << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains("[ResultDB]"));
+        EXPECT_FALSE(note->text().contains("Qx9"));
+        EXPECT_EQ(note->styleSheet().contains("red"), c.red);
+    }
+}
+
 TEST_F(SettingsPages, StationIdentityIsStoredWithBoundValues)
 {
     open();

@@ -3,6 +3,7 @@
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
 #include "records/LoginSession.h"
+#include "records/SecretFiles.h"
 #include "records/SystemForLaser.h"
 #include "station/NoFramMain.h"
 #include "station/StartUp.h"
@@ -13,7 +14,12 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -229,4 +235,89 @@ TEST_F(DefaultStartUpTest, MainWindowShowsOddNamesAsPlainText)
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(), name);
     }
+}
+
+namespace {
+
+unsigned modeOf(const QString &path)
+{
+    struct stat status {
+    };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return unsigned(status.st_mode & 07777);
+}
+
+void setMode(const QString &path, unsigned mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+} // namespace
+
+// Files left readable by everyone (an older database, a station file copied
+// into place, an older user store) are owner-only once the station has started,
+// and the database still opens. What is already owner-only is not touched.
+TEST_F(StartUpTest, SecretFilesAreMadeOwnerOnlyAtStartUp)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath("database"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("station"));
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(root.filePath("station"));
+
+    const QString database = root.filePath("database/database.db");
+    const QString stationFile = root.filePath("station/VUD4odorOreruv.ini");
+    ASSERT_TRUE(LocalDatabase::open(database, {}));
+    LocalDatabase::close();
+    QFile ini(stationFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[ResultDB]\r\nPassword=line-secret\r\n");
+    ini.close();
+    UserSettings::setValue("V1.0/WebKey", "platform-secret");
+    const QString userStore = UserSettings::filePath();
+
+    struct Case {
+        QString path;
+        unsigned before;
+        unsigned after;
+    };
+    const Case cases[] = {
+        { database, 0644, 0600 },
+        { stationFile, 0666, 0600 },
+        { userStore, 0640, 0600 },
+    };
+    for (const Case &c : cases)
+        setMode(c.path, c.before);
+
+    StartUp::Steps steps = recordingSteps(true, false, 0, 0);
+    steps.secretFiles = StartUp::defaultSteps().secretFiles;
+    steps.openDatabase = [this] {
+        calls << "database";
+        return openLocalDatabase();
+    };
+    EXPECT_EQ(StartUp::run(steps, startUpToday), 0);
+    EXPECT_EQ(calls, QStringList({ "database", "update", "login" }));
+    for (const Case &c : cases)
+        EXPECT_EQ(modeOf(c.path), c.after) << c.path.toStdString();
+    // The database was opened as it was, accounts and all.
+    QSqlQuery accounts("SELECT COUNT(*) FROM USERS");
+    ASSERT_TRUE(accounts.next());
+    EXPECT_EQ(accounts.value(0).toInt(), 3);
+    LocalDatabase::close();
+
+    // The owner's own bits stay; a second start has nothing to change.
+    setMode(stationFile, 0744);
+    EXPECT_EQ(SecretFiles::protect(steps.secretFiles), 1);
+    EXPECT_EQ(modeOf(stationFile), 0700u);
+    EXPECT_EQ(SecretFiles::protect(steps.secretFiles), 0);
+
+    // Another user's file is that user's to mend: reported, left as it is.
+    if (::geteuid() == 0) {
+        setMode(stationFile, 0644);
+        ASSERT_EQ(::chown(QFile::encodeName(stationFile).constData(), 65534, 65534), 0);
+        EXPECT_EQ(SecretFiles::protect(steps.secretFiles), 0);
+        EXPECT_EQ(modeOf(stationFile), 0644u);
+    }
+    QDir::setCurrent(previousFolder);
 }

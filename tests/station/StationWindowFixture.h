@@ -87,6 +87,7 @@ public:
     struct Box {
         QString title;
         QString text;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     explicit BoxWatcher(QMessageBox::StandardButton answer = QMessageBox::Yes)
@@ -109,7 +110,7 @@ private:
             if (!box || !box->isVisible() || box->property("answered").toBool())
                 continue;
             box->setProperty("answered", true);
-            seen.append({ box->windowTitle(), box->text() });
+            seen.append({ box->windowTitle(), box->text(), box->textFormat() });
             QAbstractButton *button = box->button(answer);
             if (!button)
                 button = box->buttons().value(0);

@@ -279,7 +279,8 @@ TEST(LaneSimulatorLive, BadOptionsAndAMissingRecordAreRefused)
         int exitCode;
     } cases[] = {
         { { "live", "--background", "guess" }, 1 },
-        { { "live", "--passages", "0" }, 1 },
+        { { "live", "--passages", "-1" }, 1 },
+        { { "live", "--timeout", "x" }, 1 },
         { { "live", "--body-type", "1", "--category", "H11" }, 1 },
         { { "sim" }, 1 },
         { { "sim", "x$0.rec", "--rate", "0" }, 1 },

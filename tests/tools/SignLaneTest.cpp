@@ -138,7 +138,7 @@ TEST(SignLane, TheHeadlessStationDrivesTheSimulatedSignAndSendsTheResultDatagram
     const QStringList cleared { "sign line 1 cleared", "sign line 2 cleared" };
     const QStringList expected = cleared
         + QStringList { u("sign line 1: 车辆尺寸测量系统"), u("sign line 2:    欢迎您！  ") }
-        + cleared + QStringList { u("sign line 1: 号牌"), u("sign line 2: 请注意控制车速!") }
+        + cleared + QStringList { u("sign line 1: 车辆测量中"), u("sign line 2: 请注意控制车速!") }
         + cleared
         + QStringList { u("sign line 1:   测量结果:  "),
               u("sign line 2: 整车长:") + length + u("mm,宽:") + width + u("mm,高:") + height

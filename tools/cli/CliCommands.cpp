@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "DoctorCommand.h"
 #include "JudgeCommand.h"
 #include "LiveCommand.h"
 #include "ReportCommand.h"
@@ -140,6 +141,8 @@ int CliCommands::run(const QStringList &arguments)
         return SimCommand::run(arguments.mid(1));
     if (command == "live")
         return LiveCommand::run(arguments.mid(1));
+    if (command == "doctor")
+        return DoctorCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 
@@ -150,7 +153,8 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
         "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
         "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
-        "gantrix-cli live [options] | gantrix-cli judge ... | gantrix-cli report SERIAL [--workdir "
+        "gantrix-cli live [options] | gantrix-cli doctor [--workdir DIR] | gantrix-cli judge ... | "
+        "gantrix-cli report SERIAL [--workdir "
         "DIR] [--out FILE.pdf])\n",
         message.toLocal8Bit().constData());
     return 1;

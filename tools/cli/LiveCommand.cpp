@@ -9,6 +9,8 @@
 #include "engine/Gantrix.h"
 #include "engine/PassageResult.h"
 #include "engine/VehicleCategories.h"
+#include "foundation/DailyLogFile.h"
+#include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
@@ -39,6 +41,7 @@ struct LiveOptions {
     QString category;
     bool lightCurtain = false;
     QString startAxle = "2";
+    bool log = false;
 };
 
 // Exit status of the command.
@@ -53,7 +56,7 @@ int liveUsage(const QString &message)
     std::fprintf(stderr,
         "gantrix-cli live: %s (usage: gantrix-cli live [--workdir DIR] [--passages N] "
         "[--timeout S] [--background learn|load|synthetic] [--body-type N | --category CODE] "
-        "[--light-curtain] [--start-axle S])\n",
+        "[--light-curtain] [--start-axle S] [--log])\n",
         message.toLocal8Bit().constData());
     return ExitUsage;
 }
@@ -74,12 +77,12 @@ QString parse(const QStringList &args, LiveOptions &o)
             if (!value(o.workdir))
                 return "--workdir needs a folder";
         } else if (a == "--passages") {
-            if (!value(v) || (o.passages = v.toInt(&ok), !ok) || o.passages < 1)
-                return "--passages needs a number of passages";
+            if (!value(v) || (o.passages = v.toInt(&ok), !ok) || o.passages < 0)
+                return "--passages needs a number of passages (0: no limit)";
         } else if (a == "--timeout") {
-            if (!value(v) || (o.timeout = v.toInt(&ok), !ok) || o.timeout < 1
+            if (!value(v) || (o.timeout = v.toInt(&ok), !ok) || o.timeout < 0
                 || o.timeout > 24 * 3600)
-                return "--timeout needs a number of seconds";
+                return "--timeout needs a number of seconds (0: no limit)";
         } else if (a == "--background") {
             if (!value(o.background)
                 || (o.background != "learn" && o.background != "load"
@@ -90,6 +93,8 @@ QString parse(const QStringList &args, LiveOptions &o)
                 return "--body-type needs a number";
         } else if (a == "--light-curtain") {
             o.lightCurtain = true;
+        } else if (a == "--log") {
+            o.log = true;
         } else if (a == "--start-axle") {
             if (!value(o.startAxle) || o.startAxle.isEmpty())
                 return "--start-axle needs the start axle (2, 2.5, 3, 3.5, 4 or 5)";
@@ -329,6 +334,8 @@ public:
             return ExitNoBackground;
 
         QTimer::singleShot(m_options.timeout * 1000, this, [this] {
+            if (m_options.timeout == 0) // no time limit
+                return;
             QString lost;
             for (int device = 0; device < DeviceSupervisor::DeviceCount; ++device) {
                 if (m_engine.Supervisor().isLost(device))
@@ -493,7 +500,7 @@ private:
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-        if (++m_measured >= m_options.passages) {
+        if (++m_measured >= m_options.passages && m_options.passages > 0) {
             QCoreApplication::exit(ExitOk);
             return;
         }
@@ -520,6 +527,9 @@ int LiveCommand::run(const QStringList &arguments)
         return liveUsage(error);
     if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
         return liveUsage("cannot enter " + o.workdir);
+    if (o.log)
+        DailyLogFile::install(
+            StationPaths::logDir(), QStringLiteral("gantrix-cli"), StationPaths::logKeepDays());
 
     int bodyType = o.bodyType;
     if (!o.category.isEmpty())

@@ -1,6 +1,7 @@
 // Takes pictures of the station window in the states an operator meets:
 // stopped, a start that failed for one scanner, background built, a scanner
-// lost, measuring and with a result, and of each page: settings, calibration
+// lost, measuring and with a result, the question before an unsaved result is
+// given up, and of each page: settings, calibration
 // with the scanners' live profiles, query, a loaded record, preview, users, a
 // job with missing fields. Runs on a real window system (Xvfb);
 // scripts/screenshots.sh builds and runs it.
@@ -15,9 +16,10 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
+#include "records/SampleMeasurements.h"
+#include "station/NoFramMain.h"
 #include "station/ReportPages.h"
 #include "station/StartUp.h"
-#include "station/NoFramMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -248,6 +250,9 @@ int main(int argc, char *argv[])
     QDir::setCurrent(root.filePath("station"));
     if (!LocalDatabase::open(root.filePath("database/database.db"), {}))
         return 1;
+    // Stored records of earlier days for the query page.
+    if (!testdata::insertSampleMeasurements())
+        return 1;
     DailySerialCounter::restore(QDate::currentDate());
     LoginSession::signIn(1001, "admin", LoginSession::administratorRole());
 
@@ -327,6 +332,9 @@ int main(int argc, char *argv[])
     window.engine().ProcessPassage();
     window.engine().ClearPresence();
     ok &= shoot(window, output + "/window-result.png");
+    // 下一次测量 over the unsaved result asks first; the answer keeps it.
+    ok &= pressThroughBoxes(window, "tb_next", QStringLiteral("当前测量结果尚未保存"),
+        output + "/dialog-discard-result.png");
     ok &= shootPages(window, l, r, f, output);
 
     // The administrator pages: settings, and the user page asking before a deletion.

@@ -47,9 +47,11 @@ VehicleTypeRules::Effect VehicleTypeRules::VehicleTypeChange(
     const QString code = VehicleCategories::codeOf(select);
     Effect e;
 
-    e.showCargoRows = options.measureCargobox && hasCargoboxRows(code);
+    // A stored record is shown in its own category's layout: the rows of the
+    // values it holds show whatever the measuring options say now.
+    e.showCargoRows = (options.measureCargobox || options.storedRecord) && hasCargoboxRows(code);
     e.enableCargoFields = e.showCargoRows && !options.platformNetwork;
-    e.showFenderRows = options.measureFender && hasFenderRows(code);
+    e.showFenderRows = (options.measureFender || options.storedRecord) && hasFenderRows(code);
     e.enableFenderFields = e.showFenderRows && !options.platformNetwork;
 
     e.bodyType = VehicleCategories::bodyTypeForCategory(select);

@@ -22,12 +22,14 @@ public:
         // The engine's light curtain: always switched off first, then on
         // only for these categories.
         bool lightCurtain = false;
-        // Cargo-box rows (labels, reference and measured length, width, height).
+        // Cargo-box rows (labels, reference and measured length, width, height);
+        // with the option on, or for a stored record of such a category.
         bool showCargoRows = false;
         // Enable the six cargo-box fields. Hidden rows are disabled; shown rows
         // in platform network mode keep their state (the job fills them).
         bool enableCargoFields = false;
-        // Fender rows; only the two reference fields are enabled, as above.
+        // Fender rows, shown as the cargo-box rows are; only the two reference
+        // fields are enabled, as above.
         bool showFenderRows = false;
         bool enableFenderFields = false;
         // Show cb_StartAxis and label_StartEndAxis; a category change never hides them.

@@ -275,6 +275,19 @@ TEST_F(RecordTest, AStoredRecordIsShownAndPrintedAsStored)
     EXPECT_FALSE(shown.contains("15200"));
     EXPECT_FALSE(shown.contains("134009"));
     EXPECT_TRUE(shown.contains("8995"));
+
+    // With side boards and cargo box no longer measured, the record still
+    // shows the values it holds.
+    UserSettings::setValue("V1.0/MeasureFender", "0");
+    UserSettings::setValue("V1.0/MeasureCargobox", "0");
+    window.reset();
+    open();
+    ReportPages::attach(window.get());
+    click("tb_back");
+    for (const char *name :
+        { "le_LeftFender", "le_LeftFender_m", "le_CargoboxLength", "le_CargoboxLength_m" })
+        EXPECT_TRUE(child<QWidget>(name)->isVisibleTo(window.get())) << name;
+    EXPECT_EQ(text("le_CargoboxLength_m"), "6185");
 }
 
 // Saved twice, a result keeps the pictures taken with its vehicle; a picture

@@ -90,6 +90,18 @@ TEST(VehicleTypeRules, PlatformModeAndStoredRecordLockTheFields)
     EXPECT_FALSE(e.enableFenderFields);
     EXPECT_TRUE(e.disableStoredReferenceFields);
 
+    // A stored record shows its category's rows with the measuring options off.
+    Options stored;
+    stored.storedRecord = true;
+    const Effect h21
+        = VehicleTypeRules::VehicleTypeChange(QStringLiteral("H21 中型普通货车"), stored);
+    EXPECT_TRUE(h21.showCargoRows);
+    EXPECT_TRUE(h21.showFenderRows);
+    const Effect g13
+        = VehicleTypeRules::VehicleTypeChange(QStringLiteral("G13 重型罐式全挂车"), stored);
+    EXPECT_FALSE(g13.showCargoRows);
+    EXPECT_FALSE(g13.showFenderRows);
+
     // Each option acts alone.
     Options pinOnly;
     pinOnly.pinPosition = true;

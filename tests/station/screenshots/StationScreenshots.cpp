@@ -359,6 +359,26 @@ int main(int argc, char *argv[])
     });
     if (auto *submit = window.findChild<QPushButton *>("btn_submit"))
         submit->click();
+
+    // Setting a new password asks first, naming the account.
+    if (auto *operation = window.findChild<QComboBox *>("combox_select"))
+        operation->setCurrentIndex(2);
+    setText(window, "edit_id", "1004");
+    setText(window, "edit_name", "test");
+    setText(window, "edit_pwd", "n3w-pass");
+    setText(window, "edit_pwdconfirm", "n3w-pass");
+    QTimer::singleShot(800, &window, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            const QRect area = box->frameGeometry().united(window.frameGeometry());
+            const QPixmap picture
+                = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            ok &= picture.save(output + "/dialog-change-password.png");
+            std::printf("wrote %s\n", qPrintable(output + "/dialog-change-password.png"));
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    if (auto *submit = window.findChild<QPushButton *>("btn_submit"))
+        submit->click();
     window.widgetUsersInOut();
     settle(NoFramMain::AnimationMs + 200);
 

@@ -1,5 +1,7 @@
 #include "CheckReferenceCommand.h"
 
+#include "CliCommands.h"
+
 #include "engine/Gantrix.h"
 #include "engine/PassageResult.h"
 #include "engine/ReferenceCheck.h"
@@ -113,18 +115,13 @@ ReferenceCheck::Pass measurePassage(const QString &record, int bodyType)
     Gantrix engine;
     engine.SetBodyType(
         bodyType >= 0 ? bodyType : qMax(0, RecordPrefix::bodyTypeOfRecordPath(record)));
-    engine.SetFixedWaitsEnabled(false);
     QObject::connect(&engine, &Gantrix::ScanComplete,
         [&pass](int length, int width, int height, int, int, int, int, const std::string &) {
             pass.length = length;
             pass.width = width;
             pass.height = height;
         });
-    engine.SetRecordPrefix(pass.recordPrefix);
-    engine.SetPresentNow(false);
-    engine.SetPresentBefore(true);
-    engine.ProcessPassage();
-    engine.ClearPresence();
+    CliCommands::processRecordedPassage(engine, pass.recordPrefix);
     pass.result = QString::fromLatin1(PassageResult::name(engine.LastResult()));
     if (!pass.counts())
         pass.length = pass.width = pass.height = 0;

@@ -201,6 +201,15 @@ int CliCommands::records(const QStringList &arguments)
     return ok ? 0 : 2;
 }
 
+void CliCommands::processRecordedPassage(Gantrix &engine, const QString &recordPrefix)
+{
+    engine.SetRecordPrefix(recordPrefix);
+    engine.SetPresentNow(false);
+    engine.SetPresentBefore(true);
+    engine.ProcessPassage();
+    engine.ClearPresence();
+}
+
 int CliCommands::measure(const QStringList &arguments)
 {
     Options o;
@@ -240,11 +249,7 @@ int CliCommands::measure(const QStringList &arguments)
             r.imagename = QString::fromStdString(imagename);
         });
 
-    engine.SetRecordPrefix(RecordPrefix::fromRecordPath(record));
-    engine.SetPresentNow(false);
-    engine.SetPresentBefore(true);
-    engine.ProcessPassage();
-    engine.ClearPresence();
+    processRecordedPassage(engine, RecordPrefix::fromRecordPath(record));
     result = PassageResult::name(engine.LastResult());
 
     const Passage &p = engine.CurrentPassage();

@@ -299,6 +299,8 @@ void NoFramMain::wireEngine()
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
     connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::SeveralVehicles, this, &NoFramMain::SeveralVehicles);
+    connect(&m_engine, &Gantrix::NotMeasured, this, &NoFramMain::NotMeasured);
     connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
     connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);

@@ -112,7 +112,6 @@ void BM_PipelineWithPictures(benchmark::State &state)
 {
     QTemporaryDir pictures;
     Gantrix engine;
-    engine.SetFixedWaitsEnabled(false);
     engine.SetImageFolder(pictures.path());
     engine.SetBodyType(3);
     engine.SetLightCurtainEnabled(true);

@@ -276,6 +276,7 @@ bool ROD4Scanner::handleTelegram(const char *text, int length)
 
 bool ROD4Scanner::handleTelegram(const char *text, int length, double receiptTime)
 {
+    m_frameTime.store(receiptTime);
     tagDistance(receiptTime);
     const int state = m_state.load();
     {
@@ -304,11 +305,13 @@ bool ROD4Scanner::handleTelegram(const char *text, int length, double receiptTim
     switch (state) {
     case 6:
         QThread::msleep(1);
+        watchFrame(m_scan);
         emit Waiting();
         break;
     case 8:
         releaseRecord();
         QThread::msleep(1);
+        watchFrame(m_scan);
         emit Waiting();
         break;
     case 9:
@@ -371,6 +374,20 @@ void ROD4Scanner::measureFrame(ScanData &scan)
     } else {
         m_engine->ProcessPassage();
     }
+}
+
+// Not measuring: the frame only votes on whether the lane is empty.
+void ROD4Scanner::watchFrame(ScanData &scan)
+{
+    {
+        QMutexLocker lock(&m_geometryLock);
+        m_presence.store(detectObject(scan, minimumObjectBeams()));
+    }
+    QMutexLocker station(m_stationLock);
+    if (!m_engine)
+        return;
+    if (!m_engine->UpdatePresence(this, 30))
+        m_engine->ProcessPassage();
 }
 
 bool ROD4Scanner::accumulateBackground(ScanData &scan, int multiplier)

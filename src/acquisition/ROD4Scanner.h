@@ -38,8 +38,9 @@ class ROD4BinaryProtocol;
 // Threads: the owner's thread configures, starts and disconnects the scanner;
 // the acquisition thread does everything per frame. It calls the engine's
 // UpdatePresence, CollectLiveFrame and ProcessPassage while holding the station
-// lock. Locks are taken in the order station lock, geometry lock, profile lock;
-// the record lock is innermost.
+// lock; ready (6) and standing by (8) it still votes every frame, so that the
+// engine knows whether the lane is empty when it is armed again. Locks are taken in the order
+// station lock, geometry lock, profile lock; the record lock is innermost.
 class ROD4Scanner : public QObject
 {
     Q_OBJECT
@@ -86,6 +87,8 @@ public:
     int currentDistance() const { return m_distance.load(); }
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
+    // Station-clock time the frame being handled arrived at.
+    double frameTime() const { return m_frameTime.load(); }
     // Exit code of the last acquisition thread: 0, or -1 when a command failed.
     int exitCode() const { return m_exitCode.load(); }
     // Why the last initialize() or startAcquisition() failed, for the operator.
@@ -145,6 +148,7 @@ private:
     void tagDistance(double receiptTime);
     void keepRanges();
     void measureFrame(Leuze::ROD4::ScanData &scan);
+    void watchFrame(Leuze::ROD4::ScanData &scan);
     void writeFrameLine(const Leuze::ROD4::ScanData &scan);
     void releaseRecord();
     void setLastError(const QString &text);
@@ -163,6 +167,7 @@ private:
     std::atomic<int> m_distance { 0 };
     std::atomic<int> m_previousDistance { 0 };
     std::atomic<double> m_time { 0.0 };
+    std::atomic<double> m_frameTime { 0.0 };
     std::atomic<int> m_exitCode { 0 };
 
     PassageListener *m_engine = nullptr;

@@ -5,7 +5,9 @@
 #include "acquisition/leuze/LinkNotifier.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
+#include "acquisition/serial/StationClock.h"
 #include "engine/ScanRecordReader.h"
+#include "engine/VehicleCategories.h"
 #include "engine/algorithms/CargoBoxAnalyzer.h"
 #include "engine/algorithms/FlatbedTrailerAnalyzer.h"
 #include "engine/algorithms/KingpinLocator.h"
@@ -13,6 +15,7 @@
 #include "engine/algorithms/OverallSizer.h"
 #include "engine/algorithms/ProfilePreprocessor.h"
 #include "engine/algorithms/TrailerAnalyzer.h"
+#include "engine/algorithms/VehicleSeparation.h"
 #include "engine/render/ProfileImageRenderer.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/PrivateProfile.h"
@@ -96,14 +99,16 @@ void Gantrix::SetSupervisionTimes(int silenceMs, int retryMs)
 }
 
 // On the thread of the driver that noticed: the passage under way ends here,
-// so that no frame of it is measured.
+// so that no frame of it is measured. What a lost side scanner voted is stale:
+// the lane is known empty again only from fresh frames.
 void Gantrix::deviceLost(int device, const QString &reason)
 {
     emit DeviceLost(device, reason);
     QMutexLocker lock(m_stationLock);
     cutPassage(device);
-    m_awaitEmptyLane = true;
-    m_emptyLeftFrames = m_emptyRightFrames = 0;
+    if (device == DeviceSupervisor::LeftScanner || device == DeviceSupervisor::RightScanner)
+        m_lane.forget(device == DeviceSupervisor::LeftScanner);
+    m_laneSeenEmpty = false;
 }
 
 // With the station lock held.
@@ -121,10 +126,12 @@ bool Gantrix::cutPassage(int device)
     m_devices.left->setState(8);
     m_devices.right->setState(8);
     m_devices.front->setState(8);
-    m_leftWindow.clear();
-    m_rightWindow.clear();
     m_presentNow = false;
     m_presentBefore = false;
+    m_armed = false;
+    // The rest of the vehicle is not measured, and needs no line of its own:
+    // the passage's result names the lost device.
+    m_lane.quietUntilEmpty();
     qCWarning(lcEngine).noquote() << "passage" << m_recordPrefix
                                   << "ends:" << DeviceSupervisor::deviceName(device) << "lost";
     emit DeviceLostInPassage(device);
@@ -161,6 +168,8 @@ Gantrix::~Gantrix()
     // An unconnected front has no thread and nothing to log.
     if (m_devices.front->isConnected())
         m_devices.front->disconnect();
+    // A passage the last frames ended is measured to its end.
+    joinPipeline();
 }
 
 void Gantrix::construct()
@@ -179,10 +188,10 @@ void Gantrix::construct()
     m_rightY = calibration("RightY", 4500);
 }
 
-void Gantrix::wait(int milliseconds) const
+void Gantrix::joinPipeline()
 {
-    if (m_fixedWaits)
-        QThread::msleep(milliseconds);
+    if (m_pipeline.joinable() && m_pipeline.get_id() != std::this_thread::get_id())
+        m_pipeline.join();
 }
 
 QString Gantrix::ImageFolder() const
@@ -195,7 +204,6 @@ bool Gantrix::InitSystem()
     m_status = 2;
     m_startUpFailures.clear();
     m_supervisor.reset();
-    m_awaitEmptyLane = false;
     Leuze::LinkNotifier::instance()->forgetShown();
     m_devices.left->setSupervisionTimes(m_silenceMs, m_retryMs);
     m_devices.right->setSupervisionTimes(m_silenceMs, m_retryMs);
@@ -292,21 +300,11 @@ bool Gantrix::InitSystem()
 
 void Gantrix::reportLightCurtainStart(int result)
 {
-    struct Notice {
-        const char *info;
-        const char *text;
-    };
-    static const Notice notices[] = {
-        { "光幕串口无法打开！",
-            "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。" },
-        { "光幕线程无法打开！", "光幕线程无法创建，\n部分功能将无法使用，建议重启系统。" },
-        { "光幕无数据！", "光幕无数据,请检查是光幕参数设置正确是否正确，\n部分功能将无法使用。" },
-    };
-    if (result < 1 || result > 3)
+    const LightCurtainReader::StartNotice notice = LightCurtainReader::startNotice(result);
+    if (notice.info.isEmpty())
         return;
-    const Notice &n = notices[result - 1];
-    emit Processing(QString::fromUtf8(n.info));
-    emit NoticeRequested(QStringLiteral("提示"), QString::fromUtf8(n.text));
+    emit Processing(notice.info);
+    emit NoticeRequested(QStringLiteral("提示"), notice.text);
 }
 
 int Gantrix::Status()
@@ -370,7 +368,9 @@ bool Gantrix::StartMeasure()
     const int status = Status();
     if (status != 6 && status != 9 && status != 8)
         return false;
-    // Taken by the next vote, before the scanners' first measuring frame.
+    // Taken by the next vote, before the scanners' first measuring frame (or
+    // once the passage before is measured).
+    m_inService.store(true);
     m_armRequested.store(true);
     m_devices.left->setState(9);
     m_devices.right->setState(9);
@@ -392,6 +392,7 @@ bool Gantrix::StopMeasure()
     const int status = Status();
     if (status != 6 && status != 8)
         return false;
+    m_inService.store(false);
     m_devices.left->setState(8);
     m_devices.right->setState(8);
     m_devices.front->setState(8);
@@ -400,6 +401,7 @@ bool Gantrix::StopMeasure()
 
 bool Gantrix::ShutdownSystem()
 {
+    m_inService.store(false);
     for (ROD4Scanner *side : { m_devices.left.get(), m_devices.right.get() }) {
         side->setState(1);
         side->setRunning(false);
@@ -410,22 +412,22 @@ bool Gantrix::ShutdownSystem()
     m_devices.left->disconnect();
     m_devices.right->disconnect();
     m_devices.front->disconnect();
+    // The drivers' threads have ended: nothing more is told about the passage.
+    joinPipeline();
     if (m_lightCurtainEnabled) {
         m_devices.lightCurtain->setRunning(false);
-        wait(50);
         m_devices.lightCurtain->shutdown();
     }
     m_odsOpened = m_leftConnected = m_rightConnected = m_frontConnected = false;
     m_supervisor.reset();
-    wait(1000);
     return true;
 }
 
-// The vote starts afresh: what the windows held was seen before arming.
+// Armed: the windows keep what the drivers voted while the station was not
+// armed (or was measuring the passage before), so a lane they show empty arms
+// at once, and a vehicle they show is waited out.
 void Gantrix::armPresenceVote()
 {
-    m_leftWindow.clear();
-    m_rightWindow.clear();
     m_presentNow = false;
     m_presentBefore = false;
     m_armed = true;
@@ -433,70 +435,79 @@ void Gantrix::armPresenceVote()
     m_laneOccupiedReported = false;
 }
 
-// While armed but the lane not yet seen empty: the lane is empty once both
-// windows hold n - 1 votes and none of them saw an object, as at the end of a
-// passage. Until then no vehicle counts, so that a passage never begins in the
-// middle of a vehicle.
+// While armed but the lane not yet seen empty: until it is, no vehicle
+// counts, so that a passage never begins in the middle of a vehicle.
 bool Gantrix::voteOnEmptyLane(int n)
 {
-    const auto seen
-        = [](const std::deque<bool> &w) { return std::find(w.begin(), w.end(), true) != w.end(); };
-    const bool occupied = seen(m_leftWindow) || seen(m_rightWindow);
-    if (occupied && !m_laneOccupiedReported) {
+    if (m_lane.occupied() && !m_laneOccupiedReported) {
         m_laneOccupiedReported = true;
         qCInfo(lcEngine) << "armed with a vehicle in the lane: waiting for it to leave";
         emit LaneOccupied();
     }
-    const int full = std::max(1, n - 1);
-    if (!occupied && int(m_leftWindow.size()) >= full && int(m_rightWindow.size()) >= full) {
+    if (m_lane.knownEmpty(n)) {
         m_laneSeenEmpty = true;
         emit LaneEmpty();
     }
     return false;
 }
 
+// A vehicle in the lane while no passage records it: told once it has left,
+// with the reason it had when first seen. Only while the station is in
+// service: a station the operator has stopped reports nothing.
+void Gantrix::trackEpisode(int reason, int n, double frameTime)
+{
+    const auto unmeasured
+        = m_lane.track(reason, n, m_inService.load(), frameTime, StationClock::now());
+    if (!unmeasured)
+        return;
+    qCWarning(lcEngine).noquote() << "vehicle seen at"
+                                  << unmeasured->seen.toString(Qt::ISODateWithMs) << "not measured:"
+                                  << PassageResult::reasonName(unmeasured->reason);
+    emit NotMeasured(unmeasured->reason, unmeasured->seen);
+}
+
 bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
 {
+    // Armed on the frames kept so far, before this one votes: a lane they show
+    // empty is ready at once, and a vehicle entering with this frame is
+    // measured from it. A new arming while a passage is recorded leaves the
+    // passage alone; one while the passage before is measured waits for its
+    // result.
+    if (!m_passageEnded && !m_busy.load() && m_armRequested.exchange(false) && !m_presentNow) {
+        armPresenceVote();
+        voteOnEmptyLane(n);
+    }
+
+    // Every frame votes, armed or not: the windows always hold the last n - 1
+    // frames of each side, in the order they arrived.
+    m_lane.vote(scanner == m_devices.left.get(), scanner->presence(), n);
+    const double frameTime = scanner->frameTime();
+
     // While a device is lost no passage starts, and one under way has ended.
     // Both flags end up false, so that the ProcessPassage() that follows does
     // not take the last passage for one that has just ended.
     if (const int lost = lostDeviceInUse(); lost >= 0) {
         cutPassage(lost);
         m_presentNow = m_presentBefore = false;
-        m_awaitEmptyLane = true;
-        m_emptyLeftFrames = m_emptyRightFrames = 0;
+        m_laneSeenEmpty = false;
+        trackEpisode(PassageResult::WhileDeviceLost, n, frameTime);
         return false;
     }
-    if (m_awaitEmptyLane) {
-        m_presentNow = m_presentBefore = false;
-        int &empty = scanner == m_devices.left.get() ? m_emptyLeftFrames : m_emptyRightFrames;
-        empty = scanner->presence() ? 0 : empty + 1;
-        if (m_emptyLeftFrames < n - 1 || m_emptyRightFrames < n - 1)
-            return false;
-        m_awaitEmptyLane = false;
-        m_emptyLeftFrames = m_emptyRightFrames = 0;
-    }
 
-    // A new arming while a passage is recorded leaves the passage alone.
-    if (m_armRequested.exchange(false) && !m_presentNow)
-        armPresenceVote();
-    if (!m_armed) {
-        // Not armed (a late frame after the end of a passage): nothing counts.
+    if (!m_armed || !m_laneSeenEmpty) {
+        // Not armed (the passage before is being measured, or the operator
+        // has not started), or armed with a vehicle in the lane: nothing is
+        // recorded, but a vehicle seen is accounted for.
+        if (m_armed)
+            voteOnEmptyLane(n);
+        trackEpisode(
+            m_armed ? PassageResult::InLaneWhenArmed : PassageResult::WhileBusy, n, frameTime);
         m_presentBefore = m_presentNow;
-        return m_presentNow;
+        return false;
     }
-
-    std::deque<bool> &window = scanner == m_devices.left.get() ? m_leftWindow : m_rightWindow;
-    window.push_back(scanner->presence());
-    if (int(window.size()) >= n)
-        window.pop_front();
-
-    if (!m_laneSeenEmpty)
-        return voteOnEmptyLane(n);
 
     m_presentBefore = m_presentNow;
-    m_presentNow = std::find(m_leftWindow.begin(), m_leftWindow.end(), true) != m_leftWindow.end()
-        || std::find(m_rightWindow.begin(), m_rightWindow.end(), true) != m_rightWindow.end();
+    m_presentNow = m_lane.occupied();
 
     if (m_presentNow && !m_presentBefore) {
         m_recordPrefix = RecordPrefix::make(m_bodyType, QDateTime::currentDateTime());
@@ -511,8 +522,11 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         // may ask for them at once.
         emit VehicleIn();
     } else if (m_presentBefore && !m_presentNow) {
-        // One vehicle per arming: the next needs StartMeasure() again.
+        // One vehicle per arming: the next needs StartMeasure() again. Every
+        // driver has closed its file when its closeRecord() returns: the
+        // records can be read at once.
         m_armed = false;
+        m_passageEnded = true;
         m_devices.left->closeRecord();
         m_devices.right->closeRecord();
         m_devices.front->closeRecord();
@@ -551,16 +565,27 @@ void Gantrix::CollectLiveFrame(bool left)
 void Gantrix::ClearPresence()
 {
     // Disarmed: a frame still voting before the scanners go to standby starts
-    // no passage; StartMeasure() arms again.
+    // no passage; StartMeasure() arms again. The scanners vote whenever they
+    // have a background: never beside a vote.
+    QMutexLocker lock(m_stationLock);
     m_armed = false;
-    m_leftWindow.clear();
-    m_rightWindow.clear();
+    m_inService.store(false);
+    m_passageEnded = false;
+    m_lane.forgetVehicle();
     m_presentNow = false;
     m_presentBefore = false;
     m_recordPrefix.clear();
 }
 
 bool Gantrix::ReadScanRecord(const QString &path)
+{
+    return readSideRecords(path, true);
+}
+
+// Reads one side record. Offline the record's side scanner is then marked
+// ready (state 6); a live passage leaves the scanners' states alone, since the
+// station may be armed again already.
+bool Gantrix::readSideRecords(const QString &path, bool setStates)
 {
     // The scanner threads use the geometry while they run; the header of the
     // record replaces it.
@@ -570,7 +595,8 @@ bool Gantrix::ReadScanRecord(const QString &path)
         m_passage, m_devices.left->geometry(), m_devices.right->geometry(), path);
     if (!result.ok)
         return false;
-    (result.headerLeft ? m_devices.left : m_devices.right)->setState(6);
+    if (setStates)
+        (result.headerLeft ? m_devices.left : m_devices.right)->setState(6);
     return true;
 }
 
@@ -586,25 +612,51 @@ void Gantrix::FillDistanceGaps()
 
 bool Gantrix::ProcessPassage()
 {
+    if (QThread::currentThread() != thread()) {
+        // A driver's thread, inside the station lock: the live passage is
+        // measured on the pipeline thread, with the record prefix it had.
+        if (!m_passageEnded)
+            return true;
+        m_passageEnded = false;
+        m_busy.store(true);
+        // The thread of the passage before has told its result and left the
+        // station lock (no arming before that): it only has to end.
+        joinPipeline();
+        const QString prefix = m_recordPrefix;
+        m_pipeline = std::thread([this, prefix] {
+            measurePassage(prefix, true);
+            m_busy.store(false);
+        });
+        return true;
+    }
+    m_passageEnded = false;
     if (!(m_presentBefore && !m_presentNow))
         return true;
+    return measurePassage(m_recordPrefix, false);
+}
 
+bool Gantrix::measurePassage(const QString &prefix, bool live)
+{
     if (m_lightCurtainEnabled) {
+        // Its record was closed at the end of the passage.
         m_devices.lightCurtain->stop();
-        wait(100);
         m_devices.lightCurtain->setRunning(false);
     }
 
     emit VehicleOut();
-    wait(800);
 
     m_passage.leftSpeed = 0.0f;
     m_passage.rightSpeed = 0.0f;
-    if (!ReadScanRecord(m_recordPrefix + "0.rec") || !ReadScanRecord(m_recordPrefix + "1.rec"))
+    if (!readSideRecords(prefix + "0.rec", !live) || !readSideRecords(prefix + "1.rec", !live))
         return endPassage(PassageResult::FileReadFailed);
 
-    if (m_lightCurtainEnabled && !ReadPinRecord(m_recordPrefix + "Pin.rec"))
+    if (m_lightCurtainEnabled && !ReadPinRecord(prefix + "Pin.rec"))
         emit Processing(QStringLiteral("无法计算销轴位置！"));
+
+    if (VehicleSeparation::holdsSeveralVehicles(m_passage)) {
+        emit Processing(QStringLiteral("通道内有多辆车辆，测量不成功！"));
+        return endPassage(PassageResult::SeveralVehicles);
+    }
 
     if (m_speedLimit < m_passage.leftSpeed || m_speedLimit < m_passage.rightSpeed) {
         emit Processing(QStringLiteral("车辆超过限定速度，测量不成功！"));
@@ -620,7 +672,6 @@ bool Gantrix::ProcessPassage()
     emit Processing(QStringLiteral("处理后视镜数据完成"));
     runCargoBoxStep();
 
-    wait(1000);
     runOverallSize();
     runBodyStep();
     if (!emitScanComplete())
@@ -640,6 +691,11 @@ bool Gantrix::endPassage(int result)
         break;
     case PassageResult::OverSpeed:
         emit VehicleSpeedIsOverSpeed();
+        break;
+    case PassageResult::SeveralVehicles:
+        qCWarning(lcEngine) << "passage" << m_recordPrefix
+                            << "holds several vehicles: its front distance jumps back";
+        emit SeveralVehicles();
         break;
     case PassageResult::NoVehicle:
         qCInfo(lcEngine) << "passage" << m_recordPrefix << "holds no whole vehicle: length"
@@ -682,9 +738,7 @@ void Gantrix::runOverallSize()
         OverallSizer::ComputeOverallSize(m_passage);
     m_passage.imageName = QUuid::createUuid().toString(QUuid::WithBraces);
     RenderProfileImages(true);
-    wait(50);
     RenderProfileImages(false);
-    wait(50);
 }
 
 void Gantrix::RenderProfileImages(bool image1)
@@ -720,27 +774,13 @@ void Gantrix::runBodyStep()
     }
 }
 
-bool Gantrix::isTrailerBody() const
-{
-    switch (m_bodyType) {
-    case 3:
-    case 4:
-    case 5:
-    case 10:
-    case 15:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Emits the result; a length, width or height of 0 (or less) is no vehicle
 // and emits nothing.
 bool Gantrix::emitScanComplete()
 {
     const Passage &p = m_passage;
     const std::string imageName = p.imageName.toStdString();
-    const bool trailer = isTrailerBody();
+    const bool trailer = VehicleCategories::isTrailerBody(m_bodyType);
     const int length = trailer ? p.cargoLength : truncated(std::fabs(p.length));
     const int width = trailer ? p.cargoWidth : truncated(p.width);
     const int height = trailer ? std::max(p.leftHeight, p.rightHeight) : truncated(p.height);

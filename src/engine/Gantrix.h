@@ -2,9 +2,11 @@
 
 #include "acquisition/PassageListener.h"
 #include "engine/DeviceSupervisor.h"
+#include "engine/LaneVote.h"
 #include "engine/Passage.h"
 #include "engine/PassageResult.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 class ROD4Scanner;
 class ROD4ScannerFront;
@@ -58,16 +61,26 @@ public:
     bool BuildSyntheticBackground();
     bool LoadBackground();
     // Arms the scanners. A vehicle counts only once the lane has been seen
-    // empty after arming: a vehicle already in the lane is waited out.
+    // empty: the frames kept while the station was not armed count, so that a
+    // lane they show empty arms at once; a vehicle already in the lane is
+    // waited out (and reported by NotMeasured).
     bool StartMeasure();
     bool StopMeasure();
     bool ShutdownSystem();
     bool UpdatePresence(ROD4Scanner *scanner, int n = 30) override;
     void CollectLiveFrame(bool left) override;
     // Measures the passage that has just ended; true when it had nothing to do
-    // or ended in ScanComplete. LastResult() tells how it ended.
+    // or ended in ScanComplete. LastResult() tells how it ended. Called by a
+    // driver's thread after a live passage, it hands the measuring to the
+    // engine's pipeline thread and returns at once, so that the drivers go on
+    // reading (and voting) while the passage is measured; called on the
+    // engine's own thread (offline) it measures here.
     bool ProcessPassage() override;
     int LastResult() const { return m_lastResult; }
+    // A live passage has ended and is not yet measured: no new one is armed.
+    bool Busy() const { return m_busy.load(); }
+    // Waits until the live passage being measured (if any) is done.
+    void WaitForPipeline() { joinPipeline(); }
     // Armed and waiting for the empty lane the next vehicle must enter.
     bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }
     void ClearPresence();
@@ -102,9 +115,6 @@ public:
     const Passage &CurrentPassage() const { return m_passage; }
     void FillDistanceGaps();
 
-    // The fixed waits of the pipeline only give live drivers time to close their
-    // files; an offline run may skip them.
-    void SetFixedWaitsEnabled(bool enabled) { m_fixedWaits = enabled; }
     // Folder of the profile pictures; empty means the station's picture folder.
     void SetImageFolder(const QString &folder) { m_imageFolder = folder; }
     QString ImageFolder() const;
@@ -148,6 +158,14 @@ signals:
     void VehicleSpeedIsOverSpeed();
     // The passage's frames hold no whole vehicle (length, width or height 0).
     void NoVehicle();
+    // The passage holds more than one vehicle (the front distance jumped back
+    // within it): nothing is measured.
+    void SeveralVehicles();
+    // A vehicle the station saw went by without a passage of its own: it was
+    // in the lane when armed, came while the station was busy, or went by
+    // while a device was lost (reason: PassageResult::InLaneWhenArmed ...).
+    // Told once it has left; seen is when it was first seen.
+    void NotMeasured(int reason, QDateTime seen);
     // Armed with a vehicle in the lane: it is waited out.
     void LaneOccupied();
     // Armed and the lane seen empty: the next vehicle entering is measured.
@@ -164,7 +182,9 @@ signals:
 
 private:
     void construct();
-    void wait(int milliseconds) const;
+    bool measurePassage(const QString &prefix, bool live);
+    bool readSideRecords(const QString &prefix, bool setStates);
+    void joinPipeline();
     void runMirrorStep();
     void runCargoBoxStep();
     void runOverallSize();
@@ -172,8 +192,8 @@ private:
     bool emitScanComplete();
     void armPresenceVote();
     bool voteOnEmptyLane(int n);
+    void trackEpisode(int reason, int n, double frameTime);
     bool endPassage(int result);
-    bool isTrailerBody() const;
     void RenderProfileImages(bool image1);
     void reportLightCurtainStart(int result);
     void watchDevices();
@@ -185,12 +205,6 @@ private:
     DeviceSupervisor m_supervisor;
     Devices m_devices;
     QStringList m_startUpFailures;
-    // After a device was lost, the next passage starts only once both sides
-    // have seen the empty lane for a whole presence window: a vehicle already
-    // in the lane when the device came back is not measured in part.
-    bool m_awaitEmptyLane = false;
-    int m_emptyLeftFrames = 0;
-    int m_emptyRightFrames = 0;
     int m_silenceMs = LinkWatch::DefaultSilenceMs;
     int m_retryMs = LinkWatch::DefaultRetryMs;
     Passage m_passage;
@@ -198,8 +212,7 @@ private:
     QString m_recordPrefix;
     float m_speedLimit = 1389.0f;
     int m_bodyType = 0;
-    std::deque<bool> m_leftWindow;
-    std::deque<bool> m_rightWindow;
+    LaneVote m_lane;
     bool m_presentNow = false;
     bool m_presentBefore = false;
     // Arming: StartMeasure() asks, the next vote (under the station lock) arms.
@@ -207,6 +220,14 @@ private:
     bool m_armed = false;
     bool m_laneSeenEmpty = false;
     bool m_laneOccupiedReported = false;
+    // From StartMeasure() until StopMeasure()/ClearPresence(): a vehicle seen
+    // then without a passage of its own is reported.
+    std::atomic<bool> m_inService { false };
+    // The falling edge was voted; the next ProcessPassage() measures it.
+    bool m_passageEnded = false;
+    // A live passage is being measured on the pipeline thread.
+    std::atomic<bool> m_busy { false };
+    std::thread m_pipeline;
     int m_lastResult = PassageResult::Ok;
     bool m_odsOpened = false;
     bool m_leftConnected = false;
@@ -217,7 +238,6 @@ private:
     int m_leftY = 4500;
     int m_rightX = 6000;
     int m_rightY = 4500;
-    bool m_fixedWaits = true;
     QString m_imageFolder;
     QMutex m_ownStationLock;
     QMutex *m_stationLock = &m_ownStationLock;

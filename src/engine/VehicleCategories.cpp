@@ -346,3 +346,8 @@ int VehicleCategories::bodyTypeForCategory(const QString &categoryText)
         return 7;
     return 0;
 }
+
+bool VehicleCategories::isTrailerBody(int bodyType)
+{
+    return bodyType == 3 || bodyType == 4 || bodyType == 5 || bodyType == 10 || bodyType == 15;
+}

@@ -30,4 +30,8 @@ public:
 
     // The engine body type for a category text or code.
     static int bodyTypeForCategory(const QString &categoryText);
+
+    // Body types measured as a trailer (3, 4, 5, 10, 15): their result is the
+    // cargo body's size.
+    static bool isTrailerBody(int bodyType);
 };

@@ -4,6 +4,7 @@
 #include "acquisition/ROD4ScannerFront.h"
 #include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
+#include "engine/PassageResult.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationPaths.h"
 #include "foundation/UserSettings.h"
@@ -569,6 +570,22 @@ void MeasuringWorkflow::NoVehicle()
         m_sign->noVehicle();
 }
 
+// The passage held more than one vehicle: nothing is shown as a result.
+void MeasuringWorkflow::SeveralVehicles()
+{
+    ui->tb_save->setEnabled(false);
+    endOfPassageFailed(QStringLiteral("测量未完成（多辆车辆），请重新测量"));
+}
+
+// A vehicle went by without a passage of its own; the station goes on as it
+// was (armed or not), the operator learns of it.
+void MeasuringWorkflow::NotMeasured(int reason, const QDateTime &seen)
+{
+    emit info(QStringLiteral("车辆未测量（%1，%2）")
+                  .arg(QString::fromUtf8(PassageResult::reasonText(reason)),
+                      seen.toString(QStringLiteral("HH:mm:ss"))));
+}
+
 // Armed while a vehicle is in the lane: it is waited out, the next one measured.
 void MeasuringWorkflow::LaneOccupied()
 {
@@ -596,6 +613,12 @@ void MeasuringWorkflow::OfflineTest()
     // A live passage being processed on a scanner thread holds the station
     // lock; the window never waits for it.
     if (!m_stationLock.tryLock()) {
+        emit info(QStringLiteral("正在处理当前测量，请稍后再进行离线测试"));
+        return;
+    }
+    // A live passage is measured on the engine's pipeline thread.
+    if (m_engine.Busy()) {
+        m_stationLock.unlock();
         emit info(QStringLiteral("正在处理当前测量，请稍后再进行离线测试"));
         return;
     }

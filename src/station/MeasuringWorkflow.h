@@ -2,6 +2,7 @@
 
 #include "station/CalibrationPanel.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -104,6 +105,8 @@ public slots:
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
     void NoVehicle();
+    void SeveralVehicles();
+    void NotMeasured(int reason, const QDateTime &seen);
     void LaneOccupied();
     void LaneEmpty();
     void DataError();

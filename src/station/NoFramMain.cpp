@@ -18,6 +18,7 @@
 #include "station/LedSign.h"
 #include "station/MissingFieldMarks.h"
 #include "station/NumericSettings.h"
+#include "station/PlainToolTip.h"
 #include "station/PlatformLink.h"
 #include "station/PrintPreviewPanel.h"
 #include "station/ReportQueryPanel.h"
@@ -298,6 +299,8 @@ void NoFramMain::wireEngine()
     connect(
         &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this, &NoFramMain::VehicleSpeedIsOverSpeed);
     connect(&m_engine, &Gantrix::NoVehicle, this, &NoFramMain::NoVehicle);
+    connect(&m_engine, &Gantrix::SeveralVehicles, this, &NoFramMain::SeveralVehicles);
+    connect(&m_engine, &Gantrix::NotMeasured, this, &NoFramMain::NotMeasured);
     connect(&m_engine, &Gantrix::LaneOccupied, this, &NoFramMain::LaneOccupied);
     connect(&m_engine, &Gantrix::LaneEmpty, this, &NoFramMain::LaneEmpty);
     connect(&m_engine, &Gantrix::VehicleIn, this, &NoFramMain::VehicleIn);
@@ -331,10 +334,8 @@ void NoFramMain::info(const QString &text)
     m_recentInfo.prepend(text);
     while (m_recentInfo.size() > RecentInfoKept)
         m_recentInfo.removeLast();
-    // Tool tips take text that looks like markup for markup: these texts quote
-    // names and outside text, so they go escaped, line breaks kept.
-    ui->lb_InfoLabel->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
-                                     .arg(m_recentInfo.join(QLatin1Char('\n')).toHtmlEscaped()));
+    // Names and outside text, shown as they are.
+    ui->lb_InfoLabel->setToolTip(PlainToolTip::of(m_recentInfo.join(QLatin1Char('\n'))));
 }
 
 void NoFramMain::pause(int milliseconds)

@@ -171,6 +171,8 @@ public slots:
     void FileReadFailed() { m_workflow->FileReadFailed(); }
     void VehicleSpeedIsOverSpeed() { m_workflow->VehicleSpeedIsOverSpeed(); }
     void NoVehicle() { m_workflow->NoVehicle(); }
+    void SeveralVehicles() { m_workflow->SeveralVehicles(); }
+    void NotMeasured(int reason, QDateTime seen) { m_workflow->NotMeasured(reason, seen); }
     void LaneOccupied() { m_workflow->LaneOccupied(); }
     void LaneEmpty() { m_workflow->LaneEmpty(); }
     void DataError() { m_workflow->DataError(); }

@@ -4,6 +4,7 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "station/PlainToolTip.h"
 
 #include <QApplication>
 #include <QDoubleValidator>
@@ -131,8 +132,9 @@ void NumericSettings::connectField(QLineEdit *field, const char *key, QObject *r
     // A value longer than its field is shown whole when the pointer rests on
     // it (never a password).
     if (field->echoMode() == QLineEdit::Normal) {
-        field->setToolTip(field->text());
-        QObject::connect(field, &QLineEdit::textChanged, field, &QLineEdit::setToolTip);
+        field->setToolTip(PlainToolTip::of(field->text()));
+        QObject::connect(field, &QLineEdit::textChanged, field,
+            [field](const QString &text) { field->setToolTip(PlainToolTip::of(text)); });
     }
     const Setting *numeric = find(QString::fromLatin1(key));
     if (!numeric) {

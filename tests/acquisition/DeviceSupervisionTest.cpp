@@ -173,7 +173,6 @@ TEST_P(DeviceDrops, TheStationNamesTheDeviceReconnectsAndKeepsItsState)
 
     Gantrix engine;
     engine.SetBodyType(1);
-    engine.SetFixedWaitsEnabled(false);
     engine.SetImageFolder(wd.filePath("images"));
     engine.SetSupervisionTimes(400, 300);
     EngineLog log(engine);

@@ -123,7 +123,6 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     StationClock clock;
     Gantrix engine;
     engine.SetBodyType(1);
-    engine.SetFixedWaitsEnabled(false);
     // The fake scanners pause their stream while the test waits for the
     // pipeline: they are not to count as lost meanwhile.
     engine.SetSupervisionTimes(600000, 2000);
@@ -259,7 +258,7 @@ TEST(LiveStation, MeasuresAStreamedPassageAndRecordsEveryGoodFrame)
     EXPECT_EQ(width, expected["width"].toInt());
     EXPECT_EQ(height, expected["height"].toInt());
     EXPECT_EQ(length, expected["length"].toInt());
-    EXPECT_EQ(engine.Status(), 6) << "reading the records marks both backgrounds ready";
+    EXPECT_EQ(engine.Status(), 8) << "the scanners stand by until armed again";
 
     // The front scanner closes mid-telegram; the station keeps running.
     frontPeer.send(QByteArray("\x02") + "0000000009 001 0100");

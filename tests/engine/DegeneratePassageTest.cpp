@@ -58,7 +58,6 @@ TEST(DegeneratePassages, EveryBodyTypeCompletes)
         writeSide(wd.filePath("p$0.rec"), false, s.rightFrames, s);
         for (int bodyType : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 15, 99 }) {
             Gantrix engine;
-            engine.SetFixedWaitsEnabled(false);
             engine.SetImageFolder(wd.filePath("pictures"));
             engine.SetBodyType(bodyType);
             engine.SetLightCurtainEnabled(true);

@@ -54,7 +54,6 @@ std::unique_ptr<Gantrix> engineWithFakes(Fakes &fakes)
     d.right = std::move(right);
     d.front = std::move(front);
     auto engine = std::make_unique<Gantrix>(std::move(d));
-    engine->SetFixedWaitsEnabled(false);
     return engine;
 }
 
@@ -182,15 +181,23 @@ TEST(GantrixPresence, ALaneThatClearsThenAVehicle)
     EXPECT_EQ(in.count(), 1);
     EXPECT_TRUE(engine->PresentBefore());
     EXPECT_FALSE(engine->PresentNow());
+    // The scanner thread that voted the end measures the passage (its records
+    // are missing here).
+    QSignalSpy failed(engine.get(), &Gantrix::FileReadFailed);
+    engine->ProcessPassage();
+    EXPECT_EQ(failed.count(), 1);
     // A late frame of the other side after the end starts nothing and does
     // not run the pipeline a second time.
     f.right->setState(9);
     f.right->setPresence(true);
     EXPECT_FALSE(engine->UpdatePresence(f.right));
     EXPECT_FALSE(engine->PresentBefore());
+    engine->ProcessPassage();
+    EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(in.count(), 1);
 
-    // Armed again: the old votes count for nothing, the lane is seen afresh.
+    // Armed again: the frames kept since the end count, and the late frame
+    // shows something in the lane: it is waited out.
     f.left->setState(8);
     f.right->setState(8);
     ASSERT_TRUE(engine->StartMeasure());
@@ -267,7 +274,6 @@ protected:
     void SetUp() override
     {
         engine = std::make_unique<Gantrix>();
-        engine->SetFixedWaitsEnabled(false);
         engine->SetImageFolder(wd.filePath("pictures"));
         connect();
     }

@@ -31,7 +31,6 @@ Measured measure(const QString &preset, const WorkingDirectory &wd)
     if (record.isEmpty())
         return m;
     Gantrix engine;
-    engine.SetFixedWaitsEnabled(false);
     engine.SetImageFolder(wd.filePath("pictures"));
     engine.SetBodyType(VehiclePresets::byName(preset)->bodyType);
     engine.SetLightCurtainEnabled(true);

@@ -63,7 +63,6 @@ protected:
         devices.lightCurtain = std::move(c);
         window = std::make_unique<NoFramMain>(LoginSession::userName(), std::move(devices));
         window->setFixedPausesEnabled(false);
-        window->engine().SetFixedWaitsEnabled(false);
         window->show();
         return *window;
     }

@@ -8,6 +8,7 @@
 #include "foundation/PrivateProfile.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
+#include "station/PlainToolTip.h"
 #include "station/widgets/WidgetTestSupport.h"
 
 #include <QCheckBox>
@@ -215,10 +216,14 @@ TEST_F(SettingsPages, PagesOpenWithTheStoredValuesOrTheWindowsDefaults)
     EXPECT_EQ(stationFileBytes(), installedStationFile());
     EXPECT_EQ(child<QLineEdit>("lekey")->echoMode(), QLineEdit::Password);
     // A long value is shown whole on the field's tool tip; a password never.
+    // It shows the value as it is, never as markup.
     auto *endpoint = child<QLineEdit>("leendpoint");
-    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
-    endpoint->setText("http://10.0.0.1/a-long-service-address-that-does-not-fit-its-field");
-    EXPECT_EQ(endpoint->toolTip(), endpoint->text());
+    EXPECT_EQ(endpoint->toolTip(), PlainToolTip::of(endpoint->text()));
+    EXPECT_TRUE(endpoint->toolTip().contains(endpoint->text()));
+    endpoint->setText("http://10.0.0.1/a-long-service-address-that-does-not-fit-its-field<b>x</b>");
+    EXPECT_TRUE(endpoint->toolTip().contains(
+        "http://10.0.0.1/a-long-service-address-that-does-not-fit-its-field&lt;b&gt;x&lt;/b&gt;"))
+        << endpoint->toolTip().toStdString();
     child<QLineEdit>("lekey")->setText("secret");
     child<QLineEdit>("edit_CameraPassword")->setText("secret");
     EXPECT_TRUE(child<QLineEdit>("lekey")->toolTip().isEmpty());

@@ -175,7 +175,6 @@ public:
         devices.front = std::move(front);
         window = std::make_unique<NoFramMain>(LoginSession::userName(), std::move(devices));
         window->setFixedPausesEnabled(false);
-        window->engine().SetFixedWaitsEnabled(false);
         window->show();
         return *window;
     }

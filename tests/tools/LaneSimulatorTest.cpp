@@ -4,6 +4,7 @@
 #include "foundation/RecordFile.h"
 #include "foundation/RecordTokenizer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -176,11 +177,10 @@ INSTANTIATE_TEST_SUITE_P(SamplePassages, LaneSimulator,
     ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box", "tractor_box_semitrailer",
         "tractor_flatbed_semitrailer"));
 
-// Sedans one after the other with short gaps: the first is in the lane before the station
-// has seen it empty and is waited out; the second (after a gap the station can
-// arm in) is measured whole; the third enters while the second is still being
-// processed and is waited out; the fourth is measured whole. No passage ever
-// begins in the middle of a vehicle.
+// Sedans one after the other, 60 empty frames apart: a sedan that is in the
+// lane when the station arms, or enters while it still measures the one before
+// (a busy machine), is waited out and gets its not_measured line; every other
+// is measured whole. No passage ever begins in the middle of a vehicle.
 TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
 {
     const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
@@ -199,8 +199,8 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
 
     QProcess sim;
     sim.start(LaneCli,
-        { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--loop",
-            "--gap-frames", "60" });
+        { "sim", record, "--workdir", work.path(), "--empty-frames", "10", "--loop", "--gap-frames",
+            "60" });
     sim.setReadChannel(QProcess::StandardOutput);
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
@@ -214,9 +214,23 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
     sim.kill();
     sim.waitForFinished(30000);
     ASSERT_EQ(live.exitCode(), 0) << liveErr.data();
-    EXPECT_TRUE(liveErr.contains("车道内有车辆，请等待车辆驶离")) << liveErr.data();
 
-    const QList<QByteArray> lines = live.readAllStandardOutput().trimmed().split('\n');
+    QList<QByteArray> lines;
+    int notMeasured = 0;
+    for (const QByteArray &line : live.readAllStandardOutput().trimmed().split('\n')) {
+        const QJsonObject result = QJsonDocument::fromJson(line).object();
+        if (result["result"].toString() != "not_measured") {
+            lines << line;
+            continue;
+        }
+        ++notMeasured;
+        EXPECT_TRUE(
+            QStringList({ "in_lane_when_armed", "busy" }).contains(result["reason"].toString()))
+            << line.data();
+        EXPECT_TRUE(QDateTime::fromString(result["time"].toString(), Qt::ISODateWithMs).isValid())
+            << line.data();
+    }
+    EXPECT_EQ(liveErr.count("gantrix-cli live: 车辆未测量"), notMeasured) << liveErr.data();
     ASSERT_EQ(lines.size(), 2);
     const auto sent = frameBeams(samplePrefix + "1.rec");
     ASSERT_FALSE(sent.empty());

@@ -213,7 +213,6 @@ int CliCommands::measure(const QStringList &arguments)
     Gantrix engine;
     engine.SetBodyType(bodyType);
     engine.SetLightCurtainEnabled(o.lightCurtain);
-    engine.SetFixedWaitsEnabled(!o.noWait);
     engine.SetImageFolder(o.images);
 
     QByteArray result = "ok";

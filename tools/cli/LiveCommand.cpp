@@ -7,7 +7,7 @@
 #include "acquisition/serial/WeighingUnit.h"
 #include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
-#include "engine/PassageResults.h"
+#include "engine/PassageResult.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/DailyLogFile.h"
 #include "foundation/StationPaths.h"
@@ -20,6 +20,7 @@
 #include "station/ResultDisplay.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QMetaObject>
 #include <QTimer>
@@ -128,9 +129,17 @@ QByteArray liveJsonString(const QString &s)
     return out + '"';
 }
 
+// A vehicle that went by without a passage: the reason and when it was seen.
+QByteArray notMeasuredJson(int reason, const QDateTime &seen)
+{
+    return "{\"result\":\"" + QByteArray(PassageResult::name(PassageResult::NotMeasured))
+        + "\",\"reason\":\"" + PassageResult::reasonName(reason)
+        + "\",\"time\":" + liveJsonString(seen.toString(Qt::ISODateWithMs)) + "}";
+}
+
 // The result of one passage, as `measure` prints it plus the record prefix.
 struct LivePassageLine {
-    QByteArray result = PassageResults::Ok;
+    int result = PassageResult::Ok;
     // The device whose loss ended the passage (its key), for device_lost.
     QString device;
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
@@ -146,10 +155,10 @@ struct LivePassageLine {
         auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
         const QByteArray lost
             = device.isEmpty() ? QByteArray() : ",\"device\":" + liveJsonString(device);
-        return "{\"result\":\"" + result + "\"" + lost + field("length", length)
-            + field("width", width) + field("height", height) + field("leftfender", leftfender)
-            + field("rightfender", rightfender) + field("cargoboxwidth", cargoboxwidth)
-            + field("cargoboxlength", cargoboxlength)
+        return "{\"result\":\"" + QByteArray(PassageResult::name(result)) + "\"" + lost
+            + field("length", length) + field("width", width) + field("height", height)
+            + field("leftfender", leftfender) + field("rightfender", rightfender)
+            + field("cargoboxwidth", cargoboxwidth) + field("cargoboxlength", cargoboxlength)
             + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
             + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
             + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
@@ -254,19 +263,19 @@ public:
             &m_engine, &Gantrix::NoticeRequested, this,
             [](const QString &title, const QString &text) { liveSay(title + ": " + text); },
             Qt::DirectConnection);
-        // The pipeline runs on a scanner thread inside the station lock: take its
-        // results there, while the passage's values are still the engine's, and
-        // report them on this thread.
+        // The pipeline runs on the engine's pipeline thread: take its results
+        // there, while the passage's values are still the engine's, and report
+        // them on this thread.
         QObject::connect(
             &m_engine, &Gantrix::FileReadFailed, this,
-            [this] { finishPassage(PassageResults::FileReadFailed); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResult::FileReadFailed); }, Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::VehicleSpeedIsOverSpeed, this,
-            [this] { finishPassage(PassageResults::OverSpeed); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResult::OverSpeed); }, Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::DeviceLostInPassage, this,
             [this](int device) {
-                finishPassage(PassageResults::DeviceLost, DeviceSupervisor::deviceKey(device));
+                finishPassage(PassageResult::DeviceLost, DeviceSupervisor::deviceKey(device));
             },
             Qt::DirectConnection);
         QObject::connect(
@@ -287,7 +296,14 @@ public:
             Qt::DirectConnection);
         QObject::connect(
             &m_engine, &Gantrix::NoVehicle, this,
-            [this] { finishPassage(PassageResults::NoVehicle); }, Qt::DirectConnection);
+            [this] { finishPassage(PassageResult::NoVehicle); }, Qt::DirectConnection);
+        QObject::connect(
+            &m_engine, &Gantrix::SeveralVehicles, this,
+            [this] { finishPassage(PassageResult::SeveralVehicles); }, Qt::DirectConnection);
+        // A vehicle that had no passage: its line, on this thread. It is no
+        // passage of the --passages count.
+        QObject::connect(&m_engine, &Gantrix::NotMeasured, this,
+            [this](int reason, const QDateTime &seen) { notMeasured(reason, seen); });
         // The lane and the axle events, on this thread.
         QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
             [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
@@ -305,7 +321,7 @@ public:
                 m_current.cargoboxwidth = cargoboxwidth;
                 m_current.cargoboxlength = cargoboxlength;
                 m_current.imagename = QString::fromStdString(imagename);
-                finishPassage(PassageResults::Ok);
+                finishPassage(PassageResult::Ok);
             },
             Qt::DirectConnection);
 
@@ -371,11 +387,11 @@ private:
     }
 
     // On the scanner thread, inside the pipeline.
-    void finishPassage(const QByteArray &result, const QString &device = {})
+    void finishPassage(int result, const QString &device = {})
     {
         LivePassageLine r = m_current;
         m_current = {};
-        if (result != PassageResults::Ok)
+        if (result != PassageResult::Ok)
             r = {};
         r.result = result;
         r.device = device;
@@ -463,13 +479,23 @@ private:
         return line;
     }
 
+    void notMeasured(int reason, const QDateTime &seen)
+    {
+        liveSay(QStringLiteral("gantrix-cli live: 车辆未测量（%1）")
+                    .arg(QString::fromUtf8(PassageResult::reasonText(reason))));
+        const QByteArray line = notMeasuredJson(reason, seen);
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
     void report(const LivePassageLine &r, const QByteArray &line)
     {
-        if (r.result == PassageResults::Ok)
+        if (r.result == PassageResult::Ok)
             m_outputs.result(r.length, r.width, r.height, r.leftfender);
-        else if (r.result == PassageResults::OverSpeed)
+        else if (r.result == PassageResult::OverSpeed)
             m_outputs.overSpeed();
-        else if (r.result == PassageResults::NoVehicle)
+        else if (r.result == PassageResult::NoVehicle)
             m_outputs.noVehicle();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fputc('\n', stdout);

@@ -156,6 +156,24 @@ int LightCurtainReader::initialize()
     return beamPattern().size() < 2 ? NoData : Ready;
 }
 
+LightCurtainReader::StartNotice LightCurtainReader::startNotice(int result)
+{
+    switch (result) {
+    case PortNotOpened:
+        return { QStringLiteral("光幕串口无法打开！"),
+            QStringLiteral(
+                "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。") };
+    case ThreadNotStarted:
+        return { QStringLiteral("光幕线程无法打开！"),
+            QStringLiteral("光幕线程无法创建，\n部分功能将无法使用，建议重启系统。") };
+    case NoData:
+        return { QStringLiteral("光幕无数据！"),
+            QStringLiteral("光幕无数据,请检查是光幕参数设置正确是否正确，\n部分功能将无法使用。") };
+    default:
+        return {};
+    }
+}
+
 bool LightCurtainReader::start()
 {
     return startReader(true);

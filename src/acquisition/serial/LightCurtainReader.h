@@ -38,6 +38,13 @@ public:
     // Opens the port, sends the start-up frames and runs the reader for a 2 s
     // test: Ready, PortNotOpened, ThreadNotStarted or NoData.
     virtual int initialize();
+    // What the operator is told of a failed start (a short text and the
+    // notice's text); empty texts for Ready.
+    struct StartNotice {
+        QString info;
+        QString text;
+    };
+    static StartNotice startNotice(int result);
     // Starts the reader thread (opening the port if needed); false when the
     // port cannot be opened or the thread cannot be created.
     virtual bool start();

@@ -60,7 +60,6 @@ Lane laneWithoutFrontScanner()
     d.left = std::move(left);
     d.right = std::move(right);
     lane.engine = std::make_unique<Gantrix>(std::move(d));
-    lane.engine->SetFixedWaitsEnabled(false);
     return lane;
 }
 
@@ -263,6 +262,9 @@ TEST(SerialEngineHooks, ACurtainLostInAPassageCutsItAndTheNextOneStarts)
     for (int frame = 0; frame < 100 && lane.engine->PresentNow(); ++frame)
         lane.engine->UpdatePresence(frame % 2 ? lane.right : lane.left, 30);
     ASSERT_FALSE(lane.engine->PresentNow());
+    // As the scanner thread that voted the end does: the passage is measured
+    // before the station arms again.
+    lane.engine->ProcessPassage();
     lane.engine->SetLightCurtainEnabled(true);
 
     {

@@ -278,7 +278,6 @@ int main(int argc, char *argv[])
     devices.front = std::move(front);
     NoFramMain window("admin", std::move(devices));
     window.setFixedPausesEnabled(false);
-    window.engine().SetFixedWaitsEnabled(false);
     window.engine().SetImageFolder(root.filePath("images"));
     ReportPages::attach(&window);
     window.move(0, 0);

@@ -3,12 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -168,3 +172,67 @@ TEST(GantrixCli, BodyTypeFromTheFolderTheOptionOrTheCategory)
 }
 
 } // namespace
+
+// Three recorded passes of a box vehicle of known size: the check's figures
+// are those an independent computation gives from `measure`'s own results.
+TEST(GantrixCliCheckReference, JudgesRecordedPassesOfAKnownVehicle)
+{
+    QTemporaryDir work;
+    QStringList records;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        PassageSynthesizer::Options options;
+        options.noise.sigma = 8.0;
+        options.noise.seed = seed;
+        options.recordTime = QDateTime(QDate(2026, 12, 14), QTime(9, 0, int(seed)));
+        const QString record = TestPassages::write(
+            TestPassages::box(4500, 1800, 1500), 0, work.filePath("passes"), options);
+        ASSERT_FALSE(record.isEmpty());
+        records << record;
+    }
+    std::vector<double> lengths, widths, heights;
+    for (const QString &record : records) {
+        const CliRun m = runCli({ "measure", record, "--no-wait", "--workdir", work.path() });
+        ASSERT_EQ(m.exitCode, 0) << m.err.data();
+        lengths.push_back(m.json["length"].toDouble());
+        widths.push_back(m.json["width"].toDouble());
+        heights.push_back(m.json["height"].toDouble());
+    }
+
+    const CliRun check
+        = runCli({ "check-reference", "--length", "4500", "--width", "1800", "--height", "1500",
+            "--name", "box", "--passes-dir", work.filePath("passes"), "--workdir", work.path() });
+    const QList<QByteArray> lines = check.out.trimmed().split('\n');
+    const QJsonObject o = QJsonDocument::fromJson(lines.last()).object();
+    ASSERT_FALSE(o.isEmpty()) << check.out.data() << check.err.data();
+    EXPECT_EQ(o["passes"].toInt(), 3);
+    const double certified[] = { 4500, 1800, 1500 };
+    const std::vector<double> *measured[] = { &lengths, &widths, &heights };
+    bool allWithin = true;
+    for (int d = 0; d < 3; ++d) {
+        const QJsonObject dim = o["dimensions"].toArray()[d].toObject();
+        const std::vector<double> &values = *measured[d];
+        double sum = 0, largest = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double e = values[i] - certified[d];
+            EXPECT_DOUBLE_EQ(dim["errors"].toArray()[int(i)].toDouble(), e);
+            sum += e;
+            if (std::fabs(e) > std::fabs(largest))
+                largest = e;
+        }
+        EXPECT_NEAR(dim["meanerror"].toDouble(), sum / 3, 1e-3);
+        EXPECT_DOUBLE_EQ(dim["largesterror"].toDouble(), largest);
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        EXPECT_DOUBLE_EQ(dim["range"].toDouble(), *high - *low);
+        allWithin = allWithin && std::fabs(largest) <= 50 && *high - *low <= 50;
+    }
+    EXPECT_EQ(o["result"].toString(), allWithin ? "pass" : "fail");
+    EXPECT_EQ(check.exitCode, allWithin ? 0 : 3);
+    EXPECT_TRUE(check.out.contains("verdict:")) << check.out.data();
+
+    // Limits tighter than the spread fail the check.
+    const CliRun tight = runCli({ "check-reference", "--length", "4400", "--width", "1800",
+        "--height", "1500", "--allowance", "1", "--percent", "0.01", records[0], records[1],
+        "--workdir", work.path() });
+    EXPECT_EQ(tight.exitCode, 3) << tight.out.data();
+    EXPECT_EQ(runCli({ "check-reference", "--length", "4500", records[0] }).exitCode, 1);
+}

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CheckReferenceCommand.h"
 #include "DoctorCommand.h"
 #include "JudgeCommand.h"
 #include "LiveCommand.h"
@@ -143,6 +144,8 @@ int CliCommands::run(const QStringList &arguments)
         return LiveCommand::run(arguments.mid(1));
     if (command == "doctor")
         return DoctorCommand::run(arguments.mid(1));
+    if (command == "check-reference")
+        return CheckReferenceCommand::run(arguments.mid(1));
     return usage("unknown command " + command);
 }
 
@@ -153,7 +156,8 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli measure RECORD [--body-type N | --category CODE] "
         "[--light-curtain] [--no-wait] [--workdir DIR] [--images DIR] | "
         "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
-        "gantrix-cli live [options] | gantrix-cli doctor [--workdir DIR] | gantrix-cli judge ... | "
+        "gantrix-cli live [options] | gantrix-cli doctor [--workdir DIR] | "
+        "gantrix-cli check-reference ... | gantrix-cli judge ... | "
         "gantrix-cli report SERIAL [--workdir "
         "DIR] [--out FILE.pdf])\n",
         message.toLocal8Bit().constData());
@@ -197,6 +201,15 @@ int CliCommands::records(const QStringList &arguments)
     return ok ? 0 : 2;
 }
 
+void CliCommands::processRecordedPassage(Gantrix &engine, const QString &recordPrefix)
+{
+    engine.SetRecordPrefix(recordPrefix);
+    engine.SetPresentNow(false);
+    engine.SetPresentBefore(true);
+    engine.ProcessPassage();
+    engine.ClearPresence();
+}
+
 int CliCommands::measure(const QStringList &arguments)
 {
     Options o;
@@ -236,11 +249,7 @@ int CliCommands::measure(const QStringList &arguments)
             r.imagename = QString::fromStdString(imagename);
         });
 
-    engine.SetRecordPrefix(RecordPrefix::fromRecordPath(record));
-    engine.SetPresentNow(false);
-    engine.SetPresentBefore(true);
-    engine.ProcessPassage();
-    engine.ClearPresence();
+    processRecordedPassage(engine, RecordPrefix::fromRecordPath(record));
     result = PassageResult::name(engine.LastResult());
 
     const Passage &p = engine.CurrentPassage();

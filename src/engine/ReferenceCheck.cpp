@@ -1,0 +1,181 @@
+#include "engine/ReferenceCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+double ReferenceCheck::Limit::limitFor(double certified) const
+{
+    return std::max(allowance, percent / 100.0 * std::fabs(certified));
+}
+
+ReferenceCheck::Figures ReferenceCheck::figures(
+    const QString &name, double certified, const Limit &limit, const std::vector<double> &values)
+{
+    Figures f;
+    f.name = name;
+    f.certified = certified;
+    f.limit = limit.limitFor(certified);
+    f.values = values;
+    if (values.empty())
+        return f;
+    for (double v : values)
+        f.errors.push_back(v - certified);
+    const double n = double(values.size());
+    f.meanError = std::accumulate(f.errors.begin(), f.errors.end(), 0.0) / n;
+    f.largestError = *std::max_element(f.errors.begin(), f.errors.end(),
+        [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    f.range = *high - *low;
+    if (values.size() > 1) {
+        const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
+        double squares = 0;
+        for (double v : values)
+            squares += (v - mean) * (v - mean);
+        f.standardDeviation = std::sqrt(squares / (n - 1));
+    }
+    f.errorsWithinLimit = std::fabs(f.largestError) <= f.limit;
+    f.repeatabilityWithinLimit = f.range <= f.limit;
+    return f;
+}
+
+ReferenceCheck::Result ReferenceCheck::evaluate(const Vehicle &vehicle,
+    const std::vector<Pass> &passes, const Limit &length, const Limit &width, const Limit &height,
+    const Limit &axles)
+{
+    Result r;
+    std::vector<double> lengths, widths, heights;
+    std::vector<std::vector<double>> axleValues(vehicle.axles.size());
+    bool axlesMissing = false;
+    for (const Pass &p : passes) {
+        if (!p.counts()) {
+            ++r.failedPasses;
+            continue;
+        }
+        ++r.countedPasses;
+        lengths.push_back(p.length);
+        widths.push_back(p.width);
+        heights.push_back(p.height);
+        for (size_t i = 0; i < vehicle.axles.size(); ++i) {
+            if (i < p.axles.size() && p.axles[i])
+                axleValues[i].push_back(*p.axles[i]);
+            else
+                axlesMissing = true;
+        }
+    }
+    r.dimensions.push_back(figures(QStringLiteral("length"), vehicle.length, length, lengths));
+    r.dimensions.push_back(figures(QStringLiteral("width"), vehicle.width, width, widths));
+    r.dimensions.push_back(figures(QStringLiteral("height"), vehicle.height, height, heights));
+    for (size_t i = 0; i < vehicle.axles.size(); ++i) {
+        r.dimensions.push_back(
+            figures(QStringLiteral("axle%1").arg(i + 1), vehicle.axles[i], axles, axleValues[i]));
+    }
+    r.pass = r.countedPasses > 0 && !axlesMissing
+        && std::all_of(
+            r.dimensions.begin(), r.dimensions.end(), [](const Figures &f) { return f.pass(); });
+    return r;
+}
+
+ReferenceCheck::Result ReferenceCheck::evaluate(
+    const Vehicle &vehicle, const std::vector<Pass> &passes)
+{
+    const Limit standard;
+    return evaluate(vehicle, passes, standard, standard, standard, standard);
+}
+
+namespace {
+
+QByteArray number(double v)
+{
+    // Whole millimetres print without a fraction; others with up to 3 places.
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QByteArray::number(qint64(v));
+    return QByteArray::number(v, 'f', 3);
+}
+
+QByteArray numbers(const std::vector<double> &values)
+{
+    QByteArrayList list;
+    for (double v : values)
+        list << number(v);
+    return '[' + list.join(',') + ']';
+}
+
+QByteArray jsonText(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += '\\' + QString(c).toUtf8();
+        else if (c.unicode() < 0x20)
+            out += "\\u00" + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
+        else
+            out += QString(c).toUtf8();
+    }
+    return out + '"';
+}
+
+} // namespace
+
+QByteArray ReferenceCheck::toJson(
+    const Vehicle &vehicle, const std::vector<Pass> &passes, const Result &result)
+{
+    QByteArrayList dims;
+    for (const Figures &f : result.dimensions) {
+        dims << "{\"name\":\"" + f.name.toUtf8() + "\",\"certified\":" + number(f.certified)
+                + ",\"limit\":" + number(f.limit) + ",\"values\":" + numbers(f.values)
+                + ",\"errors\":" + numbers(f.errors) + ",\"meanerror\":" + number(f.meanError)
+                + ",\"largesterror\":" + number(f.largestError) + ",\"range\":" + number(f.range)
+                + ",\"stddev\":" + number(f.standardDeviation)
+                + ",\"pass\":" + (f.pass() ? "true" : "false") + "}";
+    }
+    QByteArrayList passList;
+    for (const Pass &p : passes) {
+        passList << "{\"result\":" + jsonText(p.result) + ",\"length\":" + number(p.length)
+                + ",\"width\":" + number(p.width) + ",\"height\":" + number(p.height)
+                + ",\"recordprefix\":" + jsonText(p.recordPrefix)
+                + ",\"counted\":" + (p.counts() ? "true" : "false") + "}";
+    }
+    return "{\"result\":\"" + QByteArray(result.pass ? "pass" : "fail") + "\",\"vehicle\":"
+        + jsonText(vehicle.name) + ",\"passes\":" + QByteArray::number(result.countedPasses)
+        + ",\"failedpasses\":" + QByteArray::number(result.failedPasses) + ",\"dimensions\":["
+        + dims.join(',') + "],\"runs\":[" + passList.join(',') + "]}";
+}
+
+QStringList ReferenceCheck::toText(const Vehicle &vehicle, const Result &result)
+{
+    QStringList lines;
+    lines << QStringLiteral("reference vehicle %1: %2 pass(es) counted, %3 not counted")
+                 .arg(vehicle.name.isEmpty() ? QStringLiteral("-") : vehicle.name)
+                 .arg(result.countedPasses)
+                 .arg(result.failedPasses);
+    lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9")
+                 .arg(QStringLiteral("dimension"), -10)
+                 .arg(QStringLiteral("certified"), 9)
+                 .arg(QStringLiteral("errors"), -24)
+                 .arg(QStringLiteral("mean"), 8)
+                 .arg(QStringLiteral("largest"), 8)
+                 .arg(QStringLiteral("range"), 7)
+                 .arg(QStringLiteral("stddev"), 7)
+                 .arg(QStringLiteral("limit"), 7)
+                 .arg(QStringLiteral("verdict"));
+    for (const Figures &f : result.dimensions) {
+        QStringList errors;
+        for (double e : f.errors)
+            errors << QString::number(e, 'f', 0);
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9")
+                     .arg(f.name, -10)
+                     .arg(f.certified, 9, 'f', 0)
+                     .arg(errors.join(u' '), -24)
+                     .arg(f.meanError, 8, 'f', 1)
+                     .arg(f.largestError, 8, 'f', 0)
+                     .arg(f.range, 7, 'f', 0)
+                     .arg(f.standardDeviation, 7, 'f', 1)
+                     .arg(f.limit, 7, 'f', 0)
+                     .arg(f.values.empty() ? QStringLiteral("no pass")
+                             : f.pass()    ? QStringLiteral("pass")
+                                           : QStringLiteral("FAIL"));
+    }
+    lines << QStringLiteral("verdict: %1").arg(result.pass ? "pass" : "FAIL");
+    return lines;
+}

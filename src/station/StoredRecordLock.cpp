@@ -26,6 +26,9 @@ void StoredRecordLock::apply(QWidget *window, bool locked)
         if (auto *field = window->findChild<QLineEdit *>(QString::fromLatin1(name)))
             field->setToolTip(locked ? hint : QStringLiteral("测量值由系统填写，不能修改"));
     }
+    // Shown greyed like the other job fields of a stored record.
+    if (auto *serial = window->findChild<QLineEdit *>(QStringLiteral("le_Serialnumber")))
+        serial->setEnabled(!locked);
     if (auto *weigh = window->findChild<QToolButton *>(QStringLiteral("tb_GetWeight")))
         weigh->setEnabled(!locked);
     if (locked) {

@@ -4,10 +4,12 @@
 
 #include "acquisition/sign/RecordingLedSdk.h"
 #include "acquisition/sign/SdkLedSign.h"
+#include "engine/PassageResult.h"
 #include "station/LedSign.h"
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -431,6 +433,8 @@ TEST_F(WorkflowTest, PassageFailuresUnlockTheNextMeasurement)
         { "over speed", [](Gantrix &e) { emit e.VehicleSpeedIsOverSpeed(); },
             "测量未完成（超过限定车速），请重新测量", 1 },
         { "no vehicle", [](Gantrix &e) { emit e.NoVehicle(); }, "未测到完整车辆，请重新测量", 0 },
+        { "several vehicles", [](Gantrix &e) { emit e.SeveralVehicles(); },
+            "测量未完成（多辆车辆），请重新测量", 0 },
     };
     for (bool remote : { false, true }) {
         for (const Case &c : cases) {
@@ -477,6 +481,18 @@ TEST_F(WorkflowTest, AVehicleWaitedOutThenAPassageWithoutAVehicle)
     EXPECT_EQ(info(), "车道内有车辆，请等待车辆驶离");
     fromAcquisitionThread([&] { emit w.engine().LaneEmpty(); });
     ASSERT_TRUE(waitFor([&] { return info() == "系统测量中，请耐心等待..."; }));
+    // Once it has left, the vehicle that was waited out is reported; the
+    // station stays armed for the next.
+    fromAcquisitionThread([&] {
+        emit w.engine().NotMeasured(
+            PassageResult::InLaneWhenArmed, QDateTime(QDate(2026, 12, 13), QTime(10, 15, 30)));
+    });
+    ASSERT_TRUE(
+        waitFor([&] { return info() == "车辆未测量（开始测量时车辆已在车道内，10:15:30）"; }));
+    EXPECT_EQ(w.engine().Status(), 9);
+    EXPECT_FALSE(child<QToolButton>("tb_save")->isEnabled());
+    if (const QByteArray dir = qgetenv("GANTRIX_SCREENSHOT_DIR"); !dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + "/window-not-measured.png");
 
     fromAcquisitionThread([&] {
         emit w.engine().VehicleIn();

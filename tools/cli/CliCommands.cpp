@@ -270,6 +270,8 @@ int CliCommands::measure(const QStringList &arguments)
         return 3;
     case PassageResult::NoVehicle:
         return 4;
+    case PassageResult::SeveralVehicles:
+        return 5;
     default:
         return 2;
     }

@@ -146,8 +146,10 @@ bool shootPages(NoFramMain &window, FakeSideScanner *left, FakeSideScanner *righ
     ok &= shootPage(window, &NoFramMain::widgetPrintPreviewInOut, output + "/page-preview.png");
     ok &= shootPage(window, &NoFramMain::widgetUsersInOut, output + "/page-users.png");
 
-    // A new job saved before it is complete: the missing fields are framed.
+    // A new job saved before it is complete (its serial number emptied): the
+    // missing fields are framed.
     press(window, "tb_next");
+    setText(window, "le_Serialnumber", "");
     setText(window, "le_plateNo", "粤A·D5678");
     setText(window, "le_length", "12000");
     QTimer answer;

@@ -6,6 +6,9 @@
 #include "foundation/UserSettings.h"
 #include "records/LocalDatabase.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString octal(unsigned mode)
@@ -24,8 +27,10 @@ QStringList SecretFiles::paths()
 int SecretFiles::protect(const QStringList &files)
 {
     int changed = 0;
-    for (const QString &file : files) {
-        const OwnerOnlyFile::Result r = OwnerOnlyFile::restrictExisting(file);
+    for (const QString &path : files) {
+        const OwnerOnlyFile::Result r = OwnerOnlyFile::restrictExisting(path);
+        // Named in full in the log: the working folder is not in it.
+        const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         switch (r.outcome) {
         case OwnerOnlyFile::Outcome::Missing:
         case OwnerOnlyFile::Outcome::AlreadyOwnerOnly:

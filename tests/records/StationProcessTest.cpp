@@ -200,6 +200,42 @@ TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlo
     EXPECT_EQ(QDir(station.path("database")).entryList(QDir::Files), QStringList("database.db"));
 }
 
+// A station installed earlier, its files readable by everyone: the next start
+// makes the database, the station file and the user store owner-only and logs
+// each change; a start after that has nothing to change.
+TEST_F(StationProcessTest, StartMakesTheSecretFilesOwnerOnlyAndSaysSo)
+{
+    Station station;
+    ASSERT_EQ(station.start().exitCode, 0);
+    const QString stationFile = station.path("station/VUD4odorOreruv.ini");
+    ASSERT_TRUE(writeFile(stationFile, "[ResultDB]\r\nIP=10.1.2.34\r\nPassword=line-secret\r\n"));
+    const QString files[] = { station.databaseFile(), stationFile, station.settingsFile() };
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    for (const QString &file : files)
+        ASSERT_TRUE(QFile::setPermissions(file, everyone)) << file.toStdString();
+
+    const StationRun run = station.start();
+    ASSERT_TRUE(run.finished) << run.log.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains(loginShown)) << run.log.toStdString();
+    for (const QString &file : files) {
+        EXPECT_EQ(QFile::permissions(file),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                | QFileDevice::WriteUser)
+            << file.toStdString();
+        EXPECT_TRUE(
+            run.log.contains("made " + file + " readable by its owner only (was 0644, now 0600)"))
+            << run.log.toStdString();
+    }
+    EXPECT_EQ(run.log.count("readable by its owner only (was 0644, now 0600)"), 3);
+    EXPECT_EQ(userNames(station.databaseFile()), QStringList({ "admin", "test", "testg" }));
+
+    const StationRun again = station.start();
+    EXPECT_EQ(again.exitCode, 0) << again.log.toStdString();
+    EXPECT_FALSE(again.log.contains("readable by its owner only")) << again.log.toStdString();
+}
+
 TEST_F(StationProcessTest, DatabaseThatCannotBeOpenedEndsTheStartWithCodeOne)
 {
     struct Case {

@@ -239,8 +239,9 @@ TEST_F(UpdateCheckerTest, ProcessListTakesOnlyTheStationsOwnUsersProcesses)
         const QString process = proc.filePath("4242");
         ASSERT_TRUE(QDir().mkpath(process));
         ASSERT_TRUE(writeFile(process + "/comm", "autoUpdate.exe\n"));
-        if (!c.status.isEmpty())
+        if (!c.status.isEmpty()) {
             ASSERT_TRUE(writeFile(process + "/status", c.status));
+        }
         bool listed = false;
         EXPECT_EQ(UpdateChecker::isProgramRunning(name, proc.path(), me, &listed), c.taken);
         EXPECT_TRUE(listed);

@@ -272,9 +272,8 @@ TEST_F(LoginThrottleTest, FailuresWithAnyNamesMakeTheWholeStationWait)
     EXPECT_EQ(throttle->stationFailures(), LoginThrottle::StationMaxFailures - 1);
     fail("someone else", 1);
     restart();
-    for (const QString &name : { "admin", "test", "name1", "never typed" })
-        EXPECT_EQ(throttle->remainingMs(name), LoginThrottle::DefaultLockoutMs)
-            << name.toStdString();
+    for (const char *name : { "admin", "test", "name1", "never typed" })
+        EXPECT_EQ(throttle->remainingMs(name), LoginThrottle::DefaultLockoutMs) << name;
 
     // After the wait the station's next failure waits again; a success ends that.
     now += LoginThrottle::DefaultLockoutMs;

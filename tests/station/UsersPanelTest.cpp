@@ -1,7 +1,9 @@
 #include "StationWindowFixture.h"
 
+#include "records/LoginThrottle.h"
 #include "records/PasswordDigest.h"
 #include "records/UserListModel.h"
+#include "station/ChangeUserPanel.h"
 #include "station/UsersPanel.h"
 
 #include <QPushButton>
@@ -193,4 +195,44 @@ TEST_F(UsersPanelTest, TheStatusLabelShowsAccountNamesAsPlainText)
     EXPECT_TRUE(label->toolTip().contains("&lt;b&gt;lane&lt;/b&gt;&lt;img src=x&gt;"))
         << label->toolTip().toStdString();
     EXPECT_FALSE(label->toolTip().contains("<b>"));
+}
+
+// The change-user panel counts with the login dialog, in the database: after
+// five failures with a name, that name waits, also after a restart.
+TEST_F(UsersPanelTest, TheChangeUserPanelWaitsLikeTheLoginDialogAcrossARestart)
+{
+    qint64 now = 1'765'000'000'000;
+    struct ClockGuard {
+        ~ClockGuard() { LoginThrottle::shared().setClock({}); }
+    } guard;
+    LoginThrottle::shared().setClock([&now] { return now; });
+    LoginSession::signIn(1005, "testg", LoginSession::userRole());
+    const QString seed = QString::fromLatin1(LocalDatabase::SeedPassword);
+    const auto attempt = [](ChangeUserPanel &p, const QString &name, const QString &password) {
+        p.findChild<QLineEdit *>("le_ChangeUserName")->setText(name);
+        p.findChild<QLineEdit *>("le_ChangeUserPassword")->setText(password);
+        return p.changeUser();
+    };
+    {
+        ChangeUserPanel first;
+        for (int i = 0; i < LoginThrottle::MaxFailures; ++i)
+            EXPECT_FALSE(attempt(first, "admin", "guess"));
+        EXPECT_EQ(
+            first.findChild<QLabel *>("wrongpwd")->text(), "登录失败次数过多，请 30 秒后再试");
+    }
+
+    LocalDatabase::close();
+    ASSERT_TRUE(LocalDatabase::open(root.filePath("database/database.db"), {}));
+    now += 11;
+    ChangeUserPanel second;
+    EXPECT_FALSE(attempt(second, "admin", seed));
+    EXPECT_EQ(second.findChild<QLabel *>("wrongpwd")->text(), "登录失败次数过多，请 30 秒后再试");
+    EXPECT_EQ(LoginSession::userName(), "testg");
+    // Another name is not held up.
+    EXPECT_TRUE(attempt(second, "test", seed));
+    EXPECT_EQ(LoginSession::userName(), "test");
+
+    now += LoginThrottle::DefaultLockoutMs;
+    EXPECT_TRUE(attempt(second, "admin", seed));
+    EXPECT_EQ(LoginSession::userName(), "admin");
 }

@@ -1,5 +1,6 @@
 #include "platform/BoundedCall.h"
 
+#include "foundation/LoggingCategories.h"
 #include "foundation/UserSettings.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,7 +44,19 @@ void waitForBoundedCall(BoundedCallState &state, QDeadlineTimer deadline)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+std::atomic<int> &callsOf(BoundedCall::Kind kind)
+{
+    static std::atomic<int> platform { 0 };
+    static std::atomic<int> resultDatabase { 0 };
+    return kind == BoundedCall::Kind::Platform ? platform : resultDatabase;
+}
+
 } // namespace
+
+int BoundedCall::inFlight(Kind kind)
+{
+    return callsOf(kind).load();
+}
 
 int BoundedCall::configuredLimitMs()
 {
@@ -52,11 +66,21 @@ int BoundedCall::configuredLimitMs()
     return qMax(1, seconds) * 1000;
 }
 
-bool BoundedCall::run(std::function<void()> work, int limitMs)
+bool BoundedCall::run(
+    Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel)
 {
+    std::atomic<int> &calls = callsOf(kind);
+    int none = 0;
+    if (!calls.compare_exchange_strong(none, 1)) {
+        qCWarning(lcPlatform) << "the previous call of its kind is still being ended;"
+                              << "this one is not made";
+        return false;
+    }
     auto state = std::make_shared<BoundedCallState>();
-    std::thread([work = std::move(work), state] {
+    std::thread([work = std::move(work), state, &calls] {
         work();
+        // Free for the next call before the caller hears of this one's end.
+        calls.store(0);
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->done = true;
@@ -64,16 +88,26 @@ bool BoundedCall::run(std::function<void()> work, int limitMs)
         state->finished.notify_all();
     }).detach();
 
-    const QDeadlineTimer deadline(limitMs);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        waitForBoundedCall(*state, deadline);
-    } else {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        state->finished.wait_for(
-            lock, std::chrono::milliseconds(deadline.remainingTime()), [&] { return state->done; });
+    const auto wait = [&state](QDeadlineTimer deadline) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread()) {
+            waitForBoundedCall(*state, deadline);
+        } else {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->finished.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()),
+                [&] { return state->done; });
+        }
+    };
+    wait(QDeadlineTimer(limitMs));
+    if (state->isDone())
+        return true;
+    // Over its limit: its connection is closed, so that its thread ends too;
+    // a moment is given for that, so that the next call finds the way free.
+    if (cancel) {
+        cancel();
+        wait(QDeadlineTimer(EndingGraceMs));
     }
-    return state->isDone();
+    return false;
 }
 
 QString BoundedCall::excerpt(const QString &text, int maxChars)

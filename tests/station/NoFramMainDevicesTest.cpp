@@ -546,6 +546,7 @@ TEST_F(NoFramMainDevicesTest, ALostCameraIsNamedAndItsPictureIsMissing)
     EXPECT_EQ(view->text(), "相机连接中断");
     EXPECT_TRUE(view->pixmap().isNull());
     EXPECT_EQ(info(), "一号相机连接中断，正在重新连接…");
+    grab(w, "window-camera-lost.png");
 
     fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
     ASSERT_TRUE(
@@ -577,6 +578,7 @@ TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
     scale.hangUp();
     axle.hangUp();
     ASSERT_TRUE(waitFor([&] { return info() == "称重仪、轴距仪连接中断，正在重新连接…"; }));
+    grab(w, "window-serial-devices-lost.png");
     EXPECT_TRUE(setting<QLineEdit>("edit_Weight")->text().isEmpty());
     child<QLineEdit>("le_TotalWeight_m")->clear();
     EXPECT_FALSE(w.GetWeight());

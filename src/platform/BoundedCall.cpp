@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,19 +30,32 @@ struct BoundedCallState {
     }
 };
 
-// Keeps the caller's events flowing (user input held back) until the state
-// is done or the deadline passes.
-void waitForBoundedCall(BoundedCallState &state, QDeadlineTimer deadline)
+// Keeps the caller's events flowing (user input held back) until done says
+// so or the deadline passes; off the window's thread it only waits.
+void waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline)
 {
+    if (done())
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        while (!done() && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+    }
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (state.isDone() || deadline.hasExpired())
+        if (done() || deadline.hasExpired())
             loop.quit();
     });
     poll.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void waitForBoundedCall(BoundedCallState &state, QDeadlineTimer deadline)
+{
+    waitUntil([&state] { return state.isDone(); }, deadline);
 }
 
 std::atomic<int> &callsOf(BoundedCall::Kind kind)
@@ -70,11 +84,20 @@ bool BoundedCall::run(
     Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel)
 {
     std::atomic<int> &calls = callsOf(kind);
-    int none = 0;
-    if (!calls.compare_exchange_strong(none, 1)) {
-        qCWarning(lcPlatform) << "the previous call of its kind is still being ended;"
-                              << "this one is not made";
-        return false;
+    const QDeadlineTimer limit(limitMs);
+    // A call of the kind still finishing is waited for, within this call's limit.
+    const auto claim = [&calls] {
+        int none = 0;
+        return calls.compare_exchange_strong(none, 1);
+    };
+    bool claimed = claim();
+    if (!claimed) {
+        waitUntil([&] { return claimed || (claimed = claim()); }, limit);
+        if (!claimed) {
+            qCWarning(lcPlatform) << "the previous call of its kind is still being ended;"
+                                  << "this one is not made";
+            return false;
+        }
     }
     auto state = std::make_shared<BoundedCallState>();
     std::thread([work = std::move(work), state, &calls] {
@@ -98,7 +121,7 @@ bool BoundedCall::run(
                 [&] { return state->done; });
         }
     };
-    wait(QDeadlineTimer(limitMs));
+    wait(limit);
     if (state->isDone())
         return true;
     // Over its limit: its connection is closed, so that its thread ends too;

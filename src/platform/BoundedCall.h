@@ -12,7 +12,8 @@
 // cancel step closes its connection, so that its thread finishes soon, and
 // whatever it brings back is dropped, so work must own everything it touches.
 // At most one call of a kind is in flight: while one that overran is still
-// finishing, a new call of its kind fails at once instead of piling up.
+// finishing, a new call of its kind waits for it within its own limit, and
+// fails when it is not over by then, instead of piling up connections.
 class BoundedCall
 {
 public:
@@ -29,8 +30,8 @@ public:
     static int configuredLimitMs();
 
     // Runs work; true when it finished within limitMs. Otherwise cancel (from
-    // the caller's thread) ends it. False at once while a call of the kind is
-    // still in flight.
+    // the caller's thread) ends it. A call of the kind still in flight is
+    // waited for first, within the same limit.
     static bool run(
         Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel = {});
     // Calls of the kind whose threads have not finished (0 or 1).

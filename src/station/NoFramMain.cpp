@@ -133,6 +133,10 @@ void NoFramMain::construct()
     // 8. Report query: today.
     m_chrome->reportQuery()->showDay(QDate::currentDate());
 
+    // An administrator sees the event counters in the status line.
+    if (LoginSession::isAdministrator())
+        info(PanelChrome::administratorStatus());
+
     // 9.-12. Sign, options and cameras.
     signWelcome();
     m_devices = std::make_unique<AuxiliaryDevices>(

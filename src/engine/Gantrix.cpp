@@ -456,8 +456,9 @@ bool Gantrix::voteOnEmptyLane(int n)
 // service: a station the operator has stopped reports nothing.
 void Gantrix::trackEpisode(int reason, int n, double frameTime)
 {
-    const auto unmeasured
-        = m_lane.track(reason, n, m_inService.load(), frameTime, StationClock::now());
+    const auto unmeasured = m_lane.track(reason, n, m_inService.load(), frameTime,
+        StationClock::now(), !m_supervisor.isLost(DeviceSupervisor::LeftScanner),
+        !m_supervisor.isLost(DeviceSupervisor::RightScanner));
     if (!unmeasured)
         return;
     qCWarning(lcEngine).noquote() << "vehicle seen at"

@@ -22,16 +22,16 @@ bool LaneVote::occupied() const
     return seen(m_left) || seen(m_right);
 }
 
-bool LaneVote::knownEmpty(int n) const
+bool LaneVote::knownEmpty(int n, bool leftLive, bool rightLive) const
 {
     const int full = std::max(1, n - 1);
-    if (occupied() || m_left.empty() || m_right.empty())
+    if (occupied() || (leftLive && m_left.empty()) || (rightLive && m_right.empty()))
         return false;
-    return int(m_left.size()) >= full || int(m_right.size()) >= full;
+    return (leftLive && int(m_left.size()) >= full) || (rightLive && int(m_right.size()) >= full);
 }
 
 std::optional<LaneVote::Unmeasured> LaneVote::track(
-    int reason, int n, bool report, double frameTime, double now)
+    int reason, int n, bool report, double frameTime, double now, bool leftLive, bool rightLive)
 {
     if (!m_vehicle.active) {
         if (!occupied() || !report)
@@ -44,7 +44,7 @@ std::optional<LaneVote::Unmeasured> LaneVote::track(
         m_vehicle = { true, false, { reason, seen } };
         return std::nullopt;
     }
-    if (!knownEmpty(n))
+    if (!knownEmpty(n, leftLive, rightLive))
         return std::nullopt;
     const Vehicle left = m_vehicle;
     m_vehicle = {};

@@ -28,14 +28,17 @@ public:
     // watched the empty lane for a whole window (n - 1 frames, as at the end
     // of a passage). Both side scanners look at the same cross-section: a
     // side that has just come back needs only its first empty frame beside
-    // the other's window.
-    bool knownEmpty(int n) const;
+    // the other's window. A side whose scanner is lost (live false) is not
+    // waited for; with both lost nothing is known.
+    bool knownEmpty(int n, bool leftLive = true, bool rightLive = true) const;
 
     // Accounts for a vehicle in the lane that no passage records: it is
     // noted with the reason at its first frame (when `report` is true), and
     // handed back once the lane is known empty again. frameTime is the
-    // station-clock time of the frame, `now` the station clock.
-    std::optional<Unmeasured> track(int reason, int n, bool report, double frameTime, double now);
+    // station-clock time of the frame, `now` the station clock; leftLive and
+    // rightLive as for knownEmpty().
+    std::optional<Unmeasured> track(int reason, int n, bool report, double frameTime, double now,
+        bool leftLive = true, bool rightLive = true);
     // The rest of a passage cut short: no report of its own when it leaves.
     void quietUntilEmpty();
     void forgetVehicle() { m_vehicle = {}; }

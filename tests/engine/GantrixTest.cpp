@@ -5,7 +5,9 @@
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
+#include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
+#include "engine/PassageResult.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -223,6 +225,54 @@ TEST(GantrixPresence, ArmingAgainDuringAPassageKeepsThePassage)
     EXPECT_EQ(in.count(), 1);
     EXPECT_EQ(f.left->prefixes.size(), 1);
     EXPECT_EQ(f.left->stops, 1);
+}
+
+// A device lost while armed: a vehicle that goes by meanwhile is reported as
+// not measured, and once the device is back the station measures as soon as
+// the lane is known empty: at once after a front scanner (the sides kept
+// voting), with the first empty frame of a side scanner that was lost.
+TEST(GantrixPresence, AfterAReconnectionTheLaneKnownEmptyArmsAtOnce)
+{
+    struct Case {
+        const char *name;
+        int device;
+    };
+    const Case cases[] = {
+        { "front scanner", DeviceSupervisor::FrontScanner },
+        { "left scanner", DeviceSupervisor::LeftScanner },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingDirectory wd;
+        Fakes f;
+        auto engine = engineWithFakes(f);
+        QSignalSpy in(engine.get(), &Gantrix::VehicleIn);
+        QSignalSpy notMeasured(engine.get(), &Gantrix::NotMeasured);
+        armGantrixOnEmptyLane(*engine, f);
+
+        engine->Supervisor().markLost(c.device, "test");
+        const bool leftLost = c.device == DeviceSupervisor::LeftScanner;
+        // A vehicle goes by; the lost side sends nothing.
+        for (bool present : { true, false }) {
+            for (int i = 0; i < (present ? 40 : 29); ++i) {
+                if (!leftLost) {
+                    f.left->setPresence(present);
+                    engine->UpdatePresence(f.left);
+                }
+                f.right->setPresence(present);
+                engine->UpdatePresence(f.right);
+            }
+        }
+        EXPECT_EQ(in.count(), 0);
+        ASSERT_EQ(notMeasured.count(), 1);
+        EXPECT_EQ(notMeasured.at(0).at(0).toInt(), PassageResult::WhileDeviceLost);
+
+        engine->Supervisor().markRestored(c.device);
+        voteFrame(*engine, f, false, false);
+        EXPECT_FALSE(engine->WaitingForEmptyLane()) << "the lane is known empty";
+        voteFrame(*engine, f, true, false);
+        EXPECT_EQ(in.count(), 1) << "the next vehicle is measured from its first frame";
+    }
 }
 
 TEST(GantrixPresence, LiveFramesAreCopiedAndClearedAtTheRisingEdge)

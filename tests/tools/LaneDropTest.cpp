@@ -77,7 +77,9 @@ protected:
         ASSERT_TRUE(live.waitForStarted(30000));
     }
 
-    // The two passages `live` reported, after it ended with 0.
+    // The two passages `live` reported, after it ended with 0. A vehicle that
+    // went by unmeasured meanwhile (while the device was lost, or in the lane
+    // when the station armed again) has its not_measured line and no passage.
     QList<QJsonObject> passages()
     {
         EXPECT_TRUE(live.waitForFinished(170000));
@@ -85,8 +87,20 @@ protected:
         EXPECT_EQ(live.exitCode(), 0) << err.data();
         stderrText = QString::fromUtf8(err);
         QList<QJsonObject> lines;
-        for (const QByteArray &line : live.readAllStandardOutput().trimmed().split('\n'))
-            lines << QJsonDocument::fromJson(line).object();
+        int notMeasured = 0;
+        for (const QByteArray &line : live.readAllStandardOutput().trimmed().split('\n')) {
+            const QJsonObject result = QJsonDocument::fromJson(line).object();
+            if (result["result"].toString() != "not_measured") {
+                lines << result;
+                continue;
+            }
+            ++notMeasured;
+            EXPECT_TRUE(QStringList({ "device_lost", "in_lane_when_armed", "busy" })
+                            .contains(result["reason"].toString()))
+                << line.data();
+        }
+        EXPECT_EQ(stderrText.count(QStringLiteral("gantrix-cli live: 车辆未测量")), notMeasured)
+            << err.data();
         return lines;
     }
 

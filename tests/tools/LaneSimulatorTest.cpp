@@ -252,6 +252,76 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
     EXPECT_EQ(QDir(work.filePath("Datas/1")).entryList({ "*0.rec" }, QDir::Files).size(), 2);
 }
 
+// A mixed queue close behind each other (a sedan, a coach, a tractor with a
+// box semi-trailer, in turn, 40 to 75 empty frames apart): every vehicle the
+// station measures is measured whole (its records hold exactly the frames the
+// lane played of one vehicle, never a part of one and never two); every other
+// has its not_measured line. None is taken for several vehicles.
+TEST(LaneSimulatorQueue, MixedVehiclesCloseBehindAreMeasuredWholeOrReported)
+{
+    QStringList records;
+    std::vector<std::vector<std::vector<int>>> sources;
+    for (const char *name : { "car_sedan", "bus_coach", "tractor_box_semitrailer" }) {
+        const QString sample = TestData::path(QStringLiteral("passages/%1").arg(name));
+        const QString record
+            = sample + "/" + readLaneJson(sample + "/expected.json")["record"].toString();
+        records << record;
+        sources.push_back(frameBeams(record.left(record.size() - 5) + "1.rec"));
+        ASSERT_FALSE(sources.back().empty()) << name;
+    }
+
+    QTemporaryDir work;
+    int sidePort = 0, frontPort = 0;
+    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
+    QFile station(work.filePath("VUD4odorOreruv.ini"));
+    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+    station.write(stationFile(sidePort, frontPort));
+    station.close();
+
+    QProcess sim;
+    sim.start(LaneCli,
+        QStringList { "sim" } + records
+            + QStringList { "--workdir", work.path(), "--empty-frames", "10", "--loop",
+                "--gap-frames", "40-75" });
+    sim.setReadChannel(QProcess::StandardOutput);
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+
+    QProcess live;
+    live.start(LaneCli,
+        { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "0",
+            "--passages", "3", "--timeout", "240" });
+    ASSERT_TRUE(live.waitForFinished(260000));
+    const QByteArray liveErr = live.readAllStandardError();
+    sim.kill();
+    sim.waitForFinished(30000);
+    ASSERT_EQ(live.exitCode(), 0) << liveErr.data();
+
+    int measured = 0, notMeasured = 0;
+    for (const QByteArray &line : live.readAllStandardOutput().trimmed().split('\n')) {
+        const QJsonObject result = QJsonDocument::fromJson(line).object();
+        if (result["result"].toString() == "not_measured") {
+            ++notMeasured;
+            EXPECT_TRUE(
+                QStringList({ "in_lane_when_armed", "busy" }).contains(result["reason"].toString()))
+                << line.data();
+            EXPECT_TRUE(
+                QDateTime::fromString(result["time"].toString(), Qt::ISODateWithMs).isValid())
+                << line.data();
+            continue;
+        }
+        ASSERT_EQ(result["result"].toString(), "ok") << line.data();
+        ++measured;
+        const QString prefix = work.filePath(result["recordprefix"].toString());
+        const auto written = frameBeams(prefix + "1.rec");
+        EXPECT_TRUE(std::find(sources.begin(), sources.end(), written) != sources.end())
+            << line.data() << ": " << written.size() << " frames, no whole vehicle of the queue";
+        EXPECT_EQ(frameBeams(prefix + "0.rec").size(), written.size()) << line.data();
+    }
+    EXPECT_EQ(measured, 3);
+    EXPECT_EQ(liveErr.count("gantrix-cli live: 车辆未测量"), notMeasured) << liveErr.data();
+}
+
 // A station whose scanners are not there: `live` names the device and ends with 4.
 TEST(LaneSimulatorLive, MissingScannerEndsWithFourAndNamesIt)
 {

@@ -31,13 +31,14 @@
 namespace {
 
 struct SimOptions {
-    QString record;
+    QStringList records;
     QString workdir;
     double rate = 25.0;
     int emptyFrames = 75;
     bool loop = false;
     int queue = 1;
     int gapFrames = -1;
+    int gapFramesMax = -1;
     int weight = -1; // the scale's weight; none without
     std::vector<int> axles; // axle offsets behind the front; no axle sensor without
     int axleSensorAt = -1; // front distance of the axle sensor; the passage's first by default
@@ -48,8 +49,9 @@ struct SimOptions {
 int usage(const QString &message)
 {
     std::fprintf(stderr,
-        "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [--workdir DIR] [--rate HZ] "
-        "[--empty-frames N] [--loop] [--queue N] [--gap-frames N] [--weight KG] [--axles "
+        "gantrix-cli sim: %s (usage: gantrix-cli sim RECORD [RECORD...] [--workdir DIR] [--rate "
+        "HZ] "
+        "[--empty-frames N] [--loop] [--queue N] [--gap-frames N[-M]] [--weight KG] [--axles "
         "MM,MM,...] [--axle-sensor-at MM] [--cameras] [--drop DEVICE:FRAME:FRAMES]...)\n",
         message.toLocal8Bit().constData());
     return 1;
@@ -83,9 +85,16 @@ QString parse(const QStringList &args, SimOptions &o)
             if (!value(v) || (o.queue = v.toInt(&ok), !ok) || o.queue < 1 || o.queue > 100000)
                 return "--queue needs a number of vehicles";
         } else if (a == "--gap-frames") {
-            if (!value(v) || (o.gapFrames = v.toInt(&ok), !ok) || o.gapFrames < 0
-                || o.gapFrames > 100000)
-                return "--gap-frames needs a number of frames";
+            // N, or a range N-M each gap is drawn from.
+            const QStringList range = value(v) ? v.split('-') : QStringList();
+            bool maxOk = true;
+            if (range.size() == 1 || range.size() == 2)
+                o.gapFrames = range[0].toInt(&ok);
+            if (range.size() == 2)
+                o.gapFramesMax = range[1].toInt(&maxOk);
+            if (!ok || !maxOk || o.gapFrames < 0 || o.gapFrames > 100000 || o.gapFramesMax > 100000
+                || (range.size() == 2 && o.gapFramesMax < o.gapFrames))
+                return "--gap-frames needs a number of frames, or a range of them (60-75)";
         } else if (a == "--weight") {
             if (!value(v) || (o.weight = v.toInt(&ok), !ok) || o.weight < 0 || o.weight > 999999)
                 return "--weight needs a weight in kg (0 to 999999)";
@@ -120,13 +129,11 @@ QString parse(const QStringList &args, SimOptions &o)
             o.drops.push_back(drop);
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
-        } else if (o.record.isEmpty()) {
-            o.record = a;
         } else {
-            return "more than one record given";
+            o.records << a;
         }
     }
-    return o.record.isEmpty() ? QStringLiteral("no record given") : QString();
+    return o.records.isEmpty() ? QStringLiteral("no record given") : QString();
 }
 
 void say(const QString &line)
@@ -249,17 +256,33 @@ int SimCommand::run(const QStringList &arguments)
     SimOptions o;
     if (const QString error = parse(arguments, o); !error.isEmpty())
         return usage(error);
-    const QString record
-        = QFileInfo::exists(o.record) ? QFileInfo(o.record).absoluteFilePath() : o.record;
+    QStringList records;
+    for (const QString &record : o.records)
+        records << (QFileInfo::exists(record) ? QFileInfo(record).absoluteFilePath() : record);
     if (!o.workdir.isEmpty() && !QDir::setCurrent(o.workdir))
         return usage("cannot enter " + o.workdir);
 
-    RecordedPassage passage;
+    // Several records take turns on one lane: they must share its geometry.
+    std::vector<RecordedPassage> passages(size_t(records.size()));
     QString error;
-    if (!passage.load(RecordPrefix::fromRecordPath(record), error)) {
-        say("gantrix-cli sim: " + error);
-        return 2;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!passages[size_t(i)].load(RecordPrefix::fromRecordPath(records[i]), error)) {
+            say("gantrix-cli sim: " + error);
+            return 2;
+        }
+        for (bool left : { true, false }) {
+            const RecordedPassage::Side &a = passages[0].side(left);
+            const RecordedPassage::Side &b = passages[size_t(i)].side(left);
+            if (a.first != b.first || a.last != b.last || a.background != b.background) {
+                say("gantrix-cli sim: " + records[i]
+                    + " was recorded on another lane (beams or background differ from " + records[0]
+                    + ")");
+                return 2;
+            }
+        }
     }
+    const RecordedPassage &passage = passages[0];
+    const QString record = records[0];
     if (PrivateProfile::readString("Connection", "Type", "TCP") == "SERIAL") {
         say("gantrix-cli sim: the station file selects serial scanners; the lane plays TCP only");
         return 4;
@@ -269,9 +292,14 @@ int SimCommand::run(const QStringList &arguments)
     options.rate = o.rate;
     options.emptyFrames = o.emptyFrames;
     options.loop = o.loop;
-    options.queue = o.queue;
     options.gapFrames = o.gapFrames;
-    SimulatedLane lane(passage, options);
+    options.gapFramesMax = o.gapFramesMax;
+    // Several records without --queue: each once.
+    options.queue = records.size() > 1 && o.queue == 1 ? int(records.size()) : o.queue;
+    std::vector<const RecordedPassage *> turns;
+    for (const RecordedPassage &p : passages)
+        turns.push_back(&p);
+    SimulatedLane lane(turns, options);
     const int port = PrivateProfile::readInt("TCP", "Port", 9008);
     lane.addDevice(sideScanner(passage, true, port));
     lane.addDevice(sideScanner(passage, false, port));
@@ -292,8 +320,9 @@ int SimCommand::run(const QStringList &arguments)
             StationSettings::defaultPath()));
         break;
     }
+    // The light curtain plays the curtain record of a single passage.
     const QString pinRecord = RecordPrefix::fromRecordPath(record) + "Pin.rec";
-    if (QFileInfo::exists(pinRecord)) {
+    if (records.size() == 1 && QFileInfo::exists(pinRecord)) {
         lane.addDevice(std::make_unique<SimulatedLightCurtain>(pinRecord,
             PrivateProfile::readString("CML", "ComPort", "7").toInt(),
             StationSettings::defaultPath()));

@@ -7,12 +7,31 @@
 
 SimulatedLane::SimulatedLane(
     const RecordedPassage &passage, const Options &options, QObject *parent)
+    : SimulatedLane(std::vector<const RecordedPassage *> { &passage }, options, parent)
+{ }
+
+SimulatedLane::SimulatedLane(
+    std::vector<const RecordedPassage *> passages, const Options &options, QObject *parent)
     : QObject(parent)
-    , m_passage(passage)
+    , m_passages(std::move(passages))
     , m_options(options)
 {
     m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &SimulatedLane::tick);
+    m_gap = drawGap();
+}
+
+const RecordedPassage &SimulatedLane::passage() const
+{
+    return *m_passages[size_t(m_vehicle) % m_passages.size()];
+}
+
+int SimulatedLane::drawGap()
+{
+    const int low = m_options.gapFrames < 0 ? m_options.emptyFrames : m_options.gapFrames;
+    if (m_options.gapFramesMax <= low)
+        return low;
+    return std::uniform_int_distribution<int>(low, m_options.gapFramesMax)(m_gaps);
 }
 
 void SimulatedLane::addDevice(std::unique_ptr<SimulatedDevice> device)
@@ -70,7 +89,7 @@ int SimulatedLane::afterFrames() const
 {
     if (lastVehicle())
         return m_options.emptyFrames;
-    return m_options.gapFrames < 0 ? m_options.emptyFrames : m_options.gapFrames;
+    return m_gap;
 }
 
 bool SimulatedLane::lastVehicle() const
@@ -81,11 +100,12 @@ bool SimulatedLane::lastVehicle() const
 LaneFrame SimulatedLane::frameAt(int index) const
 {
     const int before = leadFrames();
+    const RecordedPassage &p = passage();
     if (index < before)
-        return m_passage.emptyFrame(m_passage.firstDistance());
-    if (index < before + m_passage.slotCount())
-        return m_passage.slot(index - before);
-    return m_passage.emptyFrame(m_passage.lastDistance());
+        return p.emptyFrame(p.firstDistance());
+    if (index < before + p.slotCount())
+        return p.slot(index - before);
+    return p.emptyFrame(p.lastDistance());
 }
 
 void SimulatedLane::sendStage(int stage, const LaneFrame &frame)
@@ -107,7 +127,7 @@ void SimulatedLane::tick()
         ++m_framesPlayed;
     }
     const LaneFrame frame
-        = m_index < 0 ? m_passage.emptyFrame(m_passage.firstDistance()) : frameAt(m_index);
+        = m_index < 0 ? passage().emptyFrame(passage().firstDistance()) : frameAt(m_index);
     // The distance sources go first; the side scanners follow half a period
     // later, so that the station tags their scans with this frame's distance.
     sendStage(0, frame);
@@ -117,7 +137,7 @@ void SimulatedLane::tick()
         return;
 
     ++m_index;
-    const int total = leadFrames() + m_passage.slotCount() + afterFrames();
+    const int total = leadFrames() + passage().slotCount() + afterFrames();
     if (m_index < total)
         return;
     ++m_played;
@@ -126,6 +146,7 @@ void SimulatedLane::tick()
         // The frames after this vehicle were the gap before the next one.
         ++m_vehicle;
         m_index = 0;
+        m_gap = drawGap();
         return;
     }
     m_done = true;

@@ -277,7 +277,12 @@ MeasureReport::Outcome MeasureReport::buildReport(
         outcome.text = QStringLiteral("无法读取打印模板");
         return outcome;
     }
-    const QByteArray report = substitute(withTrustLine(*text), placeholders(fields, now));
+    // Every report says what the measurement was made with.
+    ReportFields withTrust = fields;
+    if (withTrust.software.isEmpty())
+        addTrust(withTrust,
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    const QByteArray report = substitute(withTrustLine(*text), placeholders(withTrust, now));
     QStringDecoder decoder("GB18030");
     outcome.html = decoder.decode(report);
     outcome.built = true;

@@ -6,6 +6,9 @@
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_CalibrationPanel.h"
 
+#include <QGridLayout>
+#include <QPushButton>
+
 CalibrationPanel::CalibrationPanel(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::CalibrationPanel>())
@@ -18,6 +21,11 @@ CalibrationPanel::CalibrationPanel(QWidget *parent)
     m_liveTimer.setInterval(LivePollMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &CalibrationPanel::pollLiveProfiles);
     connect(ui->pb_EventLog, &QPushButton::clicked, this, &CalibrationPanel::openEventLog);
+    // The reference-vehicle check sits with the scanner controls.
+    m_referenceCheck = new QPushButton(QStringLiteral("参考车检查"), this);
+    m_referenceCheck->setObjectName(QStringLiteral("pb_ReferenceCheck"));
+    if (auto *grid = qobject_cast<QGridLayout *>(ui->tb_StartCalibration->parentWidget()->layout()))
+        grid->addWidget(m_referenceCheck, grid->rowCount(), 0);
 }
 
 void CalibrationPanel::showEventCounters()

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -83,15 +84,36 @@ QString MeasureSeal::rowDigest(QSqlDatabase db, const QString &id, bool *found)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString MeasureSeal::fileDigest(const QString &path)
+QString MeasureSeal::fileDigest(const QString &path, qint64 length)
 {
     QFile file(path);
     if (!file.exists())
         return QString::fromLatin1(AbsentFile);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("unreadable");
+    if (length < 0) {
+        if (!hash.addData(&file))
+            return QStringLiteral("unreadable");
+    } else {
+        // The first length bytes; a shorter file lost some of them.
+        const QByteArray head = file.read(length);
+        if (head.size() != length)
+            return QStringLiteral("shortened");
+        hash.addData(head);
+    }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString MeasureSeal::sealedFile(const QString &path)
+{
+    // The front record gets a summary line with each save of its passage: its
+    // content up to now is sealed, and lines appended later do not count.
+    if (path.endsWith(QLatin1String("F.rec"), Qt::CaseInsensitive) && QFile::exists(path)) {
+        const qint64 size = QFileInfo(path).size();
+        return fileDigest(path, size) + u'@' + QString::number(size) + u'\t' + path;
+    }
+    return fileDigest(path) + u'\t' + path;
 }
 
 QStringList MeasureSeal::filesOf(QSqlDatabase db, const QString &id)
@@ -146,7 +168,7 @@ bool MeasureSeal::seal(QSqlDatabase db, const QString &id, const QString &softwa
         return false;
     }
     for (const QString &path : filesOf(db, id))
-        s.files << fileDigest(path) + u'\t' + path;
+        s.files << sealedFile(path);
     s.digest = digestOf(s);
     QSqlQuery insert(db);
     insert.prepare(
@@ -229,9 +251,14 @@ QStringList MeasureSeal::verify(QSqlDatabase db, int *rowCount)
         if (rowDigest(db, id, &found) != s->rowDigest)
             problems << QStringLiteral("测量记录 %1：数据库中的记录被改动").arg(id);
         for (const QString &file : s->files) {
-            const QString sealedDigest = file.section(u'\t', 0, 0);
+            QString sealedDigest = file.section(u'\t', 0, 0);
             const QString path = file.section(u'\t', 1);
-            const QString now = fileDigest(path);
+            qint64 length = -1;
+            if (const qsizetype at = sealedDigest.indexOf(u'@'); at >= 0) {
+                length = sealedDigest.mid(at + 1).toLongLong();
+                sealedDigest.truncate(at);
+            }
+            const QString now = fileDigest(path, length);
             if (now == sealedDigest)
                 continue;
             if (now == QLatin1String(AbsentFile))

@@ -26,7 +26,7 @@ public:
         int calibrationCount = 0;
         int configurationCount = 0;
         QString rowDigest;
-        QStringList files; // "digest<TAB>path" per record file and picture
+        QStringList files; // per record file and picture, see sealedFile
         QString digest; // over all of the above
 
         // The first 16 digits, grouped by four: what the report prints.
@@ -56,6 +56,10 @@ public:
 
 private:
     static QString rowDigest(QSqlDatabase db, const QString &id, bool *found);
-    static QString fileDigest(const QString &path);
+    // The digest of the file, or of its first length bytes.
+    static QString fileDigest(const QString &path, qint64 length = -1);
+    // A file's line of a seal: "digest<TAB>path", "digest@size<TAB>path" for
+    // a front record.
+    static QString sealedFile(const QString &path);
     static QString digestOf(const Seal &seal);
 };

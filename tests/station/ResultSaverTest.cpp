@@ -590,13 +590,25 @@ TEST_F(ResultSaverTest, SavedMeasurementIsSealedWithItsFilesAndPictures)
     v = StationVerification::run(db());
     EXPECT_TRUE(v.holds()) << v.problems.join('\n').toStdString();
     EXPECT_EQ(v.records, 1);
+    // The passage saved under a second serial number: its front record gets
+    // another summary line, which leaves the first seal intact.
+    const QString first = job.serialNumber;
+    job.serialNumber = QStringLiteral("01201605080008");
+    makePictures("c");
+    ASSERT_TRUE(save().saved);
+    v = StationVerification::run(db());
+    EXPECT_TRUE(v.holds()) << v.problems.join('\n').toStdString();
+    EXPECT_EQ(v.records, 2);
+    QSqlQuery second(db());
+    ASSERT_TRUE(second.exec("delete from MEASURE where id = '01201605080008'"));
 
     ASSERT_TRUE(writeSaved(prefix + "F.rec", "front record altered\n"));
     QSqlQuery alter(db());
     ASSERT_TRUE(alter.exec("update MEASURE set height = 3900"));
     v = StationVerification::run(db());
-    ASSERT_EQ(v.problems.size(), 2) << v.problems.join('\n').toStdString();
-    EXPECT_TRUE(v.problems[0].contains("数据库中的记录被改动"));
-    EXPECT_TRUE(v.problems[1].contains("文件被改动"));
-    EXPECT_TRUE(v.problems[1].contains("F.rec"));
+    ASSERT_EQ(v.problems.size(), 3) << v.problems.join('\n').toStdString();
+    EXPECT_TRUE(v.problems[0].contains("01201605080008：已封存的记录被删除"));
+    EXPECT_TRUE(v.problems[1].contains(first + "：数据库中的记录被改动"));
+    EXPECT_TRUE(v.problems[2].contains("文件被改动"));
+    EXPECT_TRUE(v.problems[2].contains("F.rec"));
 }

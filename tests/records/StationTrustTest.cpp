@@ -291,8 +291,9 @@ TEST_F(StationTrust, VerifyFindsEachAlterationAndNothingOnAnIntactStation)
         ASSERT_TRUE(writeBytes("DataImages/SN2026120100001_1.jpg", pristinePicture));
         const bool needsDatabase = QByteArray(c.what).contains("row")
             || QByteArray(c.what).contains("log") || QByteArray(c.what).contains("seal");
-        if (needsDatabase)
+        if (needsDatabase) {
             ASSERT_TRUE(openFresh());
+        }
         c.alter();
         if (needsDatabase)
             LocalDatabase::close();

@@ -594,6 +594,7 @@ TEST_F(ResultSaverTest, SavedMeasurementIsSealedWithItsFilesAndPictures)
     // another summary line, which leaves the first seal intact.
     const QString first = job.serialNumber;
     job.serialNumber = QStringLiteral("01201605080008");
+    context.now = context.now.addSecs(60); // its pictures get names of their own
     makePictures("c");
     ASSERT_TRUE(save().saved);
     v = StationVerification::run(db());

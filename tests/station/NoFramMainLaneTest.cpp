@@ -55,6 +55,16 @@ public:
         StationWindowTest::TearDown();
     }
 
+    // The station file of a lane on free loopback ports.
+    bool writeStationFile()
+    {
+        int sidePort = 0, frontPort = 0;
+        QFile station("VUD4odorOreruv.ini");
+        if (!freeLanePorts(sidePort, frontPort) || !station.open(QIODevice::WriteOnly))
+            return false;
+        return station.write(stationFile(sidePort, frontPort)) > 0;
+    }
+
     QProcess sim;
 };
 
@@ -73,12 +83,7 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
     const QJsonObject measure = expected["measure"].toObject();
     const QString record = sample + "/" + expected["record"].toString();
 
-    int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
-    QFile station("VUD4odorOreruv.ini");
-    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
-    station.write(stationFile(sidePort, frontPort));
-    station.close();
+    ASSERT_TRUE(writeStationFile());
 
     sim.start(
         Cli, { "sim", record, "--workdir", QDir::currentPath(), "--empty-frames", "40", "--loop" });
@@ -142,12 +147,7 @@ TEST_F(LaneTest, ReferenceCheckCountsOnlyWholePassesAndStoresTheFigures)
 {
     const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
     const QString record = sample + "/Datas/1/R20261213_101530$0.rec";
-    int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
-    QFile station("VUD4odorOreruv.ini");
-    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
-    station.write(stationFile(sidePort, frontPort));
-    station.close();
+    ASSERT_TRUE(writeStationFile());
     // 100 empty frames, then the car's 115 frames followed by 100 empty frames
     // again and again; the left scanner is gone for 40 frames in the middle of
     // the second car (frames 315 to 429).

@@ -10,6 +10,7 @@
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
+#include "foundation/JsonText.h"
 #include "foundation/RecordPrefix.h"
 #include "foundation/SoftwareIdentification.h"
 #include "foundation/UserDefaults.h"
@@ -107,20 +108,6 @@ void printLine(const QByteArray &line)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-QByteArray jsonString(const QString &s)
-{
-    QByteArray out = "\"";
-    for (QChar c : s) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QString(c).toUtf8();
-        else if (c.unicode() < 0x20)
-            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
-    }
-    return out + '"';
 }
 
 } // namespace
@@ -268,11 +255,11 @@ int CliCommands::measure(const QStringList &arguments)
     printLine("{\"result\":\"" + result + "\"" + field("length", r.length) + field("width", r.width)
         + field("height", r.height) + field("leftfender", r.leftfender)
         + field("rightfender", r.rightfender) + field("cargoboxwidth", r.cargoboxwidth)
-        + field("cargoboxlength", r.cargoboxlength) + ",\"imagename\":" + jsonString(r.imagename)
-        + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
-        + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
-        + ",\"rightspeed\":" + number(p.rightSpeed)
-        + ",\"software\":" + jsonString(SoftwareIdentification::current().fullText()) + "}");
+        + field("cargoboxlength", r.cargoboxlength)
+        + ",\"imagename\":" + JsonText::quoted(r.imagename) + field("kingpin", p.kingpinPosition)
+        + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
+        + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+        + ",\"software\":" + JsonText::quoted(SoftwareIdentification::current().fullText()) + "}");
     switch (engine.LastResult()) {
     case PassageResult::Ok:
         return 0;
@@ -364,7 +351,7 @@ int CliCommands::job(const QStringList &arguments)
         category = entries.at(VehicleJob::categoryListIndex(entries, category));
     }
     auto str = [](const char *name, const QString &v) {
-        return QByteArray(",\"") + name + "\":" + jsonString(v);
+        return QByteArray(",\"") + name + "\":" + JsonText::quoted(v);
     };
     auto num = [&](const char *name, const std::optional<QString> &v) {
         return QByteArray(",\"") + name + "\":" + jsonNumber(text(v));

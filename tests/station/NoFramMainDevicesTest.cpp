@@ -514,6 +514,49 @@ TEST_F(NoFramMainDevicesTest, CamerasThatNeverAnswerDoNotBlockTheWindow)
     ASSERT_TRUE(waitFor([&] { return boxes.boxes().size() == 2; }, 6 * CameraTimeoutMs));
 }
 
+// Slow cameras: the pictures asked for as the vehicle left come after its
+// result is shown, and are still that passage's pictures.
+TEST_F(NoFramMainDevicesTest, PicturesThatComeAfterTheResultAreThePassages)
+{
+    UserSettings::setValue("V1.0/CheckAxisDisatnce", "0");
+    UserSettings::setValue("V1.0/MeasureWeight", "0");
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(QColor(40, 40, 200));
+    ASSERT_TRUE(JpegWriter::write(image, root.filePath("camera.jpg"), 90));
+    const QByteArray picture = readAll(root.filePath("camera.jpg"));
+    SnapshotServer front(picture);
+    SnapshotServer rear(picture);
+    UserSettings::setValue("V1.0/CameraSnapshotUrl", "http://%1/snapshot.jpg");
+    UserSettings::setValue("V1.0/CameraTimeout", "10000");
+    UserSettings::setValue("V1.0/FrontCameraIP", front.address());
+    UserSettings::setValue("V1.0/RearCameraIP", rear.address());
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    ASSERT_TRUE(waitFor([&] { return front.pictures() > 0 && rear.pictures() > 0; }));
+    front.setDelay(1500);
+    rear.setDelay(1500);
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    ASSERT_TRUE(waitFor([&] {
+        return w.cameras()->captureInFlight(1) != 0 && w.cameras()->captureInFlight(2) != 0;
+    }));
+    w.ScanComplete(5990, 1990, 2490, 0, 0, 0, 0, "R20160508_092902");
+    EXPECT_TRUE(w.resultCameraPictures()[0].isEmpty()) << "not come yet";
+
+    ASSERT_TRUE(waitFor([&] {
+        return !w.resultCameraPictures()[0].isEmpty() && !w.resultCameraPictures()[1].isEmpty();
+    }));
+    for (int camera = 1; camera <= 2; ++camera) {
+        const QString claimed = w.resultCameraPictures()[size_t(camera - 1)];
+        EXPECT_TRUE(claimed.endsWith(QString("R20160508_092902_cam%1.jpg").arg(camera)))
+            << claimed.toStdString();
+        EXPECT_EQ(readAll(claimed), picture);
+    }
+    EXPECT_FALSE(QFile::exists("GxTemp/1.jpg"));
+    EXPECT_FALSE(QFile::exists("GxTemp/2.jpg"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 // A camera that stops giving pictures is named over its view and in the
 // status label instead of showing a frozen picture, and again when it is back;
 // a picture asked for while it is lost is missing from the record, never one

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
     void setBehaviour(Behaviour b) { m_behaviour = b; }
+    // Every answer waits this long (a slow camera).
+    void setDelay(int milliseconds) { m_delayMs = milliseconds; }
     void setAccount(const QByteArray &user, const QByteArray &password)
     {
         QMutexLocker lock(&m_mutex);
@@ -153,6 +156,13 @@ private:
             reply = response("200 OK", "image/jpeg", m_picture);
             break;
         }
+        if (const int delay = m_delayMs.load(); delay > 0) {
+            QTimer::singleShot(delay, socket, [socket, reply] {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            });
+            return;
+        }
         socket->write(reply);
         socket->disconnectFromHost();
     }
@@ -170,6 +180,7 @@ private:
     std::atomic<quint16> m_port { 0 };
     QByteArray m_picture;
     std::atomic<Behaviour> m_behaviour { Jpeg };
+    std::atomic<int> m_delayMs { 0 };
     std::atomic<int> m_requests { 0 };
     std::atomic<int> m_pictures { 0 };
     mutable QMutex m_mutex;

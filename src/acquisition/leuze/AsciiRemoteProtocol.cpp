@@ -167,7 +167,7 @@ int AsciiRemoteProtocol::readIntoBuffer()
         return -1;
     m_fill += count;
     if (count > 0)
-        m_reads.emplace_back(m_fill, StationClock::now());
+        m_reads.emplace_back(m_fill, m_connection->lastArrival().value_or(StationClock::now()));
     return count;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <random>
@@ -258,6 +259,28 @@ TEST_F(AsciiLink, ATelegramIsStampedWhenItsEndByteArrived)
     ASSERT_TRUE(receiveWithin(telegram));
     EXPECT_EQ(telegram, first);
     EXPECT_GE(protocol.telegramTime(), rest);
+}
+
+// The receiver notes how far it has caught up with the link only when no
+// whole telegram waits and nothing more has come: a side frame may then take
+// the front distances up to that time for complete.
+TEST_F(AsciiLink, ItNotesHowFarItHasCaughtUpWithTheLink)
+{
+    StationClock clock;
+    std::atomic<double> caughtUp { -1.0 };
+    protocol.setCaughtUpSink(&caughtUp);
+    protocol.setReceiveTimeout(50);
+    const QByteArray text = polarText(61, 1, rampRanges(235, 100));
+    peer.send(framed(text) + framed(text));
+    QByteArray telegram;
+    ASSERT_TRUE(receiveWithin(telegram));
+    // The second may have come with the first or still be on its way.
+    ASSERT_TRUE(receiveWithin(telegram));
+    EXPECT_EQ(telegram, text);
+    const double handedOut = StationClock::now();
+    EXPECT_LT(caughtUp.load(), handedOut);
+    EXPECT_FALSE(receiveWithin(telegram));
+    EXPECT_GE(caughtUp.load(), handedOut) << "nothing more came: caught up";
 }
 
 TEST_F(AsciiLink, OneBufferedByteIsNoTelegram)

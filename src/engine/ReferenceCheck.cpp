@@ -1,5 +1,7 @@
 #include "engine/ReferenceCheck.h"
 
+#include "foundation/JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -101,20 +103,6 @@ QByteArray numbers(const std::vector<double> &values)
     return '[' + list.join(',') + ']';
 }
 
-QByteArray jsonText(const QString &text)
-{
-    QByteArray out = "\"";
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QString(c).toUtf8();
-        else if (c.unicode() < 0x20)
-            out += "\\u00" + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
-    }
-    return out + '"';
-}
-
 } // namespace
 
 QByteArray ReferenceCheck::toJson(
@@ -131,13 +119,13 @@ QByteArray ReferenceCheck::toJson(
     }
     QByteArrayList passList;
     for (const Pass &p : passes) {
-        passList << "{\"result\":" + jsonText(p.result) + ",\"length\":" + number(p.length)
+        passList << "{\"result\":" + JsonText::quoted(p.result) + ",\"length\":" + number(p.length)
                 + ",\"width\":" + number(p.width) + ",\"height\":" + number(p.height)
-                + ",\"recordprefix\":" + jsonText(p.recordPrefix)
+                + ",\"recordprefix\":" + JsonText::quoted(p.recordPrefix)
                 + ",\"counted\":" + (p.counts() ? "true" : "false") + "}";
     }
     return "{\"result\":\"" + QByteArray(result.pass ? "pass" : "fail") + "\",\"vehicle\":"
-        + jsonText(vehicle.name) + ",\"passes\":" + QByteArray::number(result.countedPasses)
+        + JsonText::quoted(vehicle.name) + ",\"passes\":" + QByteArray::number(result.countedPasses)
         + ",\"failedpasses\":" + QByteArray::number(result.failedPasses) + ",\"dimensions\":["
         + dims.join(',') + "],\"runs\":[" + passList.join(',') + "]}";
 }

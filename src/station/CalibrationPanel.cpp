@@ -4,6 +4,9 @@
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_CalibrationPanel.h"
 
+#include <QGridLayout>
+#include <QPushButton>
+
 CalibrationPanel::CalibrationPanel(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::CalibrationPanel>())
@@ -15,6 +18,11 @@ CalibrationPanel::CalibrationPanel(QWidget *parent)
         ui->tb_StartCalibration, &QToolButton::clicked, this, &CalibrationPanel::StartCalibration);
     m_liveTimer.setInterval(LivePollMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &CalibrationPanel::pollLiveProfiles);
+    // The reference-vehicle check sits with the scanner controls.
+    m_referenceCheck = new QPushButton(QStringLiteral("参考车检查"), this);
+    m_referenceCheck->setObjectName(QStringLiteral("pb_ReferenceCheck"));
+    if (auto *grid = qobject_cast<QGridLayout *>(ui->tb_StartCalibration->parentWidget()->layout()))
+        grid->addWidget(m_referenceCheck, grid->rowCount(), 0);
 }
 
 CalibrationPanel::~CalibrationPanel() = default;

@@ -40,6 +40,8 @@ public:
     // One poll of the live profiles, as the timer does it.
     void pollLiveProfiles();
     QPushButton *backButton() const;
+    // "参考车检查": opens the reference-vehicle check (the window wires it).
+    QPushButton *referenceCheckButton() const { return m_referenceCheck; }
     // The calibration view `widget_2D`; nullptr without an OpenGL context.
     GLWidgetCalibration *view() const;
 
@@ -53,6 +55,7 @@ private:
     void showLiveText(const QString &text);
 
     GLWidgetCalibration *m_view = nullptr;
+    QPushButton *m_referenceCheck = nullptr;
     bool paused = false;
     QTimer m_liveTimer;
     std::function<LiveProfiles()> m_liveSource;

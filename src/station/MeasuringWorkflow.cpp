@@ -164,6 +164,8 @@ void MeasuringWorkflow::CvSystemInit()
 
 void MeasuringWorkflow::DeviceLostInPassage(int device)
 {
+    if (m_referenceCheck)
+        return;
     ui->tb_save->setEnabled(false);
     m_indicators->setGauge(0);
     endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
@@ -499,6 +501,9 @@ void MeasuringWorkflow::VehicleOut()
 void MeasuringWorkflow::ScanComplete(int length, int width, int height, int leftfender,
     int rightfender, int cargoboxwidth, int cargoboxlength, std::string imagename)
 {
+    // A reference check takes its passes itself: they are no measurement to save.
+    if (m_referenceCheck)
+        return;
     // A fresh result replaces whatever stored record was shown.
     const bool offline = m_offlineTest;
     m_result->clearStoredRecord();
@@ -544,16 +549,22 @@ void MeasuringWorkflow::endOfPassageFailed(const QString &text)
 
 void MeasuringWorkflow::DataError()
 {
+    if (m_referenceCheck)
+        return;
     endOfPassageFailed(QStringLiteral("测量未完成（DE），请重新测量"));
 }
 
 void MeasuringWorkflow::FileReadFailed()
 {
+    if (m_referenceCheck)
+        return;
     endOfPassageFailed(QStringLiteral("测量未完成（FE），请重新测量"));
 }
 
 void MeasuringWorkflow::VehicleSpeedIsOverSpeed()
 {
+    if (m_referenceCheck)
+        return;
     endOfPassageFailed(QStringLiteral("测量未完成（超过限定车速），请重新测量"));
     if (m_sign)
         m_sign->overSpeed();
@@ -564,6 +575,8 @@ void MeasuringWorkflow::VehicleSpeedIsOverSpeed()
 // The passage's frames held no whole vehicle: nothing is shown as a result.
 void MeasuringWorkflow::NoVehicle()
 {
+    if (m_referenceCheck)
+        return;
     ui->tb_save->setEnabled(false);
     endOfPassageFailed(QStringLiteral("未测到完整车辆，请重新测量"));
     if (m_sign)
@@ -573,6 +586,8 @@ void MeasuringWorkflow::NoVehicle()
 // The passage held more than one vehicle: nothing is shown as a result.
 void MeasuringWorkflow::SeveralVehicles()
 {
+    if (m_referenceCheck)
+        return;
     ui->tb_save->setEnabled(false);
     endOfPassageFailed(QStringLiteral("测量未完成（多辆车辆），请重新测量"));
 }

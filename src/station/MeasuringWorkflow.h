@@ -67,6 +67,9 @@ public:
     bool isOfflineTest() const { return m_offlineTest; }
     QString measureTime() const { return m_measureTime; }
     void setFixedPausesEnabled(bool enabled) { m_fixedPauses = enabled; }
+    // While a reference check takes the passages, their results are not
+    // shown or offered for saving here.
+    void setReferenceCheckRunning(bool running) { m_referenceCheck = running; }
     // The station's line code, the start of every serial number.
     void setLineCode(const QString &lineCode) { m_lineCode = lineCode; }
     // The engine was shut down outside the workflow (the window closes).
@@ -162,4 +165,5 @@ private:
     bool m_plateForThisVehicle = false; // le_plateNo was entered for the coming vehicle
     bool m_waitingForUnsavedResult = false; // the command-file cycle waits for the operator
     bool m_fixedPauses = true;
+    bool m_referenceCheck = false;
 };

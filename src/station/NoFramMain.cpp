@@ -10,6 +10,7 @@
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
 #include "platform/PlatformMessage.h"
+#include "records/AdminRights.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/SeedPasswordReminder.h"
@@ -271,6 +272,8 @@ void NoFramMain::wireButtons()
         &NoFramMain::widgetSystemSettingInOut);
     connect(m_chrome->calibration()->backButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetCalibrationInOut);
+    connect(m_chrome->calibration()->referenceCheckButton(), &QPushButton::clicked, this,
+        &NoFramMain::openReferenceCheck);
     connect(m_chrome->reportQuery()->backButton(), &QPushButton::clicked, this,
         &NoFramMain::widgetReportQueryInOut);
 }
@@ -626,4 +629,24 @@ void NoFramMain::capturePicture(int camera)
         = QDir(StationPaths::imageTempDir()).filePath(QStringLiteral("%1.jpg").arg(camera));
     m_cameras->capturePicture(
         camera, path, camera == 1 ? ui->widget_FrontImage : ui->widget_RearImage);
+}
+
+void NoFramMain::openReferenceCheck()
+{
+    if (!AdminRights::allows("openReferenceCheck"))
+        return;
+    if (!m_referencePanel) {
+        m_referenceRun = std::make_unique<ReferenceCheckRun>(m_engine);
+        ReferenceCheckPanel::Context context;
+        context.software = [] {
+            return (
+                QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion())
+                .trimmed();
+        };
+        context.counters = [] { return QString(); };
+        context.takingPassages = [this](bool on) { m_workflow->setReferenceCheckRunning(on); };
+        m_referencePanel = new ReferenceCheckPanel(*m_referenceRun, context, this);
+    }
+    m_referencePanel->show();
+    m_referencePanel->raise();
 }

@@ -9,6 +9,8 @@
 #include "station/OperatorPrompts.h"
 #include "station/PanelChrome.h"
 #include "station/PlatformModeBoxes.h"
+#include "station/ReferenceCheckPanel.h"
+#include "station/ReferenceCheckRun.h"
 #include "station/RemoteControl.h"
 #include "station/ResultPresenter.h"
 #include "station/SettingsEditors.h"
@@ -78,6 +80,9 @@ public:
 
     QString operatorName() const;
     Gantrix &engine() { return m_engine; }
+    // The reference-vehicle check of the calibration page (administrators);
+    // made when first opened, nullptr before.
+    ReferenceCheckPanel *referenceCheckPanel() const { return m_referencePanel; }
 
     int statusCode() const { return m_statusCode; }
     // The code left for the remote host by work outside the window (the report).
@@ -150,6 +155,8 @@ signals:
     void printRequested();
 
 public slots:
+    // "参考车检查" on the calibration page.
+    void openReferenceCheck();
     void CvSystemInit() { m_workflow->CvSystemInit(); }
     void CvSystemSystemShutdown() { m_workflow->CvSystemSystemShutdown(); }
     void CvSystemBuildBackground() { m_workflow->CvSystemBuildBackground(); }
@@ -365,6 +372,8 @@ private:
 
     // Shared by the scanner threads and the engine; outlives the engine.
     QMutex m_stationLock;
+    std::unique_ptr<ReferenceCheckRun> m_referenceRun;
+    ReferenceCheckPanel *m_referencePanel = nullptr;
     Gantrix m_engine;
     std::unique_ptr<OperatorPrompts> m_prompts;
     // The shown result and its saving.

@@ -4,11 +4,17 @@
 #include "support/TestData.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace stationtest;
 
@@ -46,6 +52,16 @@ public:
         StationWindowTest::TearDown();
     }
 
+    // The station file of a lane on free loopback ports.
+    bool writeStationFile()
+    {
+        int sidePort = 0, frontPort = 0;
+        QFile station("VUD4odorOreruv.ini");
+        if (!freeLanePorts(sidePort, frontPort) || !station.open(QIODevice::WriteOnly))
+            return false;
+        return station.write(stationFile(sidePort, frontPort)) > 0;
+    }
+
     QProcess sim;
 };
 
@@ -64,12 +80,7 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
     const QJsonObject measure = expected["measure"].toObject();
     const QString record = sample + "/" + expected["record"].toString();
 
-    int sidePort = 0, frontPort = 0;
-    ASSERT_TRUE(freeLanePorts(sidePort, frontPort));
-    QFile station("VUD4odorOreruv.ini");
-    ASSERT_TRUE(station.open(QIODevice::WriteOnly));
-    station.write(stationFile(sidePort, frontPort));
-    station.close();
+    ASSERT_TRUE(writeStationFile());
 
     sim.start(
         Cli, { "sim", record, "--workdir", QDir::currentPath(), "--empty-frames", "40", "--loop" });
@@ -122,4 +133,104 @@ TEST_F(LaneTest, OperatorMeasuresASimulatedPassageThroughTheButtons)
     EXPECT_EQ(info(), "系统已关闭！");
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("当前测量结果尚未保存，是否放弃？"));
+}
+
+// A reference check through the window on the simulated lane: the same car
+// passes again and again; the left scanner drops off the lane while one of
+// them passes, and that pass is shown and not counted. The figures are those
+// an independent computation gives from the window's own passes, and the
+// check is stored and printed.
+TEST_F(LaneTest, ReferenceCheckCountsOnlyWholePassesAndStoresTheFigures)
+{
+    const QString sample = TestData::path(QStringLiteral("passages/car_sedan"));
+    const QString record = sample + "/Datas/1/R20261213_101530$0.rec";
+    ASSERT_TRUE(writeStationFile());
+    // 100 empty frames, then the car's 115 frames followed by 100 empty frames
+    // again and again; the left scanner is gone for 40 frames in the middle of
+    // the second car (frames 315 to 429).
+    sim.start(Cli,
+        { "sim", record, "--workdir", QDir::currentPath(), "--empty-frames", "100", "--loop",
+            "--drop", "left:365:40" });
+    ASSERT_TRUE(sim.waitForReadyRead(30000)) << sim.readAllStandardError().data();
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    LoginSession::setRemoteControl(false);
+    window = std::make_unique<NoFramMain>(LoginSession::userName());
+    NoFramMain &w = *window;
+    w.show();
+    w.engine().SetBodyType(1);
+    w.engine().SetImageFolder(root.filePath("images"));
+    click("tb_SystemInit");
+    ASSERT_TRUE(w.isSystemStarted()) << info().toStdString();
+    click("tb_BuildBackground");
+    ASSERT_TRUE(waitFor([&] { return w.isBackgroundReady(); }));
+
+    click("pb_ReferenceCheck");
+    ReferenceCheckPanel *panel = w.referenceCheckPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->findChild<QLineEdit *>("le_ReferenceVehicle")->setText("sedan");
+    const int certified[] = { 4550, 1800, 1460 };
+    const char *const names[] = { "Length", "Width", "Height" };
+    for (int d = 0; d < 3; ++d)
+        panel->findChild<QSpinBox *>(QStringLiteral("sb_Reference%1").arg(names[d]))
+            ->setValue(certified[d]);
+    panel->findChild<QPushButton *>("pb_StartReferenceCheck")->click();
+    ASSERT_TRUE(waitFor([&] { return panel->lastEntry().id != 0; }, 240000))
+        << panel->statusText().toStdString();
+
+    // Every pass is listed; the one the drop cut is not counted.
+    auto *passes = panel->findChild<QTableWidget *>("tw_ReferencePasses");
+    int counted = 0, failed = 0;
+    std::vector<double> values[3];
+    for (int row = 0; row < passes->rowCount(); ++row) {
+        if (passes->item(row, 5)->text() == QStringLiteral("是")) {
+            ++counted;
+            for (int d = 0; d < 3; ++d)
+                values[d].push_back(passes->item(row, 2 + d)->text().toDouble());
+        } else {
+            ++failed;
+            EXPECT_EQ(passes->item(row, 1)->text(), QStringLiteral("设备连接中断"));
+        }
+    }
+    EXPECT_EQ(counted, 3);
+    EXPECT_GE(failed, 1);
+
+    // The stored figures against an independent computation.
+    const QJsonObject stored = QJsonDocument::fromJson(panel->lastEntry().figures).object();
+    ASSERT_EQ(stored["passes"].toInt(), 3);
+    bool allPass = true;
+    for (int d = 0; d < 3; ++d) {
+        const QJsonObject dim = stored["dimensions"].toArray()[d].toObject();
+        double sum = 0, low = 1e9, high = -1e9;
+        for (size_t i = 0; i < values[d].size(); ++i) {
+            const double e = values[d][i] - certified[d];
+            EXPECT_DOUBLE_EQ(dim["errors"].toArray()[int(i)].toDouble(), e);
+            sum += e;
+            low = std::min(low, values[d][i]);
+            high = std::max(high, values[d][i]);
+        }
+        EXPECT_NEAR(dim["meanerror"].toDouble(), sum / 3, 1e-3);
+        EXPECT_DOUBLE_EQ(dim["range"].toDouble(), high - low);
+        EXPECT_DOUBLE_EQ(dim["limit"].toDouble(), std::max(50.0, certified[d] / 100.0));
+        allPass = allPass && dim["pass"].toBool();
+    }
+    EXPECT_EQ(panel->lastEntry().pass, allPass);
+    EXPECT_EQ(panel->lastEntry().recordPrefixes.size(), counted + failed);
+    EXPECT_EQ(panel->lastEntry().user, "admin");
+    ReferenceCheckStore store;
+    ASSERT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(store.history()[0].figures, panel->lastEntry().figures);
+    // The passes were the check's: nothing is offered for saving.
+    EXPECT_FALSE(child<QToolButton>("tb_save")->isEnabled());
+
+    // The report page goes to its PDF file where no printer is configured.
+    const QString pdf = panel->printReport();
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    QProcess text;
+    text.start("pdftotext", { pdf, "-" });
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(QStringLiteral("参考车检查报告"))) << page.toStdString();
+    EXPECT_TRUE(page.contains("sedan"));
+    EXPECT_TRUE(QFile::exists(panel->showHistory()));
 }

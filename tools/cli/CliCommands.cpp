@@ -9,6 +9,7 @@
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
+#include "foundation/JsonText.h"
 #include "foundation/RecordPrefix.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
@@ -105,20 +106,6 @@ void printLine(const QByteArray &line)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-QByteArray jsonString(const QString &s)
-{
-    QByteArray out = "\"";
-    for (QChar c : s) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QString(c).toUtf8();
-        else if (c.unicode() < 0x20)
-            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
-    }
-    return out + '"';
 }
 
 } // namespace
@@ -259,10 +246,11 @@ int CliCommands::measure(const QStringList &arguments)
     printLine("{\"result\":\"" + result + "\"" + field("length", r.length) + field("width", r.width)
         + field("height", r.height) + field("leftfender", r.leftfender)
         + field("rightfender", r.rightfender) + field("cargoboxwidth", r.cargoboxwidth)
-        + field("cargoboxlength", r.cargoboxlength) + ",\"imagename\":" + jsonString(r.imagename)
-        + field("kingpin", p.kingpinPosition) + field("curtainspan", p.curtainSpan)
-        + field("travelremainder", p.travelRemainder) + ",\"leftspeed\":" + number(p.leftSpeed)
-        + ",\"rightspeed\":" + number(p.rightSpeed) + "}");
+        + field("cargoboxlength", r.cargoboxlength)
+        + ",\"imagename\":" + JsonText::quoted(r.imagename) + field("kingpin", p.kingpinPosition)
+        + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
+        + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
+        + "}");
     switch (engine.LastResult()) {
     case PassageResult::Ok:
         return 0;
@@ -354,7 +342,7 @@ int CliCommands::job(const QStringList &arguments)
         category = entries.at(VehicleJob::categoryListIndex(entries, category));
     }
     auto str = [](const char *name, const QString &v) {
-        return QByteArray(",\"") + name + "\":" + jsonString(v);
+        return QByteArray(",\"") + name + "\":" + JsonText::quoted(v);
     };
     auto num = [&](const char *name, const std::optional<QString> &v) {
         return QByteArray(",\"") + name + "\":" + jsonNumber(text(v));

@@ -1,5 +1,7 @@
 #include "ReportCommand.h"
 
+#include "foundation/JsonText.h"
+
 #include "records/LocalDatabase.h"
 #include "records/MeasureRecordLoader.h"
 #include "records/MeasureReport.h"
@@ -26,29 +28,15 @@ int reportUsage(const QString &message)
     return 1;
 }
 
-QByteArray reportJsonString(const QString &s)
-{
-    QByteArray out = "\"";
-    for (const QChar c : s) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QString(c).toUtf8();
-        else if (c.unicode() < 0x20)
-            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
-    }
-    return out + '"';
-}
-
 int finish(int status, const char *result, const QString &serial, const QString &detail = {},
     const QString &pdf = {})
 {
-    QByteArray line = "{\"result\":" + reportJsonString(QString::fromLatin1(result))
-        + ",\"serialnumber\":" + reportJsonString(serial);
+    QByteArray line = "{\"result\":" + JsonText::quoted(QString::fromLatin1(result))
+        + ",\"serialnumber\":" + JsonText::quoted(serial);
     if (!pdf.isEmpty())
-        line += ",\"pdf\":" + reportJsonString(pdf) + ",\"pages\":1";
+        line += ",\"pdf\":" + JsonText::quoted(pdf) + ",\"pages\":1";
     if (!detail.isEmpty())
-        line += ",\"message\":" + reportJsonString(detail);
+        line += ",\"message\":" + JsonText::quoted(detail);
     line += "}\n";
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);

@@ -8,22 +8,34 @@
 // database) on a thread of its own and waits for it at most a time limit.
 // Meanwhile the caller's event loop keeps running without user input, so a
 // window keeps painting, its timers and sockets keep working, and a click is
-// handled after the call. A call that overruns the limit is abandoned: it
-// ends on its own thread (the call's own limits see to that) and whatever it
-// brings back is dropped, so work must own everything it touches.
+// handled after the call. A call that overruns the limit is ended: its
+// cancel step closes its connection, so that its thread finishes soon, and
+// whatever it brings back is dropped, so work must own everything it touches.
+// At most one call of a kind is in flight: while one that overran is still
+// finishing, a new call of its kind waits for it within its own limit, and
+// fails when it is not over by then, instead of piling up connections.
 class BoundedCall
 {
 public:
+    enum class Kind { Platform, ResultDatabase };
+
     // "V1.0/PlatformTimeout": seconds one call may take in all.
     static constexpr int DefaultLimitSeconds = 15;
+    // How long a call ended at its limit is given to finish its thread.
+    static constexpr int EndingGraceMs = 1000;
     // The largest answer taken from a peer.
     static constexpr qint64 AnswerLimitBytes = 1024 * 1024;
 
     // The configured limit in milliseconds (at least 1 s).
     static int configuredLimitMs();
 
-    // Runs work; true when it finished within limitMs.
-    static bool run(std::function<void()> work, int limitMs);
+    // Runs work; true when it finished within limitMs. Otherwise cancel (from
+    // the caller's thread) ends it. A call of the kind still in flight is
+    // waited for first, within the same limit.
+    static bool run(
+        Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel = {});
+    // Calls of the kind whose threads have not finished (0 or 1).
+    static int inFlight(Kind kind);
 
     // At most maxChars characters of an outside text, marked when cut.
     static QString excerpt(const QString &text, int maxChars = 200);

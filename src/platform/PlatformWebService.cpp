@@ -9,8 +9,12 @@
 
 extern SOAP_NMAC struct Namespace namespaces[];
 
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +67,72 @@ struct PlatformWebService::Call {
     }
 };
 
+namespace {
+
+// The socket of a call, known to the caller so that a call over its limit can
+// be ended from the caller's thread: its connection is shut down, which ends
+// every wait of the runtime on it at once. The runtime opens and closes the
+// socket through the hooks below; closing holds the lock, so a shutdown never
+// meets a descriptor that was closed (and perhaps reused) meanwhile.
+struct CallSocket {
+    std::mutex mutex;
+    SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
+    bool cancelled = false;
+    SOAP_SOCKET (*open)(struct soap *, const char *, const char *, int) = nullptr;
+    int (*close)(struct soap *, SOAP_SOCKET) = nullptr;
+
+    void attach(struct soap *soap)
+    {
+        soap->user = this;
+        open = soap->fopen;
+        close = soap->fclosesocket;
+        soap->fopen = &CallSocket::opened;
+        soap->fclosesocket = &CallSocket::closed;
+    }
+
+    void cancel()
+    {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        if (soap_valid_socket(socket))
+            ::shutdown(socket, SHUT_RDWR);
+    }
+
+    static SOAP_SOCKET opened(struct soap *soap, const char *endpoint, const char *host, int port)
+    {
+        auto *self = static_cast<CallSocket *>(soap->user);
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->cancelled) {
+                soap->error = SOAP_TCP_ERROR;
+                return SOAP_INVALID_SOCKET;
+            }
+        }
+        const SOAP_SOCKET s = self->open(soap, endpoint, host, port);
+        std::lock_guard lock(self->mutex);
+        self->socket = s;
+        // Ended while it was connecting: it goes no further.
+        if (self->cancelled && soap_valid_socket(s))
+            ::shutdown(s, SHUT_RDWR);
+        return s;
+    }
+
+    static int closed(struct soap *soap, SOAP_SOCKET s)
+    {
+        auto *self = static_cast<CallSocket *>(soap->user);
+        std::lock_guard lock(self->mutex);
+        if (self->socket == s)
+            self->socket = SOAP_INVALID_SOCKET;
+        return self->close ? self->close(soap, s) : ::close(s);
+    }
+};
+
+} // namespace
+
 // One outService call: the request's texts, the proxy and what came back,
 // owned together so that the call's thread may outlive the caller's wait.
 struct PlatformWebService::Exchange {
+    CallSocket socket; // outlives the proxy, which closes through it
     Call call;
     std::string jkid, xlh, yhbz, dwmc = "YY", dwjgdm, yhxm = "YY", zdbs, xmlDoc;
     QByteArray endpoint;
@@ -75,7 +142,9 @@ struct PlatformWebService::Exchange {
 
     explicit Exchange(const QString &serviceNamespace)
         : call(serviceNamespace)
-    { }
+    {
+        socket.attach(call.proxy.soap);
+    }
 
     void run()
     {
@@ -156,9 +225,11 @@ std::optional<QString> PlatformWebService::callOutService(const QString &interfa
     exchange->endpoint = m_settings.endpoint.toUtf8();
 
     m_lastFault.clear();
-    if (!BoundedCall::run([exchange] { exchange->run(); }, m_settings.limitMs)) {
+    if (!BoundedCall::run(
+            BoundedCall::Kind::Platform, [exchange] { exchange->run(); }, m_settings.limitMs,
+            [exchange] { exchange->socket.cancel(); })) {
         qCWarning(lcPlatform) << "the platform did not answer within" << m_settings.limitMs
-                              << "ms; the call is abandoned";
+                              << "ms; the call is ended";
         m_lastStatus = SOAP_EOF;
         return std::nullopt;
     }

@@ -244,7 +244,11 @@ std::shared_ptr<ResultDatabase::Exchange> ResultDatabase::exchange() const
 bool ResultDatabase::runBounded(const std::shared_ptr<Exchange> &x,
     void (*step)(QSqlDatabase &, Exchange &), bool shownInRemoteControl)
 {
-    if (!BoundedCall::run([x, step] { runOnResultConnection(x, step); }, m_settings.limitMs)) {
+    // The database driver's own time-outs (login and query, at the limit) end
+    // a call given up; meanwhile no second one is made.
+    if (!BoundedCall::run(
+            BoundedCall::Kind::ResultDatabase, [x, step] { runOnResultConnection(x, step); },
+            m_settings.limitMs)) {
         qCWarning(lcPlatform) << "the result database on" << m_settings.ip
                               << "did not answer within" << m_settings.limitMs << "ms";
         critical(QStringLiteral("无法连接远程数据库，请通知管理员！"),

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -311,12 +313,35 @@ void UpdateChecker::finishCheck(bool handedOver)
 
 QString UpdateChecker::releaseStamp(const QString &descriptionFile)
 {
-    QFile file(descriptionFile);
-    if (descriptionFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking and checked on the open handle: a FIFO or a
+    // device under the name cannot hold the start, nor grow without end.
+    const int fd = descriptionFile.isEmpty()
+        ? -1
+        : ::open(QFile::encodeName(descriptionFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         qCInfo(lcPlatform).noquote() << "can not open the file" << descriptionFile;
         return {};
     }
-    return releaseStampOf(file.readAll());
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        qCWarning(lcPlatform).noquote()
+            << "update description is not a regular file, not read:" << descriptionFile;
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    const QByteArray description = file.read(MaxDescriptionSize + 1);
+    if (description.size() > MaxDescriptionSize) {
+        qCWarning(lcPlatform).noquote()
+            << "update description too large, not read:" << descriptionFile;
+        return {};
+    }
+    return releaseStampOf(description);
 }
 
 QString UpdateChecker::releaseStampOf(const QByteArray &description)

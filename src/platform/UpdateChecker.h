@@ -65,7 +65,9 @@ public:
 
     // The release stamp of a release description: the text of the first
     // element named "version". Empty when the file cannot be read or parsed,
-    // or has no such element.
+    // or has no such element. Only a regular file is read, without waiting on
+    // it (a FIFO under the name is refused), and none larger than this.
+    static constexpr qint64 MaxDescriptionSize = 1024 * 1024;
     static QString releaseStamp(const QString &descriptionFile);
     static QString releaseStampOf(const QByteArray &description);
     // A release stamp as a time: twelve digits "yyyyMMddhhmm"; anything else

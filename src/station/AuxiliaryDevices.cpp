@@ -2,6 +2,7 @@
 
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/AxleSensor.h"
+#include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
 #include "engine/Gantrix.h"
 #include "foundation/LoggingCategories.h"
@@ -10,6 +11,7 @@
 #include "foundation/UserSettings.h"
 #include "records/AdminRights.h"
 #include "station/AxleEvaluation.h"
+#include "station/LostDeviceList.h"
 #include "station/NumericSettings.h"
 #include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
@@ -57,6 +59,14 @@ void AuxiliaryDevices::setUpDevices()
     m_engine.SetLightCurtainEnabled(m_measurePinPos);
     if (m_measureAxisDistance) {
         m_axleSensor = std::make_unique<AxleSensor>(m_front);
+        connect(m_axleSensor.get(), &AxleSensor::LinkLost, this, [this] {
+            qCWarning(lcStation) << "轴距仪连接中断";
+            emit deviceLost(LostDeviceList::AxleSensor);
+        });
+        connect(m_axleSensor.get(), &AxleSensor::LinkRestored, this, [this] {
+            qCInfo(lcStation) << "轴距仪已重新连接";
+            emit deviceRestored(LostDeviceList::AxleSensor);
+        });
         m_axleSensor->open(UserSettings::optionText("V1.0/AxisDistancePort").toInt(),
             UserSettings::optionText("V1.0/AxisDistanceBaud").toInt());
         connect(
@@ -151,10 +161,46 @@ void AuxiliaryDevices::startWeighing()
     if (!m_weighing) {
         m_weighing = std::make_unique<WeighingUnit>();
         connect(&m_weighing->timer(), &QTimer::timeout, this, &AuxiliaryDevices::WeightTimeOut);
+        connect(m_weighing.get(), &WeighingUnit::LinkLost, this, &AuxiliaryDevices::scaleLost);
+        connect(m_weighing.get(), &WeighingUnit::LinkRestored, this, [this] {
+            qCInfo(lcStation) << "称重仪已重新连接";
+            emit deviceRestored(LostDeviceList::Scale);
+        });
     }
     m_weighing->open(UserSettings::optionText("V1.0/WeightComPort").toInt(),
         UserSettings::optionText("V1.0/WeightBaud").toInt());
     m_weighing->timer().start(WeighingUnit::PollMs);
+}
+
+// A scale that is gone shows no weight: what it read last is no reading of
+// the vehicle in the lane.
+void AuxiliaryDevices::scaleLost()
+{
+    qCWarning(lcStation) << "称重仪连接中断";
+    m_currentWeight = 0;
+    if (auto *weight = deviceEditor<QLineEdit>("edit_Weight"))
+        weight->clear();
+    emit deviceLost(LostDeviceList::Scale);
+}
+
+void AuxiliaryDevices::setVehicleInLane(bool inLane)
+{
+    // The events read so far belong to the state before the change.
+    AxisDistanceTimeOut();
+    m_vehicleInLane = inLane;
+    if (inLane)
+        m_vehicleSince = StationClock::now();
+}
+
+bool AuxiliaryDevices::freshWeight(int &weight) const
+{
+    if (!m_weighing || m_weighing->isLinkLost())
+        return false;
+    const double read = m_weighing->readingTime();
+    if (read < 0.0 || read < m_vehicleSince)
+        return false;
+    weight = m_weighing->currentWeight();
+    return true;
 }
 
 void AuxiliaryDevices::WeightTimeOut()
@@ -176,9 +222,19 @@ bool AuxiliaryDevices::GetWeight()
         emit info(QStringLiteral("已保存的测量记录，不能修改"));
         return false;
     }
-    if (m_weighing && m_weighing->isOpen()) {
-        auto *weight = deviceEditor<QLineEdit>("edit_Weight");
-        ui->le_TotalWeight_m->setText(weight ? weight->text() : QString());
+    if (m_weighing && m_measureWeightAuto && m_weighing->timer().isActive()) {
+        // Only a live scale's reading of this vehicle: never an older one.
+        WeightTimeOut();
+        int weight = 0;
+        if (m_weighing->isLinkLost()) {
+            emit info(QStringLiteral("称重仪连接中断"));
+            return false;
+        }
+        if (!freshWeight(weight)) {
+            emit info(QStringLiteral("称重仪未读到本车的质量"));
+            return false;
+        }
+        ui->le_TotalWeight_m->setText(QString::number(weight));
         return true;
     }
     const QString path = StationPaths::fromWindowsPath(m_weightDataFile);

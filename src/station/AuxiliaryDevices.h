@@ -41,8 +41,10 @@ public:
     int currentWeight() const { return m_currentWeight; }
     const std::vector<AxleEvent> &axleEvents() const { return m_axleEvents; }
 
-    // Axle events count between VehicleIn and VehicleOut only.
-    void setVehicleInLane(bool inLane) { m_vehicleInLane = inLane; }
+    // Axle events count between VehicleIn and VehicleOut only: those read
+    // before the change are taken first, however late the poll. A weight is
+    // the vehicle's when the scale read it after the vehicle came.
+    void setVehicleInLane(bool inLane);
     // A live measurement starts: the sensor's line is flushed and polled.
     void startAxlePolling();
     void freeAxleEvents();
@@ -53,6 +55,9 @@ public:
 signals:
     // A line for the window's information label.
     void info(const QString &text);
+    // The scale or the axle sensor (LostDeviceList numbers) lost and back.
+    void deviceLost(int device);
+    void deviceRestored(int device);
 
 public slots:
     void WeightTimeOut();
@@ -83,6 +88,10 @@ public slots:
 private:
     void wireDeviceEditors();
     void startWeighing();
+    void scaleLost();
+    // The scale's reading of the vehicle in the lane; nothing when the scale
+    // is lost or has read nothing since the vehicle came.
+    bool freshWeight(int &weight) const;
     template <typename T> T *deviceEditor(const char *name) const;
 
     QWidget *m_window;
@@ -96,6 +105,7 @@ private:
     std::vector<AxleEvent> m_axleEvents;
     bool m_vehicleInLane = false;
     int m_currentWeight = 0;
+    double m_vehicleSince = -1.0; // station-clock time the vehicle came
     bool m_measureAxisDistance = false;
     bool m_measurePinPos = false;
     int m_offsetWheelPin = 50;

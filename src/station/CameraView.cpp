@@ -19,4 +19,18 @@ void CameraView::showFrame(const QByteArray &jpeg)
     setPixmap(
         QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     ++m_frames;
+    if (m_lost) {
+        m_lost = false;
+        emit back();
+    }
+}
+
+void CameraView::showLost()
+{
+    clear();
+    setText(QStringLiteral("相机连接中断"));
+    if (!m_lost) {
+        m_lost = true;
+        emit lost();
+    }
 }

@@ -33,7 +33,7 @@ LedSign::~LedSign() = default;
 
 bool LedSign::hasSerialSign() const
 {
-    return m_serial && m_serial->isOpen();
+    return m_serial != nullptr;
 }
 
 void LedSign::showOnSdk(const QString &text, int size, int mode)
@@ -69,6 +69,14 @@ void LedSign::welcome()
         if (!serial->open(m_port, m_baud))
             return;
         m_serial = std::move(serial);
+        connect(m_serial.get(), &SerialLedSign::LinkLost, this, [this] {
+            qCWarning(lcSign) << "LED屏连接中断";
+            emit deviceLost();
+        });
+        connect(m_serial.get(), &SerialLedSign::LinkRestored, this, [this] {
+            qCInfo(lcSign) << "LED屏已重新连接";
+            emit deviceRestored();
+        });
         m_serial->showMessage(idleFirstLine, idleSecondLine, SerialLedSign::line2());
     }
 }

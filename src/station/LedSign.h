@@ -57,6 +57,9 @@ public:
 signals:
     // A text for the status label (the SDK sign's failures).
     void infoText(const QString &text);
+    // The serial sign's line hung up, and it is back.
+    void deviceLost();
+    void deviceRestored();
 
 private:
     void showOnSdk(const QString &text, int size, int mode);

@@ -12,6 +12,7 @@
 #include "records/DailySerialCounter.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/LedSign.h"
+#include "station/LostDeviceList.h"
 #include "station/MissingFieldMarks.h"
 #include "station/OperatorPrompts.h"
 #include "station/PlatformLink.h"
@@ -168,8 +169,14 @@ void MeasuringWorkflow::DeviceLostInPassage(int device)
         return;
     ui->tb_save->setEnabled(false);
     m_indicators->setGauge(0);
-    endOfPassageFailed(QStringLiteral("测量未完成（%1连接中断），请重新测量")
-                           .arg(DeviceSupervisor::deviceName(device)));
+    // Every device lost by now is named, not only the one that ended it.
+    QList<int> lost;
+    for (int d = 0; d < DeviceSupervisor::DeviceCount; ++d) {
+        if (d == device || m_engine.Supervisor().isLost(d))
+            lost << d;
+    }
+    endOfPassageFailed(LostDeviceList::passageCutText(
+        LostDeviceList::joinedNames(lost) + QStringLiteral("连接中断")));
     emit statusCodeChanged(DeviceFaultStatus);
 }
 

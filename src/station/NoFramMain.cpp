@@ -139,6 +139,9 @@ void NoFramMain::construct()
     m_devices = std::make_unique<AuxiliaryDevices>(
         this, ui.get(), m_chrome->systemSetting(), m_engine, m_front);
     connect(m_devices.get(), &AuxiliaryDevices::info, this, &NoFramMain::info);
+    connect(m_devices.get(), &AuxiliaryDevices::deviceLost, this, &NoFramMain::stationDeviceLost);
+    connect(m_devices.get(), &AuxiliaryDevices::deviceRestored, this,
+        &NoFramMain::stationDeviceRestored);
     m_devices->setUpDevices();
     connectCameras();
 
@@ -354,17 +357,61 @@ void NoFramMain::DeviceLost(int device, QString reason)
     if (QToolButton *lamp = m_indicators->deviceLamp(device))
         m_indicators->setLamp(lamp, StationIndicators::Red);
     qCWarning(lcStation).noquote() << DeviceSupervisor::lostText(device) << reason;
-    info(DeviceSupervisor::lostText(device));
     m_statusCode = DeviceFaultStatus;
+    showLostDevices();
 }
 
 void NoFramMain::DeviceRestored(int device)
 {
     if (QToolButton *lamp = m_indicators->deviceLamp(device))
         m_indicators->setLamp(lamp, StationIndicators::Green);
-    info(DeviceSupervisor::restoredText(device));
+    stationDeviceRestored(device);
     if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
         m_statusCode = DeviceBackStatus;
+}
+
+void NoFramMain::DeviceLostInPassage(int device)
+{
+    m_workflow->DeviceLostInPassage(device);
+    m_passageCutText = ui->lb_InfoLabel->text();
+}
+
+void NoFramMain::stationDeviceLost(int device)
+{
+    if (m_lostDevices.isLost(device))
+        return;
+    m_lostDevices.setLost(device, true);
+    showLostDevices();
+}
+
+void NoFramMain::stationDeviceRestored(int device)
+{
+    // The engine's supervisor tells each fault once; the window's devices may repeat.
+    if (device >= DeviceSupervisor::DeviceCount && !m_lostDevices.isLost(device))
+        return;
+    for (int d = 0; d < DeviceSupervisor::DeviceCount; ++d)
+        m_lostDevices.setLost(d, m_engine.Supervisor().isLost(d));
+    m_lostDevices.setLost(device, false);
+    m_passageCutText.clear();
+    info(m_lostDevices.restoredText(device));
+}
+
+// The engine's devices as its supervisor knows them now (a new start forgets
+// their faults), the window's own as they were told.
+void NoFramMain::showLostDevices()
+{
+    for (int d = 0; d < DeviceSupervisor::DeviceCount; ++d)
+        m_lostDevices.setLost(d, m_engine.Supervisor().isLost(d));
+    if (!m_lostDevices.any())
+        return;
+    // A passage they ended stays named as such until the label says something else.
+    if (!m_passageCutText.isEmpty() && ui->lb_InfoLabel->text() == m_passageCutText) {
+        m_passageCutText = LostDeviceList::passageCutText(m_lostDevices.lostNames());
+        info(m_passageCutText);
+        return;
+    }
+    m_passageCutText.clear();
+    info(m_lostDevices.lostText());
 }
 
 // What the link layer tells the operator, once per fault: a box in local
@@ -575,6 +622,10 @@ void NoFramMain::signWelcome()
     m_sign = new LedSign(this);
     m_sign->setObjectName(QStringLiteral("ledSign"));
     connect(m_sign, &LedSign::infoText, this, &NoFramMain::info);
+    connect(
+        m_sign, &LedSign::deviceLost, this, [this] { stationDeviceLost(LostDeviceList::LedSign); });
+    connect(m_sign, &LedSign::deviceRestored, this,
+        [this] { stationDeviceRestored(LostDeviceList::LedSign); });
     m_sign->welcome();
 }
 void NoFramMain::signGoodbye(bool remoteExit)
@@ -600,7 +651,9 @@ void NoFramMain::updateResultDatabase(const QDateTime &saveTime)
 
 // ---------------------------------------------------------------- auxiliary devices
 
-// Connects the two cameras; a failure is reported and the workflow goes on.
+// Connects the two cameras off the window's thread; a failure is reported
+// when the camera has answered (or its time-out passed), and the workflow goes
+// on meanwhile.
 void NoFramMain::connectCameras()
 {
     if (StationCameras::addressesWithoutSnapshotUrl()) {
@@ -609,16 +662,33 @@ void NoFramMain::connectCameras()
         info(QStringLiteral("相机快照地址未设置，相机已关闭（系统设定）"));
     }
     m_cameras = std::make_unique<StationCameras>(ui->widget_FrontCamera, ui->widget_RearCamera);
-    if (m_cameras->connectCamera(1) == StationCameras::Failed) {
-        m_statusCode = 2;
-        m_prompts->informLocal(QStringLiteral("提示"),
-            QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？"));
-    }
-    if (m_cameras->connectCamera(2) == StationCameras::Failed) {
-        m_statusCode = 3;
-        m_prompts->informLocal(QStringLiteral("提示"),
-            QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
-    }
+    connect(m_cameras.get(), &StationCameras::connectionChecked, this,
+        [this](int camera, bool connected) {
+            if (connected)
+                return;
+            m_statusCode = camera == 1 ? 2 : 3;
+            m_prompts->informLocal(QStringLiteral("提示"),
+                camera == 1
+                    ? QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？")
+                    : QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
+        });
+    connect(m_cameras.get(), &StationCameras::pictureTaken, m_result.get(),
+        &ResultPresenter::pictureTaken);
+    m_result->setPictureInFlight(
+        [cameras = m_cameras.get()](int camera) { return cameras->captureInFlight(camera); });
+    connect(m_cameras.get(), &StationCameras::cameraLost, this, [this](int camera) {
+        qCWarning(lcStation).noquote()
+            << LostDeviceList::name(
+                   camera == 1 ? LostDeviceList::FrontCamera : LostDeviceList::RearCamera)
+                + QStringLiteral("连接中断");
+        stationDeviceLost(camera == 1 ? LostDeviceList::FrontCamera : LostDeviceList::RearCamera);
+    });
+    connect(m_cameras.get(), &StationCameras::cameraBack, this, [this](int camera) {
+        stationDeviceRestored(
+            camera == 1 ? LostDeviceList::FrontCamera : LostDeviceList::RearCamera);
+    });
+    m_cameras->connectCamera(1);
+    m_cameras->connectCamera(2);
 }
 
 void NoFramMain::capturePicture(int camera)

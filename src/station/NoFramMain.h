@@ -5,6 +5,7 @@
 #include "platform/LimitJudgement.h"
 #include "station/AuxiliaryDevices.h"
 #include "station/CalibrationPanel.h"
+#include "station/LostDeviceList.h"
 #include "station/MeasuringWorkflow.h"
 #include "station/OperatorPrompts.h"
 #include "station/PanelChrome.h"
@@ -199,7 +200,10 @@ public slots:
     // and the link layer's messages.
     void DeviceLost(int device, QString reason);
     void DeviceRestored(int device);
-    void DeviceLostInPassage(int device) { m_workflow->DeviceLostInPassage(device); }
+    void DeviceLostInPassage(int device);
+    // The window's own devices (LostDeviceList numbers) lost and back.
+    void stationDeviceLost(int device);
+    void stationDeviceRestored(int device);
     void LinkMessage(QString caption, QString text);
 
     void widget3DResize() { m_chrome->widget3DResize(); }
@@ -352,6 +356,8 @@ private:
     // Workflow helpers.
     void info(const QString &text);
     void pause(int milliseconds);
+    // Names every lost device in the status label.
+    void showLostDevices();
 
     // Hooks into later work: each is the one call its feature makes here.
     void signResult(const QString &header, const QString &dimensionText);
@@ -399,6 +405,8 @@ private:
     int m_statusCode = 0;
     static constexpr int RecentInfoKept = 5;
     QStringList m_recentInfo;
+    LostDeviceList m_lostDevices;
+    QString m_passageCutText; // the status text of a passage lost devices ended
     std::unique_ptr<StationIndicators> m_indicators;
     GLWidget *m_view3D = nullptr; // `widget_3D` when OpenGL is available
     bool m_storedRecordShown = false; // the 3D view shows a replayed record

@@ -85,26 +85,54 @@ void ResultPresenter::takePassage(const QByteArray &imageName, const QString &re
 // is written under the temporary name and never takes their place.
 void ResultPresenter::claimCameraPictures()
 {
-    const QDir folder(StationPaths::imageTempDir());
-    const QString base
-        = m_imageName.isEmpty() ? QStringLiteral("passage") : QString::fromLocal8Bit(m_imageName);
     for (int i = 0; i < 2; ++i) {
         QString &claimed = m_cameraPictures[size_t(i)];
         // A picture of the result shown before (the same image name) goes.
         if (!claimed.isEmpty() && QFile::exists(claimed))
             QFile::remove(claimed);
         claimed.clear();
-        const QString taken = folder.filePath(QStringLiteral("%1.jpg").arg(i + 1));
-        if (!QFile::exists(taken))
+        m_awaitedPictures[size_t(i)] = 0;
+        const QDir folder(StationPaths::imageTempDir());
+        if (QFile::exists(folder.filePath(QStringLiteral("%1.jpg").arg(i + 1)))) {
+            claimCameraPicture(i);
             continue;
-        const QString own = folder.filePath(QStringLiteral("%1_cam%2.jpg").arg(base).arg(i + 1));
-        if (QFile::exists(own))
-            QFile::remove(own);
-        if (QFile::rename(taken, own))
-            claimed = own;
-        else
-            qCWarning(lcStation) << "cannot keep the camera picture" << taken << "as" << own;
+        }
+        // Still on its way: it is this passage's when it comes.
+        if (m_pictureInFlight)
+            m_awaitedPictures[size_t(i)] = m_pictureInFlight(i + 1);
     }
+}
+
+void ResultPresenter::claimCameraPicture(int i)
+{
+    const QDir folder(StationPaths::imageTempDir());
+    const QString base
+        = m_imageName.isEmpty() ? QStringLiteral("passage") : QString::fromLocal8Bit(m_imageName);
+    QString &claimed = m_cameraPictures[size_t(i)];
+    const QString taken = folder.filePath(QStringLiteral("%1.jpg").arg(i + 1));
+    if (!QFile::exists(taken))
+        return;
+    const QString own = folder.filePath(QStringLiteral("%1_cam%2.jpg").arg(base).arg(i + 1));
+    if (QFile::exists(own))
+        QFile::remove(own);
+    if (QFile::rename(taken, own))
+        claimed = own;
+    else
+        qCWarning(lcStation) << "cannot keep the camera picture" << taken << "as" << own;
+}
+
+// A picture that came after the passage's result: it is the passage's when it
+// is the one asked for as its vehicle left.
+void ResultPresenter::pictureTaken(int camera, int ticket, bool taken)
+{
+    if (camera < 1 || camera > 2)
+        return;
+    int &awaited = m_awaitedPictures[size_t(camera - 1)];
+    if (!m_resultShown || awaited == 0 || awaited != ticket)
+        return;
+    awaited = 0;
+    if (taken)
+        claimCameraPicture(camera - 1);
 }
 
 void ResultPresenter::forgetPassage()
@@ -113,6 +141,7 @@ void ResultPresenter::forgetPassage()
     m_imageName.clear();
     m_resultPrefix.clear();
     m_resultShown = false;
+    m_awaitedPictures = {};
     for (QString &picture : m_cameraPictures) {
         if (!picture.isEmpty() && QFile::exists(picture))
             QFile::remove(picture);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class Gantrix;
 class MissingFieldMarks;
@@ -64,6 +65,14 @@ public:
     // Camera pictures taken but not yet given to a result; a new passage
     // starts without them.
     static void removeUnclaimedCameraPictures();
+    // Which picture of a camera (1, 2) is still being taken (its request
+    // number, 0 for none): a passage whose picture is on its way takes it
+    // when it comes (pictureTaken).
+    void setPictureInFlight(std::function<int(int camera)> inFlight)
+    {
+        m_pictureInFlight = std::move(inFlight);
+    }
+    void pictureTaken(int camera, int ticket, bool taken);
 
     // The measured values, the length chosen by the measuring settings, and
     // the announcement of the judgement.
@@ -94,6 +103,7 @@ private:
     void showFenderRows(bool show, bool enable);
     void removeTemporaryPictures(const QByteArray &previousImage);
     void claimCameraPictures();
+    void claimCameraPicture(int index);
 
     QWidget *m_window;
     Ui::NoFramMain *ui;
@@ -106,6 +116,8 @@ private:
     QString m_resultPrefix; // record prefix of the passage whose result is shown
     bool m_resultShown = false; // a measured result of a passage is shown
     std::array<QString, 2> m_cameraPictures; // the shown passage's camera pictures
+    std::function<int(int)> m_pictureInFlight;
+    std::array<int, 2> m_awaitedPictures {}; // requests whose pictures are the passage's
     enum class StoredRecord { None, Saved, Loaded };
     StoredRecord m_storedRecord = StoredRecord::None;
     QString m_storedSerial;

@@ -5,12 +5,16 @@
 #include "foundation/UserSettings.h"
 #include "station/CameraView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstring>
@@ -53,81 +57,155 @@ StationCameras::StationCameras(QWidget *frontView, QWidget *rearView, QObject *p
     : QObject(parent)
     , m_views { viewIn(frontView), viewIn(rearView) }
 {
-    for (CameraView *view : m_views) {
-        if (view)
-            view->installEventFilter(this);
+    for (size_t i = 0; i < 2; ++i) {
+        m_workers[i] = std::make_unique<QThreadPool>();
+        m_workers[i]->setMaxThreadCount(1);
+        m_latest[i] = std::make_shared<std::atomic<int>>(0);
+        CameraView *view = m_views[i];
+        if (!view)
+            continue;
+        view->installEventFilter(this);
+        const int camera = int(i) + 1;
+        connect(view, &CameraView::lost, this, [this, camera] { emit cameraLost(camera); });
+        connect(view, &CameraView::back, this, [this, camera] { emit cameraBack(camera); });
     }
 }
 
 StationCameras::~StationCameras()
 {
+    // Ends the waits of the workers, which then finish at once.
     for (int handle : m_handles) {
         if (handle)
             TMCC_Done(handle);
     }
+    for (auto &worker : m_workers)
+        worker->waitForDone();
 }
 
-StationCameras::Connection StationCameras::connectCamera(int camera)
+bool StationCameras::connectCamera(int camera)
 {
     const size_t i = size_t(camera - 1);
     const int handle = TMCC_Init(5);
     m_handles[i] = handle;
     if (!handle)
-        return NotInitialised;
+        return false;
     if (camera == 1) {
         TMCC_SetAutoReConnect(handle, 1);
         TMCC_SetDisplayShow(handle, 1);
         TMCC_SetStreamBufferTime(handle, 0);
     }
-    TmConnectInfo info;
-    info.port = 6002;
+    auto info = std::make_shared<TmConnectInfo>();
+    info->port = 6002;
     const QString address
         = UserSettings::optionText(camera == 1 ? "V1.0/FrontCameraIP" : "V1.0/RearCameraIP");
-    bool fits = fill(info.address, sizeof info.address, address);
+    bool fits = fill(info->address, sizeof info->address, address);
     if (!fits)
         qCWarning(lcStation) << "camera" << camera << "address longer than 63 characters";
-    if (!fill(info.user, sizeof info.user, UserSettings::optionText("V1.0/CameraUser"))) {
+    if (!fill(info->user, sizeof info->user, UserSettings::optionText("V1.0/CameraUser"))) {
         qCWarning(lcStation) << "camera user name longer than 31 characters";
         fits = false;
     }
-    if (!fill(
-            info.password, sizeof info.password, UserSettings::optionText("V1.0/CameraPassword"))) {
+    if (!fill(info->password, sizeof info->password,
+            UserSettings::optionText("V1.0/CameraPassword"))) {
         qCWarning(lcStation) << "camera password longer than 31 characters";
         fits = false;
     }
-    const int result = fits ? TMCC_ConnectStream(handle, &info, m_views[i]) : TMCC_ERR_PARAMETER;
-    // The record held the password: it does not stay in memory.
-    std::memset(info.password, 0, sizeof info.password);
-    followVisibility(camera);
-    return result == TMCC_ERR_SUCCESS ? Connected : Failed;
+    QObject *display = m_views[i];
+    const QPointer<StationCameras> self(this);
+    m_workers[i]->start([self, camera, handle, info, fits, display] {
+        const int result
+            = fits ? TMCC_ConnectStream(handle, info.get(), display) : TMCC_ERR_PARAMETER;
+        // The record held the password: it does not stay in memory.
+        std::memset(info->password, 0, sizeof info->password);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, camera, result] {
+                if (self)
+                    self->connected(camera, result == TMCC_ERR_SUCCESS);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
-void StationCameras::capturePicture(int camera, const QString &path, QLabel *label)
+void StationCameras::connected(int camera, bool ok)
+{
+    followVisibility(camera);
+    emit connectionChecked(camera, ok);
+}
+
+int StationCameras::capturePicture(int camera, const QString &path, QLabel *label)
 {
     if (!m_handles[0] || !m_handles[1])
-        return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    TMCC_CapturePictureToFile(
-        m_handles[size_t(camera - 1)], path.toLocal8Bit().constData(), "JPEG");
-    const QImage image(path);
-    if (!label)
-        return;
-    // The label covers the live view beneath it.
+        return 0;
     const size_t i = size_t(camera - 1);
-    if (m_covers[i] != label) {
-        m_covers[i] = label;
-        label->installEventFilter(this);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // An older picture under the name must not pass for this one.
+    QFile::remove(path);
+    const int ticket = m_latest[i]->load() + 1;
+    m_latest[i]->store(ticket);
+    m_inFlight[i] = ticket;
+    m_paths[i] = path;
+    m_labels[i] = label;
+    // Written beside the file, and put in its place once it is the newest.
+    const QString part = path + QStringLiteral(".%1.part").arg(ticket);
+    const int handle = m_handles[i];
+    const std::shared_ptr<std::atomic<int>> latest = m_latest[i];
+    const QPointer<StationCameras> self(this);
+    m_workers[i]->start([self, camera, ticket, handle, latest, part] {
+        // A newer request came before this one was taken: only that one is.
+        const bool ok = latest->load() == ticket
+            && TMCC_CapturePictureToFile(handle, part.toLocal8Bit().constData(), "JPEG")
+                == TMCC_ERR_SUCCESS;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, camera, ticket, part, ok] {
+                if (self)
+                    self->captured(camera, ticket, part, ok);
+                else
+                    QFile::remove(part);
+            },
+            Qt::QueuedConnection);
+    });
+    return ticket;
+}
+
+void StationCameras::captured(int camera, int ticket, const QString &part, bool ok)
+{
+    const size_t i = size_t(camera - 1);
+    if (ticket != m_inFlight[i]) {
+        QFile::remove(part);
+        return;
     }
-    label->setAutoFillBackground(true);
-    label->setAlignment(Qt::AlignCenter);
-    if (image.isNull()) {
-        label->clear();
-        label->setText(QStringLiteral("图片不存在"));
-    } else {
-        label->setPixmap(QPixmap::fromImage(image.scaled(
-            label->width(), label->height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    m_inFlight[i] = 0;
+    const QString &path = m_paths[i];
+    bool taken = false;
+    if (ok) {
+        QFile::remove(path);
+        taken = QFile::rename(part, path);
+        if (!taken)
+            qCWarning(lcStation) << "cannot put the camera picture in place as" << path;
     }
-    label->show();
+    QFile::remove(part);
+    if (QLabel *label = m_labels[i]) {
+        const QImage image = taken ? QImage(path) : QImage();
+        // The label covers the live view beneath it.
+        if (m_covers[i] != label) {
+            m_covers[i] = label;
+            label->installEventFilter(this);
+        }
+        label->setAutoFillBackground(true);
+        label->setAlignment(Qt::AlignCenter);
+        if (image.isNull()) {
+            label->clear();
+            label->setText(QStringLiteral("图片不存在"));
+        } else {
+            label->setPixmap(QPixmap::fromImage(image.scaled(
+                label->width(), label->height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        }
+        label->show();
+    }
+    emit pictureTaken(camera, ticket, taken);
 }
 
 bool StationCameras::eventFilter(QObject *watched, QEvent *event)

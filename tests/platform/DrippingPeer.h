@@ -56,6 +56,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/jcjklw/services/jcjkService").arg(boundPort);
     }
     int connections() const { return accepted; }
+    // Connections the station closed while the answer was still dripping.
+    int closedByTheStation() const { return closedByStation; }
 
 private:
     bool readable(int fd, int timeoutMs)
@@ -103,6 +105,12 @@ private:
         }
         const QByteArray drip = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
         for (qsizetype i = 0; !stopping; ++i) {
+            // The station closed its end: the call was ended.
+            char probe;
+            if (::recv(client, &probe, 1, MSG_DONTWAIT | MSG_PEEK) == 0) {
+                ++closedByStation;
+                return;
+            }
             if (::send(client, drip.constData() + (i % drip.size()), 1, MSG_NOSIGNAL) != 1)
                 return;
             for (int waited = 0; waited < dripIntervalMs && !stopping; waited += 10)
@@ -116,5 +124,6 @@ private:
     int boundPort = 0;
     std::atomic<bool> stopping { false };
     std::atomic<int> accepted { 0 };
+    std::atomic<int> closedByStation { 0 };
     std::thread thread;
 };

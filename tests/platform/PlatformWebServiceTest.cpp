@@ -3,15 +3,20 @@
 #include "SoapPeer.h"
 
 #include "foundation/UserSettings.h"
+#include "platform/BoundedCall.h"
 #include "platform/PlatformPayloads.h"
 #include "platform/PlatformWebService.h"
 #include "platform/ResultUpload.h"
 #include "platform/VehicleInfoQuery.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 #include "stdsoap2.h"
 
@@ -31,6 +36,19 @@ const char *const vehicleBodyXml
     = "<body><vehicle><hphm>苏E12345</hphm><clsbdh>LFW123</clsbdh>"
       "<cllx>H21 中型普通货车</cllx><syr>%E5%BC%A0%E4%B8%89</syr>"
       "<cwkc>8995</cwkc><cwkk>2490</cwkk><cwkg>3350</cwkg></vehicle></body>";
+
+bool waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 class PlatformWebServiceTest : public PlatformTest
 {
@@ -211,6 +229,29 @@ TEST_F(PlatformWebServiceTest, DrippingAndFloodingPlatformsAreGivenUp)
         clock.restart();
         EXPECT_EQ(service.uploadResultByWebService({}, "op", "ip"), "不能连接服务器");
         EXPECT_LT(clock.elapsed(), 2500);
+    }
+}
+
+// A call over its limit is ended for good: the dripping connection is closed
+// by the station at the limit, not left open for the runtime's own limits, the
+// call's thread finishes, and the next call is made afresh (one at a time).
+TEST_F(PlatformWebServiceTest, ACallOverItsLimitClosesItsConnection)
+{
+    DrippingPeer hostile(DrippingPeer::Mode::Drip, 100);
+    PlatformWebService::Settings settings = PlatformWebService::Settings::load();
+    settings.endpoint = hostile.endpoint();
+    settings.limitMs = 1000;
+    PlatformWebService service(settings);
+    Messages messages(&service);
+    for (int call = 1; call <= 3; ++call) {
+        SCOPED_TRACE(call);
+        VehicleJob job;
+        EXPECT_FALSE(service.queryVehicleInfoByWebService("1", "op", "ip", "", job));
+        // Well before the runtime's own limits would end the dripping answer.
+        ASSERT_TRUE(waitUntil([&] { return hostile.closedByTheStation() == call; }, 20000));
+        ASSERT_TRUE(waitUntil(
+            [] { return BoundedCall::inFlight(BoundedCall::Kind::Platform) == 0; }, 20000));
+        EXPECT_EQ(hostile.connections(), call);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -100,6 +101,41 @@ TEST_F(UpdateCheckerTest, ReleaseStampIsTheFirstVersionElementOfAWellFormedDocum
     // A folder where the file should be cannot be read as one.
     EXPECT_TRUE(UpdateChecker::releaseStamp(folder.path()).isEmpty());
     EXPECT_TRUE(UpdateChecker::releaseStamp(QString()).isEmpty());
+}
+
+// The description is read at every start: whatever lies under its name, the
+// start goes on. A FIFO with no writer is not waited on, an endless device
+// does not fill the memory, an oversized file is refused; a link to a
+// regular file is read.
+TEST_F(UpdateCheckerTest, OnlyARegularDescriptionOfBoundedSizeIsRead)
+{
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("fifo.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(UpdateChecker::releaseStamp(fifo).isEmpty());
+
+    const QString endless = folder.filePath("zero.xml");
+    ASSERT_TRUE(QFile::link("/dev/zero", endless));
+    EXPECT_TRUE(UpdateChecker::releaseStamp(endless).isEmpty());
+
+    const QString large = folder.filePath("large.xml");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray padding(UpdateChecker::MaxDescriptionSize, ' ');
+        f.write(description("201507011230") + padding);
+    }
+    EXPECT_TRUE(UpdateChecker::releaseStamp(large).isEmpty());
+
+    const QString real = folder.filePath("real.xml");
+    const QString linked = folder.filePath("linked.xml");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(description("201507011230"));
+    }
+    ASSERT_TRUE(QFile::link(real, linked));
+    EXPECT_EQ(UpdateChecker::releaseStamp(linked), "201507011230");
 }
 
 TEST_F(UpdateCheckerTest, StampsAreTwelveDigitsOfAValidTime)

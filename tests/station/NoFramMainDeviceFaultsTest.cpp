@@ -132,6 +132,45 @@ TEST_F(DeviceFaultsTest, PassageCutByALostDeviceFillsNothingAndCannotBeSaved)
     EXPECT_FALSE(child<QToolButton>("tb_save")->isEnabled());
 }
 
+// The whole lane goes away during a passage: the passage names every lost
+// device, not only the one that ended it; each device back is named with
+// those still lost, and the last one back leaves no fault named.
+TEST_F(DeviceFaultsTest, EveryLostDeviceIsNamedTogetherAndAgainWhenEachIsBack)
+{
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    startAndLearnBackground();
+    click("tb_next");
+    child<QComboBox>("cb_VehicleType")->setEditText("H11");
+    click("tb_Start");
+    ASSERT_EQ(w.engine().Status(), 9);
+    w.engine().SetPresentNow(true);
+    w.engine().SetPresentBefore(true);
+
+    loseLink(DeviceSupervisor::FrontScanner);
+    loseLink(DeviceSupervisor::LeftScanner);
+    loseLink(DeviceSupervisor::RightScanner);
+    ASSERT_TRUE(waitFor([&] {
+        return info() == "测量未完成（左侧雷达、右侧雷达、前置雷达连接中断），请重新测量";
+    }));
+    EXPECT_EQ(lamp("tb_LeftScaner"), LampRed);
+    EXPECT_EQ(lamp("tb_RightScaner"), LampRed);
+    EXPECT_EQ(lamp("tb_FrontScaner"), LampRed);
+
+    restoreLink(DeviceSupervisor::RightScanner);
+    ASSERT_TRUE(waitFor(
+        [&] { return info() == "右侧雷达已重新连接；左侧雷达、前置雷达连接中断，正在重新连接…"; }));
+    restoreLink(DeviceSupervisor::FrontScanner);
+    ASSERT_TRUE(
+        waitFor([&] { return info() == "前置雷达已重新连接；左侧雷达连接中断，正在重新连接…"; }));
+    loseLink(DeviceSupervisor::RightScanner);
+    ASSERT_TRUE(waitFor([&] { return info() == "左侧雷达、右侧雷达连接中断，正在重新连接…"; }));
+    restoreLink(DeviceSupervisor::LeftScanner);
+    restoreLink(DeviceSupervisor::RightScanner);
+    ASSERT_TRUE(waitFor([&] { return info() == "右侧雷达已重新连接"; }));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
 // A failed start names each device that did not start; the lamps show exactly
 // which devices connected.
 TEST_F(DeviceFaultsTest, FailedStartNamesTheDevicesAndLightsOnlyTheConnectedOnes)

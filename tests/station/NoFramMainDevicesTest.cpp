@@ -12,10 +12,12 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -148,23 +150,27 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     startAxis->setCurrentText("2");
     // What the line held before the measurement is discarded when it starts.
     axle.send("BCABCA");
-    ASSERT_TRUE(waitFor([&] { return queued(axle) == 6; }));
+    ASSERT_TRUE(waitFor([&] { return w.axleSensor()->pendingEvents() == 6; }));
     click("tb_Start");
     ASSERT_EQ(w.engine().Status(), 9) << info().toStdString();
-    EXPECT_EQ(queued(axle), 0);
+    EXPECT_EQ(w.axleSensor()->pendingEvents(), 0u);
     EXPECT_TRUE(w.axleSensor()->isPolling());
 
     // Events before the vehicle enters (or while a vehicle in the lane is waited
     // out) are read off the line and dropped.
     distance->distance = 20000;
+    const size_t readBeforeVehicle = w.axleSensor()->eventsRead();
     axle.send("BCABCA");
-    ASSERT_TRUE(waitFor([&] { return queued(axle) == 0; }));
-    // The port's reader thread has taken the bytes; let a few of the window's
-    // 20 ms polls read them off before the vehicle enters.
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return w.axleSensor()->eventsRead() == readBeforeVehicle + 6; }));
+    // Let a few of the window's 20 ms polls take them before the vehicle enters.
+    QTest::qWait(100);
     EXPECT_TRUE(w.axleEvents().empty());
     fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
     QCoreApplication::processEvents();
+    // The scale streams: it reads the vehicle now on it.
+    const double readBefore = w.weighingUnit()->readingTime();
+    scale.send(scaleFrame("012340"));
+    ASSERT_TRUE(waitFor([&] { return w.weighingUnit()->readingTime() > readBefore; }));
 
     const std::vector<AxleEvent> events = axleEventsAt({ 20000, 16500, 9000, 7700, 6400 });
     for (size_t i = 0; i < events.size(); ++i) {
@@ -379,14 +385,19 @@ TEST_F(NoFramMainDevicesTest, CameraPicturesAreTakenShownAndFiled)
 
     BoxWatcher boxes(QMessageBox::Ok);
     NoFramMain &w = open();
-    ASSERT_EQ(boxes.boxes().size(), 1);
+    // The cameras are connected off the window's thread; the refusal is told
+    // when it has come.
+    ASSERT_TRUE(waitFor([&] { return boxes.boxes().size() == 1; }));
     EXPECT_EQ(boxes.boxes()[0].title, "提示");
     EXPECT_EQ(boxes.boxes()[0].text, "二号相机连接失败，请检查连接是否正常，电源是否开启？");
     EXPECT_EQ(w.statusCode(), 3);
     ASSERT_TRUE(waitFor([&] { return w.cameras()->view(1)->framesShown() > 0; }));
 
     fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
-    ASSERT_TRUE(waitFor([&] { return child<QLabel>("widget_RearImage")->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return child<QLabel>("widget_RearImage")->isVisible()
+            && child<QLabel>("widget_FrontImage")->isVisible();
+    }));
     EXPECT_EQ(readAll("GxTemp/1.jpg"), picture);
     EXPECT_FALSE(QFile::exists("GxTemp/2.jpg"));
     auto *frontImage = child<QLabel>("widget_FrontImage");
@@ -434,4 +445,161 @@ TEST_F(NoFramMainDevicesTest, NoCamerasNoPictures)
     w.VehicleOut();
     EXPECT_FALSE(child<QLabel>("widget_FrontImage")->isVisible());
     EXPECT_FALSE(QFile::exists("GxTemp/1.jpg"));
+}
+
+namespace {
+
+// The longest pause between the ticks of a 10 ms timer while `during` runs the
+// event loop: what the window's timers (repaint, status datagrams, device
+// supervision) would have waited.
+struct TickWatch {
+    QTimer timer;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    TickWatch()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            ++ticks;
+        });
+        sinceTick.start();
+        timer.start(10);
+    }
+};
+
+} // namespace
+
+// Cameras that accept the connection and never answer cost the window
+// nothing: connecting and taking the pictures wait on the cameras' workers
+// while the window's timers keep ticking; the pictures are missing in the end
+// and the window is told so.
+TEST_F(NoFramMainDevicesTest, CamerasThatNeverAnswerDoNotBlockTheWindow)
+{
+    UserSettings::setValue("V1.0/CheckAxisDisatnce", "0");
+    UserSettings::setValue("V1.0/MeasureWeight", "0");
+    SnapshotServer front(QByteArray("unused"));
+    SnapshotServer rear(QByteArray("unused"));
+    front.setBehaviour(SnapshotServer::Silent);
+    rear.setBehaviour(SnapshotServer::Silent);
+    // Far longer than any pause of a busy machine's event loop.
+    constexpr int CameraTimeoutMs = 8000;
+    UserSettings::setValue("V1.0/CameraSnapshotUrl", "http://%1/snapshot.jpg");
+    UserSettings::setValue("V1.0/CameraTimeout", QString::number(CameraTimeoutMs));
+    UserSettings::setValue("V1.0/FrontCameraIP", front.address());
+    UserSettings::setValue("V1.0/RearCameraIP", rear.address());
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    TickWatch ticks;
+    NoFramMain &w = open();
+    ASSERT_TRUE(waitFor([&] { return front.requests() > 0 && rear.requests() > 0; }));
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    // The pictures come when their time-out is over; meanwhile the window runs.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return child<QLabel>("widget_FrontImage")->isVisible()
+                && child<QLabel>("widget_RearImage")->isVisible();
+        },
+        6 * CameraTimeoutMs));
+    EXPECT_LT(ticks.longestGap, CameraTimeoutMs / 2)
+        << "the window's event loop waited for a camera";
+    EXPECT_GT(ticks.ticks, 50);
+    EXPECT_EQ(child<QLabel>("widget_FrontImage")->text(), "图片不存在");
+    EXPECT_EQ(child<QLabel>("widget_RearImage")->text(), "图片不存在");
+    EXPECT_FALSE(QFile::exists("GxTemp/1.jpg"));
+    EXPECT_FALSE(QFile::exists("GxTemp/2.jpg"));
+    // Both connection checks failed in the end, each told once.
+    ASSERT_TRUE(waitFor([&] { return boxes.boxes().size() == 2; }, 6 * CameraTimeoutMs));
+}
+
+// A camera that stops giving pictures is named over its view and in the
+// status label instead of showing a frozen picture, and again when it is back;
+// a picture asked for while it is lost is missing from the record, never one
+// of an earlier vehicle.
+TEST_F(NoFramMainDevicesTest, ALostCameraIsNamedAndItsPictureIsMissing)
+{
+    UserSettings::setValue("V1.0/CheckAxisDisatnce", "0");
+    UserSettings::setValue("V1.0/MeasureWeight", "0");
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(QColor(20, 160, 40));
+    ASSERT_TRUE(JpegWriter::write(image, root.filePath("camera.jpg"), 90));
+    const QByteArray picture = readAll(root.filePath("camera.jpg"));
+    SnapshotServer front(picture);
+    SnapshotServer rear(picture);
+    UserSettings::setValue("V1.0/CameraSnapshotUrl", "http://%1/snapshot.jpg");
+    UserSettings::setValue("V1.0/CameraLiveInterval", "100");
+    UserSettings::setValue("V1.0/CameraTimeout", "2000");
+    UserSettings::setValue("V1.0/FrontCameraIP", front.address());
+    UserSettings::setValue("V1.0/RearCameraIP", rear.address());
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open();
+    CameraView *view = w.cameras()->view(1);
+    ASSERT_TRUE(waitFor([&] { return view->framesShown() > 0; }));
+
+    // An earlier vehicle's picture lies in the temporary folder.
+    ASSERT_TRUE(QDir().mkpath("GxTemp"));
+    ASSERT_TRUE(writeFile("GxTemp/1.jpg", picture));
+
+    front.setBehaviour(SnapshotServer::NotFound);
+    ASSERT_TRUE(waitFor([&] { return view->isLost(); }));
+    EXPECT_EQ(view->text(), "相机连接中断");
+    EXPECT_TRUE(view->pixmap().isNull());
+    EXPECT_EQ(info(), "一号相机连接中断，正在重新连接…");
+    grab(w, "window-camera-lost.png");
+
+    fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
+    ASSERT_TRUE(
+        waitFor([&] { return child<QLabel>("widget_FrontImage")->text() == "图片不存在"; }));
+    EXPECT_FALSE(QFile::exists("GxTemp/1.jpg")) << "the earlier vehicle's picture stays no one's";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists("GxTemp/2.jpg"); }));
+    w.ScanComplete(5990, 1990, 2490, 0, 0, 0, 0, "R20160508_092901");
+    EXPECT_TRUE(w.resultCameraPictures()[0].isEmpty());
+    EXPECT_FALSE(w.resultCameraPictures()[1].isEmpty());
+
+    // The next measurement uncovers the live view again; the camera is back.
+    child<QLabel>("widget_FrontImage")->hide();
+    front.setBehaviour(SnapshotServer::Jpeg);
+    ASSERT_TRUE(waitFor([&] { return !view->isLost(); }));
+    EXPECT_EQ(info(), "一号相机已重新连接");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The scale's and the axle sensor's lines hang up: both are named together in
+// the status label, the scale's last weight is no longer offered, and each is
+// named again when its line is back and it works without a restart.
+TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
+{
+    BoxWatcher boxes(QMessageBox::Yes);
+    NoFramMain &w = open();
+    scale.send(scaleFrame("015200"));
+    ASSERT_TRUE(waitFor([&] { return w.currentWeight() == 15200; }));
+
+    scale.hangUp();
+    axle.hangUp();
+    ASSERT_TRUE(waitFor([&] { return info() == "称重仪、轴距仪连接中断，正在重新连接…"; }));
+    grab(w, "window-serial-devices-lost.png");
+    EXPECT_TRUE(setting<QLineEdit>("edit_Weight")->text().isEmpty());
+    child<QLineEdit>("le_TotalWeight_m")->clear();
+    EXPECT_FALSE(w.GetWeight());
+    EXPECT_EQ(info(), "称重仪连接中断");
+    EXPECT_TRUE(text("le_TotalWeight_m").isEmpty()) << "no weight of a scale that is gone";
+
+    // Both are plugged in again on new lines.
+    PtyPeer newScale;
+    PtyPeer newAxle;
+    ASSERT_TRUE(writeFile("VUD4odorOreruv.ini",
+        "[Linux]\nCOM5=" + newScale.path().toLocal8Bit() + "\nCOM3=" + newAxle.path().toLocal8Bit()
+            + "\n[Calibration]\nAxisDistance=100\n"));
+    ASSERT_TRUE(
+        waitFor([&] { return !w.weighingUnit()->isLinkLost() && !w.axleSensor()->isLinkLost(); }));
+    ASSERT_TRUE(waitFor([&] { return info().contains("已重新连接") && !info().contains("中断"); }));
+    newScale.send(scaleFrame("012000"));
+    ASSERT_TRUE(waitFor([&] { return w.currentWeight() == 12000; }));
+    EXPECT_TRUE(w.GetWeight());
+    EXPECT_EQ(text("le_TotalWeight_m"), "12000");
+    const size_t read = w.axleSensor()->eventsRead();
+    newAxle.send("BCA");
+    ASSERT_TRUE(waitFor([&] { return w.axleSensor()->eventsRead() == read + 3; }));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }

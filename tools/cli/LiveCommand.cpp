@@ -308,7 +308,7 @@ public:
         QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
             [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
         QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
-        QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { m_inLane = false; });
+        QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { vehicleOut(); });
         QObject::connect(
             &m_engine, &Gantrix::ScanComplete, this,
             [this](int length, int width, int height, int leftfender, int rightfender,
@@ -436,10 +436,20 @@ private:
 
     // Only the axle events between the vehicle entering and leaving belong to
     // its passage: those from before (or from waiting for an empty lane) go.
+    // Events read before the vehicle came are dropped, those read before it
+    // left are kept, however late the poll.
     void vehicleIn()
     {
+        if (m_axles)
+            pollAxles();
         m_axleEvents.clear();
         m_inLane = true;
+    }
+    void vehicleOut()
+    {
+        if (m_axles)
+            pollAxles();
+        m_inLane = false;
     }
     void pollAxles()
     {

@@ -18,6 +18,8 @@ SnapshotCamera::~SnapshotCamera() = default;
 
 SnapshotCamera::Picture SnapshotCamera::fetch()
 {
+    if (m_cancelled.load())
+        return { false, {}, QStringLiteral("the camera was released") };
     if (thread() == QThread::currentThread()) {
         // The answer comes through this thread's event loop, which would have to run.
         return { false, {}, QStringLiteral("fetch called on the camera's own thread") };
@@ -30,9 +32,14 @@ SnapshotCamera::Picture SnapshotCamera::fetch()
         Qt::QueuedConnection);
     // The camera's thread answers within the time-out; the margin covers a
     // thread that is slow to be scheduled.
-    const auto wait = std::chrono::milliseconds(m_settings.timeoutMs + 2000);
-    if (future.wait_for(wait) != std::future_status::ready)
-        return { false, {}, QStringLiteral("no answer in time") };
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.timeoutMs + 2000);
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (m_cancelled.load())
+            return { false, {}, QStringLiteral("the camera was released") };
+        if (std::chrono::steady_clock::now() >= deadline)
+            return { false, {}, QStringLiteral("no answer in time") };
+    }
     try {
         return future.get();
     } catch (const std::future_error &) {
@@ -150,6 +157,7 @@ void SnapshotCamera::pollLive()
             // Said once per outage, not at every poll.
             m_liveFailing = true;
             qCWarning(lcAcquisition).noquote() << "camera live view:" << p.error;
+            emit liveFailed();
         }
     });
 }

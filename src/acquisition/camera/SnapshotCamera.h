@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,9 @@ public:
 
     // One snapshot, fetched on the camera's thread; waits at most the time-out.
     Picture fetch();
+    // From any thread: every fetch waiting now or later returns at once (the
+    // camera is being released).
+    void cancel() { m_cancelled.store(true); }
 
 public slots:
     // On the camera's thread.
@@ -59,6 +63,8 @@ public slots:
 
 signals:
     void liveFrame(const QByteArray &jpeg);
+    // The live view gets no picture, once per outage; the next liveFrame ends it.
+    void liveFailed();
 
 private:
     using Answer = std::function<void(Picture)>;
@@ -68,6 +74,7 @@ private:
     void pollLive();
 
     Settings m_settings;
+    std::atomic<bool> m_cancelled { false };
     QNetworkAccessManager *m_network = nullptr;
     QTimer *m_liveTimer = nullptr;
     bool m_liveBusy = false;

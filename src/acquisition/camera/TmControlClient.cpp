@@ -91,6 +91,8 @@ int TMCC_Done(int handle)
         cam = std::move(it->second);
         registry().erase(it);
     }
+    // A connection check or capture still waiting on another thread ends now.
+    cam->camera->cancel();
     return TMCC_ERR_SUCCESS;
 }
 
@@ -155,6 +157,10 @@ int TMCC_ConnectStream(int handle, const TmConnectInfo *info, QObject *display)
     if (display && cam->display && (first.ok || cam->autoReconnect)) {
         QObject::connect(cam->camera, SIGNAL(liveFrame(QByteArray)), display,
             SLOT(showFrame(QByteArray)), Qt::UniqueConnection);
+        // A display that can say so is told when the live view gets no picture.
+        if (display->metaObject()->indexOfSlot("showLost()") >= 0)
+            QObject::connect(
+                cam->camera, SIGNAL(liveFailed()), display, SLOT(showLost()), Qt::UniqueConnection);
         cam->liveLinked = true;
         QMetaObject::invokeMethod(cam->camera, &SnapshotCamera::startLive, Qt::QueuedConnection);
     }

@@ -14,7 +14,12 @@
 //
 // The live view goes to the display object given to TMCC_ConnectStream: any
 // object with a slot showFrame(QByteArray) taking one JPEG picture, called in
-// the display's own thread.
+// the display's own thread; a display that also has a slot showLost() is told
+// through it when the live view gets no picture (once per outage).
+//
+// TMCC_ConnectStream and TMCC_CapturePictureToFile wait for the camera (at
+// most its time-out): call them off the window's thread. TMCC_Done ends such a
+// wait at once.
 
 #include <cstdint>
 

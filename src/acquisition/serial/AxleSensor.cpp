@@ -4,28 +4,23 @@
 #include "foundation/LoggingCategories.h"
 
 AxleSensor::AxleSensor(const DistanceSource *distance, QObject *parent)
-    : QObject(parent)
+    : SerialLineReader("axle sensor", ReopeningPort::Silence::Ignored, parent)
     , m_distance(distance)
 {
     m_timer.setInterval(CreatedMs);
 }
 
-bool AxleSensor::open(int port, int baud)
+AxleSensor::~AxleSensor()
 {
-    m_port.close();
-    const QByteArray settings = QByteArray::number(baud) + ",8,n,1";
-    if (!m_port.open(port, settings.constData())) {
-        qCWarning(lcAcquisition) << "axle sensor: cannot open serial port" << port << "at" << baud
-                                 << "baud";
-        return false;
-    }
-    return true;
+    stopReader();
 }
 
 void AxleSensor::startPolling()
 {
-    char discard[FlushSize];
-    m_port.read(discard, sizeof discard, 20);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.clear();
+    }
     m_timer.start(PollMs);
 }
 
@@ -39,17 +34,39 @@ QByteArray AxleSensor::eventCodes(const char *data, int length)
     return codes;
 }
 
-int AxleSensor::poll(std::vector<AxleEvent> &events)
+// On the reader thread: the events take the front distance of the moment
+// their bytes were read.
+void AxleSensor::bytesRead(const char *data, int length, double stamp)
 {
-    char buffer[ReadSize + 1];
-    const int n = m_port.read(buffer, sizeof buffer, 20);
-    if (n <= 0)
-        return 0;
-    const QByteArray codes = eventCodes(buffer, n);
-    const int distance = m_distance ? m_distance->currentDistance() : 0;
+    const QByteArray codes = eventCodes(data, length);
+    if (codes.isEmpty())
+        return;
+    int distance = 0;
+    if (m_distance)
+        distance = m_distance->distanceAt(stamp).value_or(m_distance->currentDistance());
+    std::lock_guard lock(m_mutex);
     for (char code : codes) {
-        events.push_back({ distance, code });
+        if (m_pending.size() >= MaxPending)
+            m_pending.erase(m_pending.begin());
+        m_pending.push_back({ distance, code });
         qCDebug(lcAcquisition) << "串口数据" << code;
     }
-    return int(codes.size());
+    m_eventsRead += size_t(codes.size());
+}
+
+int AxleSensor::poll(std::vector<AxleEvent> &events)
+{
+    std::vector<AxleEvent> taken;
+    {
+        std::lock_guard lock(m_mutex);
+        taken.swap(m_pending);
+    }
+    events.insert(events.end(), taken.begin(), taken.end());
+    return int(taken.size());
+}
+
+size_t AxleSensor::pendingEvents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending.size();
 }

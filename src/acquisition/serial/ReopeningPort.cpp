@@ -85,6 +85,10 @@ bool ReopeningPort::reopenWhenDue()
     }
     m_needsReopen = false;
     m_watch.expectStream();
+    // A device that may stay quiet is back as soon as its line is: nothing
+    // else would tell it.
+    if (m_silence == Silence::Ignored)
+        bytesArrived();
     return true;
 }
 

@@ -14,7 +14,8 @@ class cnComm;
 // device that streams, when nothing arrives for the silence limit; the loss is
 // told once. A line that hung up is closed and opened again every retry period
 // with the device's own start-up; a silent one stays open. The first bytes
-// after a loss tell the device back.
+// after a loss tell the device back; a device that may be quiet is back as
+// soon as its line opens again.
 //
 // Used by the reader thread of its device; isLost() may be read from anywhere.
 class ReopeningPort

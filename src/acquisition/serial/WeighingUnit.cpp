@@ -1,32 +1,52 @@
 #include "acquisition/serial/WeighingUnit.h"
 
-#include "foundation/LoggingCategories.h"
-
 WeighingUnit::WeighingUnit(QObject *parent)
-    : QObject(parent)
+    : SerialLineReader("weighing unit", ReopeningPort::Silence::Ignored, parent)
 {
     m_timer.setInterval(PollMs);
 }
 
-bool WeighingUnit::open(int port, int baud)
+WeighingUnit::~WeighingUnit()
 {
-    m_port.close();
+    stopReader();
+}
+
+void WeighingUnit::bytesRead(const char *data, int length, double stamp)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_decoder.feed(data, length))
+        return;
+    m_latest = m_decoder.weight();
+    m_latestTime = stamp;
+    m_fresh = true;
+}
+
+void WeighingUnit::linkLost()
+{
+    std::lock_guard lock(m_mutex);
     m_decoder.clear();
-    const QByteArray settings = QByteArray::number(baud) + ",8,n,1";
-    if (!m_port.open(port, settings.constData())) {
-        qCWarning(lcAcquisition) << "weighing unit: cannot open serial port" << port << "at" << baud
-                                 << "baud";
-        return false;
-    }
-    return true;
+    m_latestTime = -1.0;
+    m_fresh = false;
 }
 
 bool WeighingUnit::poll()
 {
-    char buffer[ReadSize + 1];
-    const int n = m_port.read(buffer, sizeof buffer, 20);
-    if (n <= 0 || !m_decoder.feed(buffer, n))
+    std::lock_guard lock(m_mutex);
+    if (!m_fresh)
         return false;
-    m_weight = m_decoder.weight();
+    m_fresh = false;
+    m_weight = m_latest;
     return true;
+}
+
+double WeighingUnit::readingTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_latestTime;
+}
+
+int WeighingUnit::framesSkipped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_decoder.framesSkipped();
 }

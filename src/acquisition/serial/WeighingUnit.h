@@ -1,42 +1,52 @@
 #pragma once
 
 #include "acquisition/serial/ScaleFrameDecoder.h"
-#include "acquisition/serial/cnComm.h"
+#include "acquisition/serial/SerialLineReader.h"
 
-#include <QObject>
 #include <QTimer>
 
-// The weighing scale on its serial line: the port, the poll timer (10 ms) and
-// the frame decoder. The owner connects the timer to its poll slot, which
-// calls poll(); the unit itself never starts polling.
-class WeighingUnit : public QObject
+#include <mutex>
+
+// The weighing scale on its serial line: its reader thread decodes the
+// scale's continuous output into weights, each with the station-clock time it
+// was read at; the poll timer (10 ms) hands them to the window. The owner
+// connects the timer to its poll slot, which calls poll(); the unit itself
+// never starts polling.
+//
+// A line that hangs up (or a port that does not open) loses the scale: its
+// reading is forgotten then, and the line is opened again every retry period.
+// A scale may pause its output: a quiet line is no fault, but a reading keeps
+// its time, so that an old one is never taken for a new vehicle's.
+class WeighingUnit : public SerialLineReader
 {
     Q_OBJECT
 public:
     static constexpr int PollMs = 10;
-    // Bytes taken from the line at each poll.
-    static constexpr int ReadSize = 11;
 
     explicit WeighingUnit(QObject *parent = nullptr);
-
-    // Opens (or reopens) port N ("COM<N>", 1..1024) at the baud rate, 8 data
-    // bits, no parity, one stop bit. False leaves the port closed: polls then
-    // read nothing.
-    bool open(int port, int baud);
-    bool isOpen() const { return m_port.isOpen(); }
-    void close() { m_port.close(); }
+    ~WeighingUnit() override;
 
     QTimer &timer() { return m_timer; }
 
-    // One poll: reads what the line holds (at most ReadSize bytes) and
-    // decodes it; true when a new weight was read, it is then currentWeight().
+    // One poll: true when a new weight was read since the last poll, it is
+    // then currentWeight().
     bool poll();
     int currentWeight() const { return m_weight; }
-    const ScaleFrameDecoder &decoder() const { return m_decoder; }
+    // The station-clock time of the newest reading of the live scale; negative
+    // when there is none (none yet, or the scale was lost since).
+    double readingTime() const;
+    int framesSkipped() const;
+
+protected:
+    void bytesRead(const char *data, int length, double stamp) override;
+    void linkLost() override;
 
 private:
-    cnComm m_port { true, cnComm::Overlapped };
     QTimer m_timer;
+    mutable std::mutex m_mutex;
     ScaleFrameDecoder m_decoder;
+    int m_latest = 0;
+    double m_latestTime = -1.0;
+    bool m_fresh = false;
     int m_weight = 0;
 };

@@ -5,7 +5,23 @@
 
 #include <chrono>
 
-SerialLedSign::SerialLedSign() = default;
+SerialLedSign::SerialLedSign()
+{
+    m_link.setSilence(ReopeningPort::Silence::Ignored);
+    m_link.setSteps({
+        [this] { return m_port->open(m_portNumber, m_settings.constData()); },
+        [this](const QString &reason) {
+            qCWarning(lcSign).noquote()
+                << "serial LED sign on COM" + QString::number(m_portNumber) << "lost:" << reason;
+            emit LinkLost(reason);
+        },
+        [this] {
+            qCInfo(lcSign).noquote()
+                << "serial LED sign on COM" + QString::number(m_portNumber) << "is back";
+            emit LinkRestored();
+        },
+    });
+}
 
 SerialLedSign::~SerialLedSign()
 {
@@ -13,6 +29,9 @@ SerialLedSign::~SerialLedSign()
         std::lock_guard lock(m_mutex);
         m_closing = true;
     }
+    // A lost line gives up at once; an open one plays what is queued.
+    if (m_link.isLost())
+        m_running.store(false);
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
@@ -30,6 +49,9 @@ bool SerialLedSign::open(int port, int baud)
         return false;
     }
     m_port = std::move(comm);
+    m_portNumber = port;
+    m_settings = settings;
+    m_running.store(true);
     m_thread = std::thread(&SerialLedSign::run, this);
     qCInfo(lcSign) << "serial LED sign on" << m_port->deviceName() << "at" << baud << "baud";
     return true;
@@ -94,7 +116,8 @@ void SerialLedSign::showMessage(
 
 void SerialLedSign::enqueue(Sequence sequence)
 {
-    if (!isOpen())
+    // Never opened: no sign. A lost line keeps the messages for its return.
+    if (!m_port)
         return;
     {
         std::lock_guard lock(m_mutex);
@@ -126,12 +149,25 @@ void SerialLedSign::writeFrame(const QByteArray &frame)
 
 void SerialLedSign::run()
 {
+    m_link.begin(m_port.get());
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_closing || !m_waiting.empty(); });
+        lock.unlock();
+        // Brings a line that hung up back; naps a little while it is lost.
+        const bool lineUp = m_link.check();
+        lock.lock();
+        if (!lineUp) {
+            if (m_closing && (m_link.isLost() || !m_running.load()))
+                return;
+            continue;
+        }
         if (m_waiting.empty()) {
-            // Closing with nothing left to show.
-            return;
+            if (m_closing)
+                return;
+            // Woken for a message, or after a while to look at the line.
+            m_wake.wait_for(lock, std::chrono::milliseconds(LineCheckMs),
+                [this] { return m_closing || !m_waiting.empty(); });
+            continue;
         }
         Sequence sequence = std::move(m_waiting.front());
         m_waiting.pop_front();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "acquisition/serial/ReopeningPort.h"
 #include "acquisition/sign/SerialSignFrame.h"
 
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -18,8 +21,13 @@ class cnComm;
 // sign needs between them; the sign plays its messages in order on a thread of
 // its own, so the caller never waits for the pauses. Write failures are
 // ignored: a sign that does not listen never stops the workflow.
-class SerialLedSign
+//
+// The line is supervised: a line that hangs up is told once (LinkLost), opened
+// again every retry period, and the sign is back (LinkRestored) as soon as it
+// opens; messages given meanwhile wait (the newest MaxWaiting of them).
+class SerialLedSign : public QObject
 {
+    Q_OBJECT
 public:
     using Placement = SerialSignFrame::Placement;
 
@@ -29,17 +37,23 @@ public:
     // Messages waiting behind the one being shown; beyond this the oldest
     // waiting message is dropped (the sign would replace it at once anyway).
     static constexpr int MaxWaiting = 8;
+    // How often an idle sign's line is looked at.
+    static constexpr int LineCheckMs = 200;
 
     SerialLedSign();
-    // Plays the messages already queued to the end, then closes the port.
-    ~SerialLedSign();
+    // Plays the messages already queued to the end (unless the line is
+    // lost), then closes the port.
+    ~SerialLedSign() override;
     SerialLedSign(const SerialLedSign &) = delete;
     SerialLedSign &operator=(const SerialLedSign &) = delete;
 
     // Opens serial port 1..1024 at the baud rate, 8 data bits, no parity, one
     // stop bit. False (and no sign) when the port cannot be opened.
     bool open(int port, int baud);
+    // The line is open now (false while it is lost).
     bool isOpen() const;
+    void setSupervisionTimes(int retryMs) { m_link.setTimes(retryMs, retryMs); }
+    bool isLinkLost() const { return m_link.isLost(); }
 
     // The sign's two lines and the result's second line.
     static Placement line1();
@@ -61,6 +75,11 @@ public:
     // The frame that clears a line, for callers that compose their own sequences.
     static QByteArray clearFrame(int x, int y, int count, int kind);
 
+signals:
+    // Emitted on the sign's thread, once per fault; and the line is back.
+    void LinkLost(QString reason);
+    void LinkRestored();
+
 private:
     struct Step {
         QByteArray frame; // header and body
@@ -73,6 +92,10 @@ private:
     void writeFrame(const QByteArray &frame);
 
     std::unique_ptr<cnComm> m_port;
+    int m_portNumber = 0;
+    QByteArray m_settings;
+    std::atomic<bool> m_running { false };
+    ReopeningPort m_link { m_running };
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include <sys/ioctl.h>
 
@@ -121,17 +122,17 @@ TEST(AuxiliarySerialDevices, ScaleAndAxleSensorOnTheirLines)
         return unit.currentWeight() == 12345 && queued(scale) == 0;
     }));
     EXPECT_EQ(unit.currentWeight(), 12345);
-    EXPECT_EQ(unit.decoder().framesSkipped(), 1);
+    EXPECT_EQ(unit.framesSkipped(), 1);
 
     SettableDistance front;
     AxleSensor sensor(&front);
     ASSERT_TRUE(sensor.open(3, 9600));
-    // Whatever the line holds before the measurement starts is discarded.
+    // Whatever was read before the measurement starts is discarded.
     axle.send("BCABCA");
-    ASSERT_TRUE(eventually([&] { return queued(axle) == 6; }));
+    ASSERT_TRUE(eventually([&] { return sensor.pendingEvents() == 6; }));
     sensor.startPolling();
     EXPECT_TRUE(sensor.isPolling());
-    EXPECT_EQ(queued(axle), 0);
+    EXPECT_EQ(sensor.pendingEvents(), 0u);
 
     std::vector<AxleEvent> events;
     const struct {
@@ -152,7 +153,9 @@ TEST(AuxiliarySerialDevices, ScaleAndAxleSensorOnTheirLines)
         front.distance = s.distance;
         axle.send(s.bytes);
         expectedCount += size_t(s.codes);
-        ASSERT_TRUE(eventually([&] { return queued(axle) == s.bytes.size(); }));
+        // Read off the line by the sensor's reader as the bytes arrive.
+        ASSERT_TRUE(eventually(
+            [&] { return queued(axle) == 0 && sensor.eventsRead() == 6 + expectedCount; }));
         EXPECT_EQ(sensor.poll(events), s.codes);
         ASSERT_EQ(events.size(), expectedCount);
     }
@@ -166,4 +169,54 @@ TEST(AuxiliarySerialDevices, ScaleAndAxleSensorOnTheirLines)
     axle.hangUp();
     EXPECT_EQ(sensor.poll(events), 0);
     EXPECT_EQ(events.size(), expected.size());
+}
+
+namespace {
+
+// A front distance whose history differs from its current value: an event
+// must take the distance of the time its byte was read.
+class HistoryDistance : public DistanceSource
+{
+public:
+    int currentDistance() const override { return current.load(); }
+    std::optional<int> distanceAt(double) const override { return atArrival.load(); }
+    std::atomic<int> current { 0 };
+    std::atomic<int> atArrival { 0 };
+};
+
+} // namespace
+
+// The window polls late (a busy machine): the events still carry the front
+// distance of the moment their bytes arrived, taken from the distance history.
+TEST(AuxiliarySerialDevices, AxleEventsKeepTheDistanceOfTheirArrivalWhenThePollIsLate)
+{
+    PtyPeer axle;
+    ASSERT_TRUE(axle.isValid());
+    SerialStation station;
+    station.write("COM3=" + axle.path().toLocal8Bit());
+    HistoryDistance front;
+    AxleSensor sensor(&front);
+    ASSERT_TRUE(sensor.open(3, 9600));
+    sensor.startPolling();
+    const struct {
+        int atArrival;
+        char code;
+    } steps[] = { { 10500, 'B' }, { 10420, 'C' }, { 10400, 'A' }, { 6900, 'B' } };
+    size_t read = 0;
+    for (const auto &step : steps) {
+        front.atArrival = step.atArrival;
+        front.current = step.atArrival - 3000;
+        axle.send(QByteArray(1, step.code));
+        ASSERT_TRUE(eventually([&] { return sensor.eventsRead() == read + 1; }));
+        ++read;
+        // The vehicle drives on before anyone polls.
+        front.atArrival = 1;
+        front.current = 1;
+    }
+    std::vector<AxleEvent> events;
+    EXPECT_EQ(sensor.poll(events), 4);
+    const std::vector<AxleEvent> expected { { 10500, 'B' }, { 10420, 'C' }, { 10400, 'A' },
+        { 6900, 'B' } };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(sensor.poll(events), 0);
 }

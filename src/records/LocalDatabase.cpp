@@ -2,6 +2,9 @@
 
 #include "foundation/LoggingCategories.h"
 #include "foundation/OwnerOnlyFile.h"
+#include "foundation/SoftwareIdentification.h"
+#include "records/EventLog.h"
+#include "records/MeasureSeal.h"
 #include "records/PasswordDigest.h"
 
 #include <QDir>
@@ -159,6 +162,10 @@ bool LocalDatabase::open(const QString &path, const FailureReport &report)
         qCInfo(lcDatabase) << "creating the local database" << path;
         createTables(db);
     }
+    // The station's own tables beside the ones peers know: an existing
+    // database gets them on its first start with this program.
+    EventLog::ensureTable(db);
+    MeasureSeal::ensureTable(db, SoftwareIdentification::current().fullText());
     return true;
 }
 

@@ -22,8 +22,9 @@ public:
     // Opens the database file at path on the default connection. A missing file
     // (or an empty one left behind by an interrupted first start) is created with
     // all tables, the seed accounts and the station row (no measurements); an existing file is
-    // opened as it is, never written, removed or replaced. A file that is not an SQLite database
-    // counts as an existing file that cannot be opened.
+    // opened as it is, never removed or replaced; only the station's own tables
+    // (the event log, the seals) are added to it when missing. A file that is not an SQLite
+    // database counts as an existing file that cannot be opened.
     static bool open(const QString &path, const FailureReport &report);
 
     // Creates the five tables with the seed accounts and the station row on db;

@@ -1,9 +1,12 @@
 #include "records/MeasureReport.h"
 
 #include "foundation/LoggingCategories.h"
+#include "foundation/SoftwareIdentification.h"
 #include "foundation/StationPaths.h"
 #include "foundation/UserSettings.h"
 #include "platform/LimitJudgement.h"
+#include "records/EventCounters.h"
+#include "records/MeasureSeal.h"
 #include "records/ReportTemplate.h"
 
 #include <QFileInfo>
@@ -130,6 +133,9 @@ QHash<QString, QString> MeasureReport::placeholders(const ReportFields &f, const
 {
     QHash<QString, QString> v;
     v[QStringLiteral("dept")] = f.dept;
+    v[QStringLiteral("EventCounters")] = f.counters;
+    v[QStringLiteral("Software")] = f.software;
+    v[QStringLiteral("Seal")] = f.seal;
     v[QStringLiteral("serialnumber")] = f.serialNumber;
     v[QStringLiteral("time")]
         = f.storedRecord ? f.storedTime : now.toString(QStringLiteral("yyyy年MM月dd日hh:mm"));
@@ -271,7 +277,12 @@ MeasureReport::Outcome MeasureReport::buildReport(
         outcome.text = QStringLiteral("无法读取打印模板");
         return outcome;
     }
-    const QByteArray report = substitute(*text, placeholders(fields, now));
+    // Every report says what the measurement was made with.
+    ReportFields withTrust = fields;
+    if (withTrust.software.isEmpty())
+        addTrust(withTrust,
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    const QByteArray report = substitute(withTrustLine(*text), placeholders(withTrust, now));
     QStringDecoder decoder("GB18030");
     outcome.html = decoder.decode(report);
     outcome.built = true;
@@ -291,6 +302,41 @@ QString MeasureReport::dept(QSqlDatabase db)
         return {};
     }
     return query.value(0).toString();
+}
+
+QByteArray MeasureReport::withTrustLine(const QByteArray &templateText)
+{
+    if (templateText.contains("$Software$"))
+        return templateText;
+    // Designs without a place for them get the line at their top (the end of
+    // a full page is not printed); the values are filled in like every other
+    // placeholder.
+    QStringEncoder encoder("GB18030");
+    const QByteArray line = encoder.encode(QStringLiteral(
+        "<p style=\"font-size:8pt\">$EventCounters$　软件 $Software$　封存 $Seal$</p>\n"));
+    QByteArray out = templateText;
+    const QByteArray lower = out.toLower();
+    const qsizetype body = lower.indexOf("<body");
+    const qsizetype start = body < 0 ? -1 : lower.indexOf('>', body);
+    out.insert(start < 0 ? 0 : start + 1, line);
+    return out;
+}
+
+void MeasureReport::addTrust(ReportFields &f, QSqlDatabase db)
+{
+    const std::optional<MeasureSeal::Seal> seal
+        = f.storedRecord && db.isOpen() ? MeasureSeal::find(db, f.serialNumber) : std::nullopt;
+    if (seal) {
+        f.counters = EventCounters { seal->calibrationCount, seal->configurationCount }.text();
+        // The identification as sealed, shortened as the window shows it.
+        const qsizetype digest = seal->software.indexOf(QLatin1String("sha256:"));
+        f.software = digest < 0 ? seal->software : seal->software.left(digest + 7 + 16) + u'…';
+        f.seal = seal->shortDigest();
+        return;
+    }
+    f.counters = EventCounters::of(db).text();
+    f.software = SoftwareIdentification::current().text();
+    f.seal = f.storedRecord ? QStringLiteral("无（未封存）") : QStringLiteral("未保存");
 }
 
 ReportFields MeasureReport::fieldsOf(const StoredMeasurement &s)
@@ -324,6 +370,7 @@ ReportFields MeasureReport::fieldsOf(const StoredMeasurement &s)
     f.measureAxis = UserSettings::optionFlag("V1.0/CheckAxisDisatnce");
     f.measureFender = UserSettings::optionFlag("V1.0/MeasureFender");
     f.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
+    addTrust(f, QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
     f.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     return f;
 }

@@ -52,6 +52,13 @@ public:
     // and pictures, and the measuring options of the user store.
     static ReportFields fieldsOf(const StoredMeasurement &stored);
 
+    // The counters, identification and seal of a record: a stored one's from
+    // its seal, a live result's (storedRecord false) as they are now.
+    static void addTrust(ReportFields &fields, QSqlDatabase db);
+    // The line that prints them, added before the end of a template that has
+    // no place for them.
+    static QByteArray withTrustLine(const QByteArray &templateText);
+
     // The file an image value of the report stands for on this machine:
     // Windows station paths are mapped to their local folders, relative paths
     // are taken from the working folder.

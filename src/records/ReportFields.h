@@ -46,4 +46,11 @@ struct ReportFields {
 
     // The station name printed on the report (SETTING row "2014").
     QString dept;
+
+    // What the measurement was made with: the event counters ("标定计数 3
+    // 配置计数 7") and the program's identification in force, and the seal of
+    // a stored record (short form; a text saying why there is none).
+    QString counters;
+    QString software;
+    QString seal;
 };

@@ -10,6 +10,7 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
 #include "records/AdminRights.h"
+#include "records/ParameterStore.h"
 #include "station/AxleEvaluation.h"
 #include "station/LostDeviceList.h"
 #include "station/NumericSettings.h"
@@ -370,7 +371,7 @@ void AuxiliaryDevices::setOffsetWheelPin(const QString &text)
 {
     if (!AdminRights::allows("setOffsetWheelPin"))
         return;
-    UserSettings::setValue(QStringLiteral("V1.0/OffsetWheelPin"), text);
+    ParameterStore::store(QStringLiteral("V1.0/OffsetWheelPin"), text);
     m_offsetWheelPin = text.toInt();
 }
 
@@ -420,8 +421,10 @@ void AuxiliaryDevices::GetWeigthDataFile()
     const QString path
         = QFileDialog::getOpenFileName(m_window, QStringLiteral("获得整备质量数据文件"),
             field ? field->text() : QString(), QStringLiteral("File (*.*)"));
-    if (!path.isEmpty() && field)
+    if (!path.isEmpty() && field) {
         field->setText(path);
+        NumericSettings::commit(field);
+    }
 }
 
 void AuxiliaryDevices::setCameraIP1(const QString &text)

@@ -1,5 +1,7 @@
 #include "station/CalibrationPanel.h"
 
+#include "records/EventCounters.h"
+#include "station/EventLogDialog.h"
 #include "station/widgets/GLWidgetCalibration.h"
 #include "station/widgets/OpenGLProbe.h"
 #include "ui_CalibrationPanel.h"
@@ -18,11 +20,32 @@ CalibrationPanel::CalibrationPanel(QWidget *parent)
         ui->tb_StartCalibration, &QToolButton::clicked, this, &CalibrationPanel::StartCalibration);
     m_liveTimer.setInterval(LivePollMs);
     connect(&m_liveTimer, &QTimer::timeout, this, &CalibrationPanel::pollLiveProfiles);
+    connect(ui->pb_EventLog, &QPushButton::clicked, this, &CalibrationPanel::openEventLog);
     // The reference-vehicle check sits with the scanner controls.
     m_referenceCheck = new QPushButton(QStringLiteral("参考车检查"), this);
     m_referenceCheck->setObjectName(QStringLiteral("pb_ReferenceCheck"));
     if (auto *grid = qobject_cast<QGridLayout *>(ui->tb_StartCalibration->parentWidget()->layout()))
         grid->addWidget(m_referenceCheck, grid->rowCount(), 0);
+}
+
+void CalibrationPanel::showEventCounters()
+{
+    ui->lb_EventCounters->setText(EventCounters::current().text());
+}
+
+void CalibrationPanel::showEvent(QShowEvent *event)
+{
+    showEventCounters();
+    QWidget::showEvent(event);
+}
+
+EventLogDialog *CalibrationPanel::openEventLog()
+{
+    auto *dialog = new EventLogDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, &CalibrationPanel::showEventCounters);
+    dialog->open();
+    return dialog;
 }
 
 CalibrationPanel::~CalibrationPanel() = default;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class EventLogDialog;
 class GLWidgetCalibration;
 class QPushButton;
 
@@ -45,9 +46,18 @@ public:
     // The calibration view `widget_2D`; nullptr without an OpenGL context.
     GLWidgetCalibration *view() const;
 
+    // Shows the event counters of the local database in `lb_EventCounters`.
+    void showEventCounters();
+    // Opens the event log with its check (`pb_EventLog`); the dialog closes
+    // itself and is deleted when closed.
+    EventLogDialog *openEventLog();
+
 public slots:
     // The view's paused flag follows `tb_StartCalibration`.
     void StartCalibration();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::CalibrationPanel> ui;

@@ -7,10 +7,12 @@
 #include "acquisition/serial/OdsReader.h"
 #include "engine/DeviceSupervisor.h"
 #include "foundation/LoggingCategories.h"
+#include "foundation/SoftwareIdentification.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
 #include "platform/PlatformMessage.h"
 #include "records/AdminRights.h"
+#include "records/EventCounters.h"
 #include "records/LoginSession.h"
 #include "records/PlainMessageBox.h"
 #include "records/SeedPasswordReminder.h"
@@ -133,6 +135,10 @@ void NoFramMain::construct()
 
     // 8. Report query: today.
     m_chrome->reportQuery()->showDay(QDate::currentDate());
+
+    // An administrator sees the event counters in the status line.
+    if (LoginSession::isAdministrator())
+        info(PanelChrome::administratorStatus());
 
     // 9.-12. Sign, options and cameras.
     signWelcome();
@@ -708,12 +714,9 @@ void NoFramMain::openReferenceCheck()
     if (!m_referencePanel) {
         m_referenceRun = std::make_unique<ReferenceCheckRun>(m_engine);
         ReferenceCheckPanel::Context context;
-        context.software = [] {
-            return (
-                QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion())
-                .trimmed();
-        };
-        context.counters = [] { return QString(); };
+        // The check records the program and the event counters in force.
+        context.software = [] { return SoftwareIdentification::current().text(); };
+        context.counters = [] { return EventCounters::current().text(); };
         context.takingPassages = [this](bool on) { m_workflow->setReferenceCheckRunning(on); };
         m_referencePanel = new ReferenceCheckPanel(*m_referenceRun, context, this);
     }

@@ -4,14 +4,16 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
+#include "records/ParameterStore.h"
 #include "station/PlainToolTip.h"
 
 #include <QApplication>
-#include <QDoubleValidator>
-#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <iterator>
@@ -73,22 +75,6 @@ bool NumericSettings::accepts(const Setting &setting, const QString &text)
     return ok && std::isfinite(value) && value >= setting.minimum && value <= setting.maximum;
 }
 
-void NumericSettings::restrict(QLineEdit *field, const Setting &setting)
-{
-    if (!field)
-        return;
-    if (setting.decimal) {
-        auto *validator = new QDoubleValidator(setting.minimum, setting.maximum, 3, field);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(numberLocale());
-        field->setValidator(validator);
-    } else {
-        auto *validator = new QIntValidator(int(setting.minimum), int(setting.maximum), field);
-        validator->setLocale(numberLocale());
-        field->setValidator(validator);
-    }
-}
-
 void NumericSettings::markAcceptable(QLineEdit *field, bool acceptable)
 {
     // Text on the way to a number (an empty field, a port above the range)
@@ -115,14 +101,89 @@ QStringList NumericSettings::repairStored()
         if (accepts(anyRange, text))
             continue;
         const QString fallback = defaultText(setting);
-        const bool written = isUserKey(setting) ? UserSettings::setValue(key, fallback)
-                                                : StationSettings::setValue(key, fallback);
+        const bool written = ParameterStore::store(key, fallback);
         qCWarning(lcConfig) << "setting" << key << "is not a number:" << text << "- replaced by"
                             << fallback << (written ? "" : "(the store could not be written)");
         replaced << QStringLiteral("%1：“%2” → %3").arg(key, text, fallback);
     }
     return replaced;
 }
+
+namespace {
+
+// Stores a field's text when its edit is finished (Return or leaving the
+// field) and the text is acceptable; text that is not acceptable then is
+// put back to the stored one, so the field always shows what is stored.
+class FinishedEdit : public QObject
+{
+public:
+    static constexpr const char *ObjectName = "finishedEdit";
+
+    FinishedEdit(QLineEdit *field, const NumericSettings::Setting *numeric,
+        std::function<void(const QString &)> store)
+        : QObject(field)
+        , m_field(field)
+        , m_numeric(numeric)
+        , m_store(std::move(store))
+        , m_stored(field->text())
+    {
+        setObjectName(QLatin1String(ObjectName));
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::editingFinished, this, &FinishedEdit::finish);
+        if (m_numeric) {
+            connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
+                NumericSettings::markAcceptable(
+                    m_field, NumericSettings::accepts(*m_numeric, text));
+            });
+        }
+    }
+
+    void finish()
+    {
+        const QString text = m_field->text();
+        if (m_numeric && !NumericSettings::accepts(*m_numeric, text)) {
+            showStored();
+            return;
+        }
+        if (text == m_stored)
+            return;
+        m_store(text);
+        m_stored = text;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_field)
+            return false;
+        if (event->type() == QEvent::FocusOut) {
+            finish();
+        } else if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            showStored();
+        }
+        return false;
+    }
+
+private:
+    void showStored()
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->setText(m_stored);
+        m_field->setCursorPosition(0);
+        if (m_numeric)
+            NumericSettings::markAcceptable(m_field, true);
+        m_field->setToolTip(
+            PlainToolTip::of(m_field->echoMode() == QLineEdit::Normal ? m_stored : QString()));
+    }
+
+    QLineEdit *m_field;
+    const NumericSettings::Setting *m_numeric;
+    std::function<void(const QString &)> m_store;
+    QString m_stored;
+};
+
+} // namespace
 
 void NumericSettings::connectField(QLineEdit *field, const char *key, QObject *receiver,
     const std::function<void(const QString &)> &store)
@@ -136,19 +197,24 @@ void NumericSettings::connectField(QLineEdit *field, const char *key, QObject *r
         QObject::connect(field, &QLineEdit::textChanged, field,
             [field](const QString &text) { field->setToolTip(PlainToolTip::of(text)); });
     }
+    // A numeric field shows what is typed, in red while it is no number in
+    // range (nothing is dropped silently: "x1" stays "x1" and is not stored).
     const Setting *numeric = find(QString::fromLatin1(key));
-    if (!numeric) {
-        QObject::connect(field, &QLineEdit::textChanged, receiver, store);
+    // The store lives as long as the receiver: a receiver gone stores nothing.
+    QPointer<QObject> alive(receiver);
+    new FinishedEdit(field, numeric, [alive, store](const QString &text) {
+        if (alive)
+            store(text);
+    });
+}
+
+void NumericSettings::commit(QLineEdit *field)
+{
+    if (!field)
         return;
-    }
-    restrict(field, *numeric);
-    QObject::connect(
-        field, &QLineEdit::textChanged, receiver, [field, numeric, store](const QString &text) {
-            const bool acceptable = accepts(*numeric, text);
-            markAcceptable(field, acceptable);
-            if (acceptable)
-                store(text);
-        });
+    if (QObject *edit = field->findChild<QObject *>(
+            QLatin1String(FinishedEdit::ObjectName), Qt::FindDirectChildrenOnly))
+        static_cast<FinishedEdit *>(edit)->finish();
 }
 
 QString NumericSettings::repairedInfo(const QStringList &repaired)

@@ -11,7 +11,7 @@ class QLocale;
 
 // The settings that are numbers although their editors are text fields:
 // ports, serial lines, baud rates, the sign type, the speed limit and the
-// wheel-kingpin offset. Their editors take only numbers in range, and a stored
+// wheel-kingpin offset. Their editors store only numbers in range, and a stored
 // value that is not a number is put back to its default at start, so no
 // reader ever takes it as 0.
 class NumericSettings
@@ -32,16 +32,19 @@ public:
     static QString defaultText(const Setting &setting);
     static bool isUserKey(const Setting &setting);
 
-    // Lets field take only what the setting accepts (and the steps on the way
-    // to it, such as an empty field).
-    static void restrict(QLineEdit *field, const Setting &setting);
     // Shows whether the field's text is stored (a number in range) or not.
     static void markAcceptable(QLineEdit *field, bool acceptable);
 
-    // Wires field's edits to store (in receiver's lifetime): a numeric
-    // setting's field takes only numbers, and only those in range are stored.
+    // Wires field's edits to store (in receiver's lifetime): the text is
+    // stored when its edit is finished (Return or leaving the field), never
+    // keystroke by keystroke. A numeric setting's field takes only numbers,
+    // and only those in range are stored; text that is not, when the edit is
+    // finished, gives way to the stored value again, as Escape does. The
+    // field is expected to show the stored value when it is wired.
     static void connectField(QLineEdit *field, const char *key, QObject *receiver,
         const std::function<void(const QString &)> &store);
+    // Finishes the field's edit as Return does (a chooser that filled the field).
+    static void commit(QLineEdit *field);
 
     // Puts every stored value that is not a number back to its default and
     // returns one line per value replaced ("key: "old" -> default").

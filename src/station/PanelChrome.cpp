@@ -1,5 +1,6 @@
 #include "station/PanelChrome.h"
 
+#include "records/EventCounters.h"
 #include "records/LoginSession.h"
 #include "records/SeedPasswordReminder.h"
 #include "station/CalibrationPanel.h"
@@ -171,12 +172,20 @@ void PanelChrome::ChangeUserLogin()
                 togglePanel(panel, panelWidget(panel));
         }
     }
+    if (LoginSession::isAdministrator())
+        emit info(administratorStatus());
     if (const QString reminder = SeedPasswordReminder::forCurrentUser(); !reminder.isEmpty())
         emit info(reminder);
     const int page = m_pendingPanel;
     m_pendingPanel = NoPage;
     openPendingPage(page);
     m_pendingPanel = NoPage;
+}
+
+QString PanelChrome::administratorStatus()
+{
+    return QStringLiteral("管理员 %1 已登录：%2")
+        .arg(LoginSession::userName(), EventCounters::current().text());
 }
 
 void PanelChrome::openPendingPage(int page)

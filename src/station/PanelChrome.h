@@ -46,6 +46,9 @@ public:
     static constexpr QRect View3DHome { 378, 426, 520, 270 };
     static constexpr int AnimationMs = 300;
 
+    // The administrator's status line: who is logged in and the event counters.
+    static QString administratorStatus();
+
     // Builds the panels, closed, as children of window.
     PanelChrome(QWidget *window, Ui::NoFramMain *ui);
 

@@ -290,6 +290,7 @@ ReportFields ReportPages::currentFields() const
     f.measureCargobox = UserSettings::optionFlag("V1.0/MeasureCargobox");
     f.measureWeight = UserSettings::optionFlag("V1.0/MeasureWeight");
     f.dept = MeasureReport::dept(QSqlDatabase::database());
+    MeasureReport::addTrust(f, QSqlDatabase::database());
     return f;
 }
 

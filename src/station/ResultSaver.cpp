@@ -1,6 +1,9 @@
 #include "station/ResultSaver.h"
 
 #include "foundation/LoggingCategories.h"
+#include "foundation/SoftwareIdentification.h"
+#include "records/EventCounters.h"
+#include "records/MeasureSeal.h"
 
 #include <QDir>
 #include <QFile>
@@ -358,5 +361,15 @@ ResultSaver::Outcome ResultSaver::savedata(const Job &job, const Context &contex
     if (!context.recordPrefix.isEmpty())
         appendSummaryLine(
             context.recordPrefix + QStringLiteral("F.rec"), summaryLine(job, outcome));
+    // Sealed as stored, with the front record's summary line: the row, its
+    // record files and pictures, the program and the counters in force.
+    if (outcome.saved) {
+        const EventCounters counters = EventCounters::of(db);
+        if (MeasureSeal::seal(db, job.serialNumber, SoftwareIdentification::current().fullText(),
+                counters.calibration, counters.configuration)) {
+            if (const auto seal = MeasureSeal::find(db, job.serialNumber))
+                outcome.sealDigest = seal->shortDigest();
+        }
+    }
     return outcome;
 }

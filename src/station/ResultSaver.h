@@ -19,7 +19,8 @@
 // and says so in the returned info text. Saving the same result again keeps
 // the pictures filed the first time (and, for the same passage, those whose
 // temporary files are gone); stored pictures that no row refers to any more
-// are removed. A job without a serial number is never stored.
+// are removed. A job without a serial number is never stored. A stored
+// measurement is sealed (MeasureSeal) once its front record has its line.
 class ResultSaver
 {
 public:
@@ -80,6 +81,7 @@ public:
         bool storedRecord = false;
         QString stationName, lineCode; // from SETTING
         QString timeText; // "yyyy-MMdd hh:mm"
+        QString sealDigest; // the stored record's seal, short form; empty when not sealed
     };
 
     static constexpr int IncompleteJobStatus = 7;

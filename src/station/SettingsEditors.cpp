@@ -6,6 +6,7 @@
 #include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
 #include "records/AdminRights.h"
+#include "records/ParameterStore.h"
 #include "records/PlainMessageBox.h"
 #include "station/CalibrationPanel.h"
 #include "station/NumericSettings.h"
@@ -128,14 +129,15 @@ QString flagText(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// Both stores log a change of a legally relevant parameter.
 void storeUser(const char *key, const QString &text)
 {
-    UserSettings::setValue(QString::fromLatin1(key), text);
+    ParameterStore::store(QString::fromLatin1(key), text);
 }
 
 void storeStation(const char *key, const QString &text)
 {
-    StationSettings::setValue(QString::fromLatin1(key), text);
+    ParameterStore::store(QString::fromLatin1(key), text);
 }
 
 } // namespace SettingsEditorTables
@@ -225,10 +227,17 @@ void SettingsEditors::wireSettings()
 {
     for (const EditorTables::TextEditor &e : EditorTables::textEditors) {
         NumericSettings::connectField(settingsEditor<QLineEdit>(e.editor), e.key, this,
-            [this, slot = e.slot](const QString &text) { (this->*slot)(text); });
+            [this, slot = e.slot](const QString &text) {
+                (this->*slot)(text);
+                m_calibration->showEventCounters();
+            });
     }
-    for (const EditorTables::CalibrationEditor &e : EditorTables::calibrationEditors)
-        connect(settingsEditor<QSpinBox>(e.spinBox), &QSpinBox::valueChanged, this, e.slot);
+    for (const EditorTables::CalibrationEditor &e : EditorTables::calibrationEditors) {
+        // A typed value counts when its edit is finished; each arrow step counts.
+        QSpinBox *spin = settingsEditor<QSpinBox>(e.spinBox);
+        spin->setKeyboardTracking(false);
+        connect(spin, &QSpinBox::valueChanged, this, e.slot);
+    }
     connect(settingsEditor<QCheckBox>("cb_MeasureFender"), &QCheckBox::toggled, this,
         &SettingsEditors::setMeasureFender);
     connect(settingsEditor<QCheckBox>("cb_MeasureCargobox"), &QCheckBox::toggled, this,
@@ -394,8 +403,10 @@ void SettingsEditors::GetCommandFilePath()
     const QString folder = QFileDialog::getExistingDirectory(m_window,
         QStringLiteral("指定指令缓存路径"), StationPaths::fromWindowsPath(field->text()),
         QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         field->setText(folder);
+        NumericSettings::commit(field);
+    }
 }
 
 void SettingsEditors::SetImagePath(const QString &path)
@@ -412,8 +423,10 @@ void SettingsEditors::GetImagePath()
     QLineEdit *field = settingsEditor<QLineEdit>("le_ImagePath");
     const QString folder = QFileDialog::getExistingDirectory(m_window, QStringLiteral("选择文件夹"),
         StationPaths::fromWindowsPath(field->text()), QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         field->setText(folder);
+        NumericSettings::commit(field);
+    }
 }
 
 void SettingsEditors::setEndpoint(const QString &text)
@@ -486,6 +499,7 @@ void SettingsEditors::storeCalibration(const char *key, int value)
 {
     EditorTables::storeStation(
         QByteArray("Calibration/").append(key).constData(), QString::number(value));
+    m_calibration->showEventCounters();
 }
 
 void SettingsEditors::setHeightLeft(int value)

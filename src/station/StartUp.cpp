@@ -1,9 +1,12 @@
 #include "station/StartUp.h"
 
+#include "foundation/LegalParameters.h"
 #include "foundation/LoggingCategories.h"
+#include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
 #include "platform/UpdateChecker.h"
 #include "records/DailySerialCounter.h"
+#include "records/EventLog.h"
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
 #include "records/SecretFiles.h"
@@ -16,6 +19,7 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QMetaType>
+#include <QSqlDatabase>
 #include <QStyleFactory>
 #include <QTextCodec>
 #include <QThread>
@@ -96,6 +100,16 @@ int StartUp::run(const Steps &steps, const QDate &today)
     SecretFiles::protect(steps.secretFiles);
     if (!steps.openDatabase || !steps.openDatabase())
         return 1;
+
+    // A legally relevant parameter changed while the program was stopped is
+    // logged as an outside change (the first start records the baseline).
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (db.isOpen()) {
+        const int changes = EventLog::reconcile(
+            db, LegalParameters::storedValues(StationSettings::defaultPath()));
+        if (changes > 0)
+            qCInfo(lcStation) << changes << "parameter values logged at start-up";
+    }
 
     DailySerialCounter::restore(today);
     UserSettings::setValue(QStringLiteral("V1.0/CurrentPath"),

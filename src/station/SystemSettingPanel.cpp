@@ -1,5 +1,6 @@
 #include "station/SystemSettingPanel.h"
 
+#include "foundation/SoftwareIdentification.h"
 #include "platform/ResultDatabase.h"
 #include "ui_SystemSettingPanel.h"
 
@@ -9,6 +10,10 @@ SystemSettingPanel::SystemSettingPanel(QWidget *parent)
 {
     ui->setupUi(this);
     showResultDatabaseNote();
+    // The running program's version and the SHA-256 of its executable.
+    const SoftwareIdentification &id = SoftwareIdentification::current();
+    ui->lb_SoftwareIdentification->setText(
+        QStringLiteral("%1 %2\nSHA-256：%3").arg(id.name, id.version, id.digest));
 }
 
 SystemSettingPanel::~SystemSettingPanel() = default;

@@ -64,7 +64,10 @@ TEST_F(LocalDatabaseTest, FirstStartCreatesTablesAndSeedRows)
 
     QStringList tables = QSqlDatabase::database().tables();
     tables.sort();
-    EXPECT_THAT(tables, ElementsAre("CaliParameter", "MEASURE", "MEASURE_QB", "SETTING", "USERS"));
+    // The five tables peers know, and the station's own event log and seals.
+    EXPECT_THAT(tables,
+        ElementsAre("CaliParameter", "EVENTLOG", "MEASURE", "MEASURE_QB", "MEASURE_SEAL", "SETTING",
+            "USERS"));
 
     QSqlQuery users;
     ASSERT_TRUE(users.exec("SELECT id, name, password, permission FROM USERS ORDER BY id"));

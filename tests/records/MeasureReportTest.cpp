@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "foundation/SoftwareIdentification.h"
 #include "records/MeasureReport.h"
 #include "records/ReportTemplate.h"
 
@@ -384,7 +385,14 @@ TEST_F(MeasureReportTest, InstallationsOwnTemplateIsUsedAndKept)
     own.close();
     const auto outcome = MeasureReport::buildReport(liveTruck(), ReportTemplate::DefaultPath, now);
     ASSERT_TRUE(outcome.built);
-    EXPECT_EQ(outcome.html, QStringLiteral("<b>本站 苏E55555</b>"));
+    // A design without a place for the counters and the identification gets
+    // them in a line of their own at its top.
+    EXPECT_TRUE(outcome.html.endsWith(QStringLiteral("</p>\n<b>本站 苏E55555</b>")))
+        << outcome.html.toStdString();
+    EXPECT_TRUE(outcome.html.startsWith(
+        QStringLiteral("<p style=\"font-size:8pt\">标定计数 0 配置计数 0　软件 ")
+        + SoftwareIdentification::current().text() + QStringLiteral("　封存 未保存</p>")))
+        << outcome.html.toStdString();
 }
 
 TEST_F(MeasureReportTest, UnreadableTemplateIsRefusedWithCodeSix)

@@ -177,8 +177,10 @@ TEST_F(StationProcessTest, FirstStartCreatesTheStationAndASecondStartLeavesItAlo
 
     const QByteArray created = contentOf(station.databaseFile());
     ASSERT_FALSE(created.isEmpty());
-    const QMap<QString, int> expectedRows = { { "CaliParameter", 0 }, { "MEASURE", 0 },
-        { "MEASURE_QB", 0 }, { "SETTING", 1 }, { "USERS", 3 } };
+    // A station file without legally relevant values leaves the event log empty.
+    const QMap<QString, int> expectedRows
+        = { { "CaliParameter", 0 }, { "EVENTLOG", 0 }, { "MEASURE", 0 }, { "MEASURE_QB", 0 },
+              { "MEASURE_SEAL", 0 }, { "SETTING", 1 }, { "USERS", 3 } };
     EXPECT_EQ(rowCounts(station.databaseFile()), expectedRows);
     EXPECT_EQ(userNames(station.databaseFile()), QStringList({ "admin", "test", "testg" }));
 

@@ -306,6 +306,7 @@ TEST_F(NoFramMainDevicesTest, DeviceSettingsAndTheCurbWeightFile)
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), UserSettings::value(t.key, UserDefaults::value(t.key)).toString());
         QTest::keyClicks(edit, "7");
+        QTest::keyClick(edit, Qt::Key_Return); // stored when the edit is finished
         EXPECT_EQ(UserSettings::value(t.key).toString(), edit->text());
     }
 
@@ -324,6 +325,7 @@ TEST_F(NoFramMainDevicesTest, DeviceSettingsAndTheCurbWeightFile)
     EXPECT_TRUE(weigh->isChecked());
     EXPECT_TRUE(autoRead->isEnabled());
     setting<QLineEdit>("edit_WeigthDataFile")->setText("../GetWeight/Weight.txt");
+    QTest::keyClick(setting<QLineEdit>("edit_WeigthDataFile"), Qt::Key_Return);
     child<QLineEdit>("le_TotalWeight_m")->setText("untouched");
     EXPECT_FALSE(w.GetWeight());
     EXPECT_EQ(info(), "整备质量数据文件不存在！");

@@ -1,5 +1,8 @@
 #include "StationWindowFixture.h"
 
+#include "foundation/SoftwareIdentification.h"
+#include "records/EventCounters.h"
+
 #include "support/LanePorts.h"
 #include "support/TestData.h"
 
@@ -217,6 +220,9 @@ TEST_F(LaneTest, ReferenceCheckCountsOnlyWholePassesAndStoresTheFigures)
     EXPECT_EQ(panel->lastEntry().pass, allPass);
     EXPECT_EQ(panel->lastEntry().recordPrefixes.size(), counted + failed);
     EXPECT_EQ(panel->lastEntry().user, "admin");
+    // Recorded with the program's identification and the event counters in force.
+    EXPECT_EQ(panel->lastEntry().software, SoftwareIdentification::current().text());
+    EXPECT_EQ(panel->lastEntry().counters, EventCounters::current().text());
     ReferenceCheckStore store;
     ASSERT_EQ(store.history().size(), 1u);
     EXPECT_EQ(store.history()[0].figures, panel->lastEntry().figures);

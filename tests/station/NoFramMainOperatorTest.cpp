@@ -346,8 +346,10 @@ TEST_F(OperatorTest, CameraTimeoutAndIntervalAreNumbersInTheirRange)
     // restart below, which would otherwise connect the cameras).
     auto *url = child<QLineEdit>("edit_CameraSnapshotUrl");
     QTest::keyClicks(url, "http://%1/snap.cgi");
+    QTest::keyClick(url, Qt::Key_Return);
     EXPECT_EQ(UserSettings::value("V1.0/CameraSnapshotUrl").toString(), "http://%1/snap.cgi");
     url->clear();
+    QTest::keyClick(url, Qt::Key_Return);
     EXPECT_EQ(UserSettings::value("V1.0/CameraSnapshotUrl").toString(), "");
 
     timeout->setValue(4500);

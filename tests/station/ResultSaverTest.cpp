@@ -1,6 +1,10 @@
 #include "StationWindowFixture.h"
 
+#include "foundation/SoftwareIdentification.h"
+#include "records/EventLog.h"
 #include "records/LocalDatabase.h"
+#include "records/MeasureSeal.h"
+#include "records/StationVerification.h"
 #include "station/ResultSaver.h"
 
 #include <QDir>
@@ -562,4 +566,50 @@ TEST_F(ResultSaverTest, FailedSaveKeepsTheTemporaryPicturesForAnotherTry)
     for (const QString &path : rowPictures(row(job.serialNumber)))
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_EQ(storedFiles(context.dataImagesDir).size(), 4);
+}
+
+// The stored measurement is sealed with its front record's summary line, its
+// record files and pictures; saving it again seals it anew, and an altered
+// file or row shows.
+TEST_F(ResultSaverTest, SavedMeasurementIsSealedWithItsFilesAndPictures)
+{
+    ASSERT_TRUE(EventLog::ensureTable(db()));
+    makePictures();
+    const ResultSaver::Outcome out = save();
+    ASSERT_TRUE(out.saved);
+    const auto seal = MeasureSeal::find(db(), job.serialNumber);
+    ASSERT_TRUE(seal.has_value());
+    EXPECT_EQ(out.sealDigest, seal->shortDigest());
+    EXPECT_EQ(seal->software, SoftwareIdentification::current().fullText());
+    EXPECT_EQ(seal->files.size(), 7); // three record files, four pictures
+    StationVerification v = StationVerification::run(db());
+    EXPECT_TRUE(v.holds()) << v.problems.join('\n').toStdString();
+
+    makePictures("b");
+    ASSERT_TRUE(save().saved); // the same serial number, replaced when confirmed
+    v = StationVerification::run(db());
+    EXPECT_TRUE(v.holds()) << v.problems.join('\n').toStdString();
+    EXPECT_EQ(v.records, 1);
+    // The passage saved under a second serial number: its front record gets
+    // another summary line, which leaves the first seal intact.
+    const QString first = job.serialNumber;
+    job.serialNumber = QStringLiteral("01201605080008");
+    context.now = context.now.addSecs(60); // its pictures get names of their own
+    makePictures("c");
+    ASSERT_TRUE(save().saved);
+    v = StationVerification::run(db());
+    EXPECT_TRUE(v.holds()) << v.problems.join('\n').toStdString();
+    EXPECT_EQ(v.records, 2);
+    QSqlQuery second(db());
+    ASSERT_TRUE(second.exec("delete from MEASURE where id = '01201605080008'"));
+
+    ASSERT_TRUE(writeSaved(prefix + "F.rec", "front record altered\n"));
+    QSqlQuery alter(db());
+    ASSERT_TRUE(alter.exec("update MEASURE set height = 3900"));
+    v = StationVerification::run(db());
+    ASSERT_EQ(v.problems.size(), 3) << v.problems.join('\n').toStdString();
+    EXPECT_TRUE(v.problems[0].contains("01201605080008：已封存的记录被删除"));
+    EXPECT_TRUE(v.problems[1].contains(first + "：数据库中的记录被改动"));
+    EXPECT_TRUE(v.problems[2].contains("文件被改动"));
+    EXPECT_TRUE(v.problems[2].contains("F.rec"));
 }

@@ -1,5 +1,5 @@
-// The settings and calibration pages: every editor writes its key at once into
-// the user store or the station file, the window shows the stored values when
+// The settings and calibration pages: every editor writes its key into the
+// user store or the station file when its edit is finished, the window shows the stored values when
 // it opens again, and the speed limit, station identity and named calibration
 // parameters take effect where they belong.
 #include "StationWindowFixture.h"
@@ -8,11 +8,14 @@
 #include "foundation/PrivateProfile.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
+#include "records/EventCounters.h"
+#include "records/EventLog.h"
 #include "station/PlainToolTip.h"
 #include "station/widgets/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,8 +99,15 @@ public:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
-    // Types text into a field key by key, as an integrator does.
+    // Types text into a field key by key, as an integrator does, and ends the
+    // edit with Return.
     void retype(QLineEdit *field, const QString &text)
+    {
+        type(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    void type(QLineEdit *field, const QString &text)
     {
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
@@ -261,16 +271,17 @@ TEST_F(SettingsPages, TheServiceAddressesAreShownWholeOnThePage)
     EXPECT_GE(child<QLineEdit>("lesoap_action_w")->text().size(), 60);
 }
 
-TEST_F(SettingsPages, TypingAnAddressWritesEveryIntermediateTextAndKeepsTheComments)
+TEST_F(SettingsPages, AnAddressIsStoredWhenItsEditIsFinishedAndTheCommentsStay)
 {
     open();
     auto *field = child<QLineEdit>("edit_ScannerIPLeft");
     QStringList seen; // what the station file holds after each keystroke
     QObject::connect(field, &QLineEdit::textChanged, field,
         [&seen] { seen << PrivateProfile::readString("TCP", "IPLeft", "<none>"); });
-    retype(field, QStringLiteral("10.1.2.3"));
-    EXPECT_EQ(seen,
-        QStringList({ "", "1", "10", "10.", "10.1", "10.1.", "10.1.2", "10.1.2.", "10.1.2.3" }));
+    type(field, QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(seen, QStringList(9, "192.168.60.13"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(PrivateProfile::readString("TCP", "IPLeft", "<none>"), "10.1.2.3");
 
     // Only the one line changed: comments in GBK, other keys and CR LF stay.
     QByteArray expected = installedStationFile();
@@ -278,6 +289,89 @@ TEST_F(SettingsPages, TypingAnAddressWritesEveryIntermediateTextAndKeepsTheComme
     EXPECT_EQ(stationFileBytes(), expected);
     EXPECT_TRUE(IniDocument::decodeLocal(stationFileBytes())
                     .contains(QString::fromUtf8("; 侧扫雷达（左、右）与前置雷达")));
+
+    // Escape gives the edit up: the field shows the stored value again.
+    type(field, QStringLiteral("10.9.9.9"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "10.1.2.3");
+    EXPECT_EQ(PrivateProfile::readString("TCP", "IPLeft", "<none>"), "10.1.2.3");
+}
+
+// Text that is no value in range is never stored, whether typed or put into
+// the field: when the edit ends the field shows the stored value again.
+TEST_F(SettingsPages, APortIsStoredAsShownNeverKeystrokeByKeystroke)
+{
+    open();
+    auto *port = child<QLineEdit>("edit_ScannerPort");
+    struct Case {
+        const char *text;
+        bool typed; // key by key, else put into the field as a paste would
+        const char *stored;
+    } cases[] = {
+        { "x1", true, "9008" },
+        { "x1", false, "9008" },
+        { "99999", false, "9008" },
+        { "99999", true, "9008" },
+        { "9010", true, "9010" },
+        { "", true, "9010" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.typed ? " typed" : " set"));
+        if (c.typed) {
+            type(port, QString::fromLatin1(c.text));
+        } else {
+            port->setFocus();
+            port->setText(QString::fromLatin1(c.text));
+        }
+        // Never the digits on the way; shown as it is, red.
+        EXPECT_NE(stationValue("TCP/Port"), "1");
+        EXPECT_NE(stationValue("TCP/Port"), "9999");
+        EXPECT_EQ(port->text(), QString::fromLatin1(c.text));
+        QTest::keyClick(port, Qt::Key_Return);
+        EXPECT_EQ(stationValue("TCP/Port"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(port->text(), QString::fromLatin1(c.stored));
+        EXPECT_NE(port->palette().color(QPalette::Text), QColor(200, 0, 0));
+    }
+    // Leaving the field ends the edit as Return does.
+    port->setText("99999");
+    EXPECT_EQ(port->palette().color(QPalette::Text), QColor(200, 0, 0));
+    child<QLineEdit>("edit_ScannerIPLeft")->setFocus();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(port, &out);
+    EXPECT_EQ(port->text(), "9010");
+    EXPECT_EQ(stationValue("TCP/Port"), "9010");
+}
+
+// A calibration change logs the user, the old and the new value, and counts.
+TEST_F(SettingsPages, ACalibrationChangeIsLoggedWithItsUserAndCounted)
+{
+    open();
+    auto *height = child<QSpinBox>("sb_LeftScannerHeight");
+    ASSERT_EQ(height->value(), 3150);
+    const qsizetype before = EventLog::entries(QSqlDatabase::database()).size();
+    // Typed digits count only when the edit is finished.
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClicks(height, "3175");
+    EXPECT_EQ(stationValue("Calibration/HeightLeft"), "3150");
+    QTest::keyClick(height, Qt::Key_Return);
+    EXPECT_EQ(stationValue("Calibration/HeightLeft"), "3175");
+    retype(child<QLineEdit>("edit_ScannerPort"), "9010");
+    retype(child<QLineEdit>("edit_LedComPort"), "4"); // not legally relevant
+
+    const QList<EventLog::Entry> entries = EventLog::entries(QSqlDatabase::database());
+    ASSERT_EQ(entries.size(), before + 2);
+    const EventLog::Entry &calibration = entries[before];
+    EXPECT_EQ(calibration.user, "admin");
+    EXPECT_EQ(calibration.parameter, "Calibration/HeightLeft");
+    EXPECT_EQ(calibration.oldValue, "3150");
+    EXPECT_EQ(calibration.newValue, "3175");
+    EXPECT_EQ(entries[before + 1].parameter, "TCP/Port");
+    EXPECT_EQ(entries[before + 1].oldValue, "9008");
+    EXPECT_EQ(entries[before + 1].newValue, "9010");
+    EXPECT_TRUE(EventLog::verify(QSqlDatabase::database()).isEmpty());
+    EXPECT_EQ(child<QLabel>("lb_EventCounters")->text(), EventCounters::current().text());
+    EXPECT_EQ(EventCounters::current(), (EventCounters { 1, 1 }));
 }
 
 TEST_F(SettingsPages, OptionButtonsStoreTheirFlagsAndMembers)
@@ -325,7 +419,7 @@ TEST_F(SettingsPages, OptionButtonsStoreTheirFlagsAndMembers)
     EXPECT_EQ(again.measureMethod(), 1);
 }
 
-TEST_F(SettingsPages, CalibrationSpinBoxesStoreEveryStep)
+TEST_F(SettingsPages, CalibrationSpinBoxesStoreEveryValueAndStep)
 {
     struct Case {
         const char *spinBox;
@@ -386,7 +480,7 @@ TEST_F(SettingsPages, SpeedLimitReachesTheEngineAtOnce)
     } cases[] = {
         { "2778", 2778.0f, "2778" },
         { "1388.9", 1388.9f, "1388.9" },
-        { "fast", 1388.9f, "1388.9" }, // letters are not taken: the field stays empty
+        { "fast", 1388.9f, "1388.9" }, // no number: not stored, the field shows 1388.9 again
         { "", 1388.9f, "1388.9" },
         { "1389", 1389.0f, "1389" },
     };
@@ -394,52 +488,62 @@ TEST_F(SettingsPages, SpeedLimitReachesTheEngineAtOnce)
         retype(field, QString::fromLatin1(c.text));
         EXPECT_FLOAT_EQ(w.engine().LimitVelocity(), c.limit) << c.text;
         EXPECT_EQ(stationValue("LED/LimitVelocity"), QString::fromLatin1(c.stored)) << c.text;
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.stored)) << c.text;
     }
 }
 
-TEST_F(SettingsPages, NumericFieldsTakeOnlyNumbersInTheirRange)
+// A numeric field shows what is typed, red while it is no number in range;
+// only a number in range is stored, and when the edit ends the field shows
+// the stored value (or the default the page showed, when nothing is stored).
+TEST_F(SettingsPages, NumericFieldsStoreOnlyNumbersInTheirRange)
 {
     open();
     struct Case {
         const char *editor;
         const char *key;
         const char *typed;
-        const char *shown; // what the field holds afterwards
-        const char *stored; // what the store holds afterwards
+        const char *after; // what the field shows, and the store holds, afterwards
+        bool stored; // the store holds after, else the key is not stored
     } cases[] = {
-        { "edit_ScannerPort", "TCP/Port", "9010", "9010", "9010" },
-        { "edit_ScannerPort", "TCP/Port", "abc", "", "9010" },
-        // On the way to a number out of range: shown, not stored.
-        { "edit_ScannerPort", "TCP/Port", "70000", "70000", "7000" },
-        { "edit_ServerPort", "V1.0/ServerPort", "7x7y8", "778", "778" },
-        { "edit_LocalPort", "V1.0/LocalPort", "0", "0", "0" },
-        { "edit_PinDistanceComPort", "CML/ComPort", "COM7", "7", "7" },
-        { "edit_PinDistanceComPort", "CML/ComPort", "0", "0", "7" }, // no COM0
-        { "edit_LedType", "LED/LEDType", "2", "2", "2" },
-        { "edit_LedComPort", "LED/LEDPort", "9", "9", "9" },
-        { "edit_LedBaud", "LED/LEDBaudrate", "9600bd", "9600", "9600" },
-        { "edit_LimitVelocity", "LED/LimitVelocity", "1,5", "15", "15" },
-        { "edit_LimitVelocity", "LED/LimitVelocity", "0", "0", "15" },
-        { "edit_PinOffset", "V1.0/OffsetWheelPin", "-120", "-120", "-120" },
-        { "edit_PinOffset", "V1.0/OffsetWheelPin", "x", "", "-120" },
-        { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort", "4", "4", "4" },
-        { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", "19200", "19200", "19200" },
-        { "edit_WeightComPort", "V1.0/WeightComPort", "n/a", "", "5" },
-        { "edit_WeightBaud", "V1.0/WeightBaud", "2400", "2400", "2400" },
+        { "edit_ScannerPort", "TCP/Port", "9010", "9010", true },
+        { "edit_ScannerPort", "TCP/Port", "abc", "9010", true },
+        { "edit_ScannerPort", "TCP/Port", "70000", "9010", true },
+        { "edit_ServerPort", "V1.0/ServerPort", "7x7y8", "7788", false },
+        { "edit_ServerPort", "V1.0/ServerPort", "778", "778", true },
+        { "edit_LocalPort", "V1.0/LocalPort", "0", "0", true },
+        { "edit_PinDistanceComPort", "CML/ComPort", "COM7", "7", false },
+        { "edit_PinDistanceComPort", "CML/ComPort", "9", "9", true },
+        { "edit_PinDistanceComPort", "CML/ComPort", "0", "9", true }, // no COM0
+        { "edit_LedType", "LED/LEDType", "2", "2", true },
+        { "edit_LedComPort", "LED/LEDPort", "9", "9", true },
+        { "edit_LedBaud", "LED/LEDBaudrate", "9600bd", "57600", false },
+        { "edit_LedBaud", "LED/LEDBaudrate", "9600", "9600", true },
+        { "edit_LimitVelocity", "LED/LimitVelocity", "1,5", "1389", true },
+        { "edit_LimitVelocity", "LED/LimitVelocity", "15", "15", true },
+        { "edit_LimitVelocity", "LED/LimitVelocity", "0", "15", true },
+        { "edit_PinOffset", "V1.0/OffsetWheelPin", "-120", "-120", true },
+        { "edit_PinOffset", "V1.0/OffsetWheelPin", "x", "-120", true },
+        { "edit_AxisDistanceComPort", "V1.0/AxisDistancePort", "4", "4", true },
+        { "edit_AxisDistanceBaud", "V1.0/AxisDistanceBaud", "19200", "19200", true },
+        { "edit_WeightComPort", "V1.0/WeightComPort", "n/a", "5", false },
+        { "edit_WeightBaud", "V1.0/WeightBaud", "2400", "2400", true },
         // Text settings stay free text.
-        { "edit_ScannerIPLeft", "TCP/IPLeft", "lidar-left", "lidar-left", "lidar-left" },
+        { "edit_ScannerIPLeft", "TCP/IPLeft", "lidar-left", "lidar-left", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.editor) + " <- " + c.typed);
         auto *field = child<QLineEdit>(c.editor);
         ASSERT_NE(field, nullptr);
-        retype(field, QString::fromLatin1(c.typed));
-        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
-        const bool storedAsShown = QByteArray(c.shown) == c.stored;
-        EXPECT_EQ(field->palette().color(QPalette::Text) == QColor(200, 0, 0), !storedAsShown);
+        type(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed)); // nothing is dropped
+        const bool acceptable = QByteArray(c.typed) == c.after;
+        EXPECT_EQ(field->palette().color(QPalette::Text) == QColor(200, 0, 0), !acceptable);
+        QTest::keyClick(field, Qt::Key_Return);
         const bool station = !QByteArray(c.key).startsWith("V1.0/");
         const QString stored = station ? stationValue(c.key) : userValue(c.key);
-        EXPECT_EQ(stored == "<missing>" ? QString("5") : stored, QString::fromLatin1(c.stored));
+        EXPECT_EQ(stored, c.stored ? QString::fromLatin1(c.after) : QString("<missing>"));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.after));
+        EXPECT_NE(field->palette().color(QPalette::Text), QColor(200, 0, 0));
     }
 }
 

@@ -1,7 +1,10 @@
 #include "records/LocalDatabaseFixture.h"
 
+#include "foundation/StationSettings.h"
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
+#include "records/EventCounters.h"
+#include "records/EventLog.h"
 #include "records/LoginSession.h"
 #include "records/SecretFiles.h"
 #include "records/SystemForLaser.h"
@@ -319,5 +322,49 @@ TEST_F(StartUpTest, SecretFilesAreMadeOwnerOnlyAtStartUp)
         EXPECT_EQ(SecretFiles::protect(steps.secretFiles), 0);
         EXPECT_EQ(modeOf(stationFile), 0644u);
     }
+    QDir::setCurrent(previousFolder);
+}
+
+// The station file edited while the program was stopped: the next start logs
+// each legally relevant difference as an outside change, and the first start
+// only recorded the values it found.
+TEST_F(StartUpTest, AStationFileEditedWhileStoppedIsLoggedAsAnOutsideChange)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath("database"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("station"));
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(root.filePath("station"));
+    ASSERT_TRUE(StationSettings::setValue("Calibration/OffsetLeft", "-1700"));
+    ASSERT_TRUE(StationSettings::setValue("TCP/IPLeft", "127.0.0.3"));
+
+    StartUp::Steps steps = recordingSteps(true, false, 0, 0);
+    steps.openDatabase = [] { return openLocalDatabase(); };
+    EXPECT_EQ(StartUp::run(steps, startUpToday), 0);
+    QList<EventLog::Entry> entries = EventLog::entries(QSqlDatabase::database());
+    ASSERT_EQ(entries.size(), 2);
+    for (const EventLog::Entry &e : entries)
+        EXPECT_EQ(e.user, EventLog::BaselineUser);
+    EXPECT_EQ(EventCounters::current(), (EventCounters { 0, 0 }));
+    LocalDatabase::close();
+
+    // Edited with a text editor while the station was stopped.
+    ASSERT_TRUE(StationSettings::setValue("Calibration/OffsetLeft", "-1650"));
+    EXPECT_EQ(StartUp::run(steps, startUpToday), 0);
+    entries = EventLog::entries(QSqlDatabase::database());
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2].user, EventLog::OutsideUser);
+    EXPECT_EQ(entries[2].parameter, "Calibration/OffsetLeft");
+    EXPECT_EQ(entries[2].oldValue, "-1700");
+    EXPECT_EQ(entries[2].newValue, "-1650");
+    EXPECT_EQ(EventCounters::current(), (EventCounters { 1, 0 }));
+    LocalDatabase::close();
+
+    // Nothing changed: nothing logged.
+    EXPECT_EQ(StartUp::run(steps, startUpToday), 0);
+    EXPECT_EQ(EventLog::entries(QSqlDatabase::database()).size(), 3);
+    EXPECT_TRUE(EventLog::verify(QSqlDatabase::database()).isEmpty());
+    LocalDatabase::close();
     QDir::setCurrent(previousFolder);
 }

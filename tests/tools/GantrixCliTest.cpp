@@ -1,12 +1,14 @@
 #include "support/TestData.h"
 #include "support/TestPassages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,28 @@ TEST_P(SamplePassages, MeasureAndRecordsAgreeWithTheIndependentResults)
 INSTANTIATE_TEST_SUITE_P(Shared, SamplePassages,
     ::testing::Values("car_sedan", "bus_coach", "heavy_truck_open_box", "tractor_box_semitrailer",
         "tractor_flatbed_semitrailer"));
+
+// The program's identification: its version and the SHA-256 of the program
+// file, printed by --version and carried by every measured result line.
+TEST(GantrixCli, VersionAndResultLinesCarryTheSoftwareIdentification)
+{
+    const CliRun version = runCli({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    const QString line = QString::fromUtf8(version.out).trimmed();
+    const QRegularExpression form("^Gantrix \\d+\\.\\d+\\.\\d+ sha256:[0-9a-f]{64}$");
+    EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+    QFile program(QStringLiteral(GANTRIX_BINARY_DIR "/tools/gantrix-cli"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    ASSERT_TRUE(hash.addData(&program));
+    EXPECT_TRUE(line.endsWith(QString::fromLatin1(hash.result().toHex())));
+
+    const QString dir = TestData::path("passages/car_sedan");
+    const QString record = dir + "/" + readJson(dir + "/expected.json")["record"].toString();
+    QTemporaryDir work;
+    const CliRun measure = runCli({ "measure", record, "--no-wait", "--workdir", work.path() });
+    EXPECT_EQ(measure.json["software"].toString(), line);
+}
 
 TEST(GantrixCli, BadUsageExitsOneWithAOneLineMessage)
 {

@@ -6,11 +6,13 @@
 #include "LiveCommand.h"
 #include "ReportCommand.h"
 #include "SimCommand.h"
+#include "VerifyCommand.h"
 
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/JsonText.h"
 #include "foundation/RecordPrefix.h"
+#include "foundation/SoftwareIdentification.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserSettings.h"
 #include "platform/CommandFile.h"
@@ -133,6 +135,12 @@ int CliCommands::run(const QStringList &arguments)
         return DoctorCommand::run(arguments.mid(1));
     if (command == "check-reference")
         return CheckReferenceCommand::run(arguments.mid(1));
+    if (command == "verify")
+        return VerifyCommand::run(arguments.mid(1));
+    if (command == "--version" || command == "version") {
+        printLine(SoftwareIdentification::current().fullText().toUtf8());
+        return 0;
+    }
     return usage("unknown command " + command);
 }
 
@@ -145,6 +153,7 @@ int CliCommands::usage(const QString &message)
         "gantrix-cli job SERIAL [--workdir DIR] | gantrix-cli sim RECORD [options] | "
         "gantrix-cli live [options] | gantrix-cli doctor [--workdir DIR] | "
         "gantrix-cli check-reference ... | gantrix-cli judge ... | "
+        "gantrix-cli verify [--workdir DIR] | gantrix-cli --version | "
         "gantrix-cli report SERIAL [--workdir "
         "DIR] [--out FILE.pdf])\n",
         message.toLocal8Bit().constData());
@@ -250,7 +259,7 @@ int CliCommands::measure(const QStringList &arguments)
         + ",\"imagename\":" + JsonText::quoted(r.imagename) + field("kingpin", p.kingpinPosition)
         + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
         + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
-        + "}");
+        + ",\"software\":" + JsonText::quoted(SoftwareIdentification::current().fullText()) + "}");
     switch (engine.LastResult()) {
     case PassageResult::Ok:
         return 0;

@@ -10,6 +10,7 @@
 #include "engine/PassageResult.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/DailyLogFile.h"
+#include "foundation/SoftwareIdentification.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
 #include "foundation/UserDefaults.h"
@@ -162,7 +163,8 @@ struct LivePassageLine {
             + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
             + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
             + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
-            + ",\"recordprefix\":" + liveJsonString(engine.RecordPrefix()) + "}";
+            + ",\"recordprefix\":" + liveJsonString(engine.RecordPrefix())
+            + ",\"software\":" + liveJsonString(SoftwareIdentification::current().fullText()) + "}";
     }
 };
 

@@ -2,7 +2,7 @@
 // stopped, a start that failed for one scanner, background built, a scanner
 // lost, measuring and with a result, the question before an unsaved result is
 // given up, and of each page: settings, calibration
-// with the scanners' live profiles, query, a loaded record, preview, users, a
+// with the scanners' live profiles, the event log, query, a loaded record, preview, users, a
 // job with missing fields. Runs on a real window system (Xvfb);
 // scripts/screenshots.sh builds and runs it.
 //
@@ -17,6 +17,7 @@
 #include "records/LocalDatabase.h"
 #include "records/LoginSession.h"
 #include "records/SampleMeasurements.h"
+#include "station/EventLogDialog.h"
 #include "station/NoFramMain.h"
 #include "station/ReportPages.h"
 #include "station/StartUp.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -131,6 +133,29 @@ bool shootPages(NoFramMain &window, FakeSideScanner *left, FakeSideScanner *righ
     press(window, "tb_StartCalibration");
     ok &= shootPage(window, &NoFramMain::widgetCalibrationInOut, output + "/page-calibration.png");
     press(window, "tb_StartCalibration");
+
+    // The event log after two calibration changes, checked.
+    window.widgetCalibrationInOut();
+    settle(NoFramMain::AnimationMs + 200);
+    if (auto *height = window.findChild<QSpinBox *>("sb_LeftScannerHeight"))
+        height->setValue(height->value() + 10);
+    if (auto *offset = window.findChild<QSpinBox *>("sb_RightScannerOffsetX"))
+        offset->setValue(offset->value() - 5);
+    press(window, "pb_EventLog");
+    settle();
+    if (auto *log = window.findChild<EventLogDialog *>()) {
+        log->verify();
+        settle();
+        const bool saved = log->grab().save(output + "/dialog-event-log.png", "PNG", 0);
+        std::printf(
+            "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(output + "/dialog-event-log.png"));
+        ok &= saved;
+        log->close();
+    } else {
+        ok = false;
+    }
+    window.widgetCalibrationInOut();
+    settle(NoFramMain::AnimationMs + 200);
 
     window.widgetReportQueryInOut();
     settle(NoFramMain::AnimationMs + 200);

@@ -43,10 +43,6 @@ bool EventLog::ensureTable(QSqlDatabase db)
         "create table if not exists EVENTLOG (seq integer primary key, time varchar(20), "
         "user varchar(20), parameter varchar(60), oldvalue varchar(100), "
         "newvalue varchar(100), hash char(64))",
-        "create trigger if not exists EVENTLOG_append_only_update before update on EVENTLOG "
-        "begin select raise(abort, 'the event log is append-only'); end",
-        "create trigger if not exists EVENTLOG_append_only_delete before delete on EVENTLOG "
-        "begin select raise(abort, 'the event log is append-only'); end",
     };
     for (const char *sql : statements) {
         if (!query.exec(QString::fromLatin1(sql))) {

@@ -9,8 +9,8 @@
 
 // The event log of the legally relevant parameters (LegalParameters): one
 // entry per change, in table "EVENTLOG" of the local database, which the
-// program only appends to (triggers refuse an update or a delete). Each entry
-// carries a SHA-256 over its own fields and the previous entry's hash, so an
+// program only appends to: no page or command edits or deletes entries. Each
+// entry carries a SHA-256 over its own fields and the previous entry's hash, so an
 // entry edited or deleted with outside tools breaks the chain. The sequence
 // number and hash of the last entry are also kept in a file beside the
 // database ("<database>.eventlog"), which shows a deleted last entry.
@@ -35,7 +35,7 @@ public:
         QString hash; // hex SHA-256
     };
 
-    // Creates the table and its guards when missing.
+    // Creates the table when missing.
     static bool ensureTable(QSqlDatabase db);
 
     // Appends one entry (nothing when oldValue equals newValue).

@@ -4,6 +4,8 @@
 #include "platform/ResultDatabase.h"
 #include "ui_SystemSettingPanel.h"
 
+#include <QStringList>
+
 SystemSettingPanel::SystemSettingPanel(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::SystemSettingPanel>())
@@ -12,8 +14,12 @@ SystemSettingPanel::SystemSettingPanel(QWidget *parent)
     showResultDatabaseNote();
     // The running program's version and the SHA-256 of its executable.
     const SoftwareIdentification &id = SoftwareIdentification::current();
+    // The digest in groups of eight digits, so that it wraps.
+    QStringList groups;
+    for (qsizetype i = 0; i < id.digest.size(); i += 8)
+        groups << id.digest.mid(i, 8);
     ui->lb_SoftwareIdentification->setText(
-        QStringLiteral("%1 %2\nSHA-256：%3").arg(id.name, id.version, id.digest));
+        QStringLiteral("%1 %2  SHA-256：\n%3").arg(id.name, id.version, groups.join(u' ')));
 }
 
 SystemSettingPanel::~SystemSettingPanel() = default;

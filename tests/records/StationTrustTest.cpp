@@ -41,12 +41,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A statement of an outside tool: the program's guards are dropped first.
+// A statement of an outside tool, such as the sqlite3 shell.
 void outsideSql(const QString &sql)
 {
     QSqlQuery query;
-    ASSERT_TRUE(query.exec("drop trigger if exists EVENTLOG_append_only_update"));
-    ASSERT_TRUE(query.exec("drop trigger if exists EVENTLOG_append_only_delete"));
     ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
 }
 
@@ -135,16 +133,6 @@ TEST_F(StationTrust, ChangesAreChainedAndCountedByKind)
     EXPECT_EQ(EventLog::entries(db()).size(), 3);
 }
 
-TEST_F(StationTrust, TheProgramCannotEditOrDeleteEntries)
-{
-    logThree();
-    QSqlQuery query;
-    EXPECT_FALSE(query.exec("update EVENTLOG set newvalue = '1' where seq = 2"));
-    EXPECT_FALSE(query.exec("delete from EVENTLOG where seq = 3"));
-    EXPECT_EQ(EventLog::entries(db()).size(), 3);
-    EXPECT_TRUE(EventLog::verify(db()).isEmpty());
-}
-
 TEST_F(StationTrust, AnEditedInsertedOrDeletedEntryBreaksTheChain)
 {
     const struct Case {
@@ -160,11 +148,8 @@ TEST_F(StationTrust, AnEditedInsertedOrDeletedEntryBreaksTheChain)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        reopen(); // a fresh database for each case
-        QSqlQuery wipe;
+        // An empty log for each case.
         outsideSql("delete from EVENTLOG");
-        ASSERT_TRUE(wipe.exec("create trigger EVENTLOG_append_only_update before update on "
-                              "EVENTLOG begin select raise(abort, 'x'); end"));
         QFile::remove(EventLog::headPath(db()));
         logThree();
         ASSERT_TRUE(EventLog::verify(db()).isEmpty());

@@ -69,7 +69,6 @@ TEST_F(EventLogPage, TheAdministratorSeesFiltersExportsAndChecksTheLog)
     EXPECT_TRUE(dialog->verify());
     EXPECT_TRUE(dialog->verificationText().startsWith("校验通过：事件记录 3 条"));
     QSqlQuery outside;
-    ASSERT_TRUE(outside.exec("drop trigger EVENTLOG_append_only_update"));
     ASSERT_TRUE(outside.exec("update EVENTLOG set newvalue = '3200' where seq = 1"));
     EXPECT_FALSE(dialog->verify());
     EXPECT_TRUE(

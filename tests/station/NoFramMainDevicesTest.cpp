@@ -577,8 +577,12 @@ TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
     scale.send(scaleFrame("015200"));
     ASSERT_TRUE(waitFor([&] { return w.currentWeight() == 15200; }));
 
+    // Both go away with their lines; the station file names lines that are
+    // gone (the system may hand a closed terminal's number to another line).
     scale.hangUp();
     axle.hangUp();
+    ASSERT_TRUE(writeFile("VUD4odorOreruv.ini",
+        "[Linux]\nCOM5=gone/scale\nCOM3=gone/axle\n[Calibration]\nAxisDistance=100\n"));
     ASSERT_TRUE(waitFor([&] { return info() == "称重仪、轴距仪连接中断，正在重新连接…"; }));
     grab(w, "window-serial-devices-lost.png");
     EXPECT_TRUE(setting<QLineEdit>("edit_Weight")->text().isEmpty());

@@ -292,8 +292,16 @@ void LightCurtainReader::run(bool supervised)
         if (supervised)
             m_link.bytesArrived();
         takeDistance();
-        if (decoder.feed(buffer.data(), n))
-            recordPattern(decoder.pattern());
+        // A late read may hold several messages: each gets its line, not only
+        // the last one, by feeding the decoder up to each delimiter in turn.
+        int start = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (i < n && buffer[size_t(i)] != CurtainMessageDecoder::Delimiter)
+                continue;
+            if (decoder.feed(buffer.data() + start, i - start))
+                recordPattern(decoder.pattern());
+            start = i;
+        }
     }
     closeRecord();
 }

@@ -122,8 +122,10 @@ TEST_P(AuxiliaryLinks, HangUpIsToldOnceAndTheDeviceWorksAgainByItself)
     ASSERT_TRUE(device->works(*line));
     EXPECT_EQ(lost.count(), 0);
 
-    // The device goes away with its line.
+    // The device goes away with its line (and its link: the system may hand
+    // the closed terminal's number to another test's line meanwhile).
     line->hangUp();
+    line.reset();
     ASSERT_TRUE(eventually([&] { return lost.count() == 1; }));
     EXPECT_EQ(lost.at(0).at(0).toString(), "port closed");
     EXPECT_TRUE(device->isLost());

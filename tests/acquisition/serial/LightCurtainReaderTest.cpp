@@ -282,6 +282,31 @@ TEST_F(LightCurtainPassage, WritesOneLinePerMessageWithTimeAndFrontDistance)
     reader.shutdown();
 }
 
+// A reader that gets to the line late (a busy machine) finds several messages
+// at once: each still gets its line in the record, in order.
+TEST_F(LightCurtainPassage, MessagesReadTogetherEachGetTheirLine)
+{
+    ASSERT_TRUE(reader.start());
+    reader.openRecord("Datas//3//R20261213_101532$");
+    QList<QByteArray> sent;
+    QByteArray burst;
+    for (int i = 300; i < 308; ++i) {
+        sent << readerBits(beamsNumbered(i));
+        burst += curtainMessage(beamsNumbered(i));
+    }
+    // One write: the reader takes what is queued in as few reads as it can.
+    pty.send(burst + QByteArray(1, 0x20));
+    ASSERT_TRUE(eventually([&] { return reader.beamPattern() == sent.last(); }));
+    reader.closeRecord();
+    QFile pin("Datas/3/R20261213_101532$Pin.rec");
+    ASSERT_TRUE(pin.open(QIODevice::ReadOnly));
+    QList<QByteArray> patterns;
+    for (const QByteArray &line : pin.readAll().trimmed().split('\n'))
+        patterns << line.split('\t').value(2);
+    EXPECT_EQ(patterns, sent);
+    reader.shutdown();
+}
+
 TEST_F(LightCurtainPassage, DistanceAndTimeFollowTheFrontScannerOnlyWhileItMeasures)
 {
     front.setState(8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 
 // Something that knows the current front distance of the vehicle: the front
@@ -21,4 +22,8 @@ public:
     // front scanner while it measures, the distance sensor while its port is
     // open). Otherwise the side scanners keep their previous distance.
     virtual bool providesDistance() const { return true; }
+    // Station-clock time up to which every distance that arrived has been
+    // taken into distanceAt(): a frame that arrived later may need to wait for
+    // it. A source that takes each reading as it comes is always caught up.
+    virtual double caughtUpTo() const { return std::numeric_limits<double>::infinity(); }
 };

@@ -259,10 +259,18 @@ void ROD4Scanner::acquisitionLoop()
 
 // The frame takes the newest front distance received before the frame itself,
 // never a later one, however late the frame is handled; with none that old it
-// keeps the previous distance.
+// keeps the previous distance. A front scan that arrived before the frame but
+// is not yet handled (its thread was held up) is waited for, a little: a front
+// that has fallen far behind (lost, stopped) is not.
 void ROD4Scanner::tagDistance(double receiptTime)
 {
     if (m_distanceSource && m_distanceSource->providesDistance()) {
+        for (int waited = 0; waited < CatchUpWaitMs && m_running.load(); ++waited) {
+            const double caughtUp = m_distanceSource->caughtUpTo();
+            if (caughtUp >= receiptTime || caughtUp < receiptTime - 0.5)
+                break;
+            QThread::msleep(1);
+        }
         m_previousDistance.store(m_distance.load());
         m_distance.store(m_distanceSource->distanceAt(receiptTime).value_or(m_distance.load()));
         m_time.store(receiptTime);

@@ -49,6 +49,8 @@ public:
     static constexpr int BackgroundMultiplier = 10;
     // Ranges above this are not averaged into a measured background, mm.
     static constexpr int BackgroundRangeLimit = 10000;
+    // Longest wait of a frame for the front scan that arrived before it, ms.
+    static constexpr int CatchUpWaitMs = 60;
 
     explicit ROD4Scanner(bool isLeft, QObject *parent = nullptr);
     ~ROD4Scanner() override;

@@ -149,6 +149,7 @@ bool ROD4ScannerFront::initializeRod4()
         m_connection = std::move(socket);
         m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
         m_protocol->setConnection(m_connection.get());
+        m_protocol->setCaughtUpSink(&m_caughtUp);
         m_connected.store(true);
         setLastError({});
     } else {
@@ -445,6 +446,14 @@ bool ROD4ScannerFront::detectObject(ScanData &scan, int minimum)
         return false;
     m_distance.store(nearest);
     return true;
+}
+
+double ROD4ScannerFront::caughtUpTo() const
+{
+    const double caughtUp = m_caughtUp.load();
+    if (m_lidarType != LidarRod4 || caughtUp < 0.0)
+        return DistanceSource::caughtUpTo();
+    return caughtUp;
 }
 
 void ROD4ScannerFront::SickLMSScanning(int dist)

@@ -63,6 +63,9 @@ public:
     bool providesDistance() const override { return state() == 9; }
     // The distance of the newest front scan received at or before the time.
     std::optional<int> distanceAt(double time) const override { return m_history.at(time); }
+    // The ROD4's thread: how far it has read its link; the SICK and RSL 430
+    // distances are taken as they come.
+    double caughtUpTo() const override;
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
 
@@ -176,6 +179,7 @@ private:
     std::atomic<int> m_idleDistance { 21000 };
     std::vector<int> m_background;
     DistanceHistory m_history;
+    std::atomic<double> m_caughtUp { -1.0 };
 
     PassageListener *m_engine = nullptr;
     QMutex m_ownStationLock;

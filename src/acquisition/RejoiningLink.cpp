@@ -85,8 +85,10 @@ bool RejoiningLink::rejoin()
         return false;
     }
     // A fresh protocol: no byte of the lost link is kept.
+    std::atomic<double> *caughtUp = m_protocol ? m_protocol->caughtUpSink() : nullptr;
     m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
     m_protocol->setConnection(m_connection.get());
+    m_protocol->setCaughtUpSink(caughtUp);
     if (!m_steps.startUp || !m_steps.startUp()) {
         m_connection->close();
         m_watch.linkDown();

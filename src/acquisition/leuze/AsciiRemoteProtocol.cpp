@@ -167,7 +167,7 @@ int AsciiRemoteProtocol::readIntoBuffer()
         return -1;
     m_fill += count;
     if (count > 0)
-        m_reads.emplace_back(m_fill, StationClock::now());
+        m_reads.emplace_back(m_fill, m_connection->lastArrival().value_or(StationClock::now()));
     return count;
 }
 
@@ -175,13 +175,18 @@ bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
 {
     if (!text || !length || !m_connection)
         return false;
-    if (readIntoBuffer() < 0)
+    double readStart = StationClock::now();
+    int first = readIntoBuffer();
+    if (first < 0)
         return false;
     const QDeadlineTimer deadline(m_receiveTimeoutMs);
     for (;;) {
         const int result = takeTelegram(text, length);
         if (result == TelegramTaken)
             return true;
+        // Nothing whole was waiting, and the read found nothing more: caught up.
+        if (first == 0 && m_caughtUp)
+            m_caughtUp->store(readStart);
         if (result == IncompleteTelegram && m_fill >= BufferSize) {
             // A full buffer without an end byte can never be framed. Keep a
             // telegram that has started after the unframeable bytes, drop the rest.
@@ -192,16 +197,21 @@ bool AsciiRemoteProtocol::receiveTelegram(char **text, int *length)
             return false;
         }
         // Wait for more bytes: the rest of the telegram, or its start.
+        readStart = StationClock::now();
         int count = readIntoBuffer();
         while (count == 0) {
+            if (m_caughtUp)
+                m_caughtUp->store(readStart);
             // A closed link sends no more: the telegram can never complete.
             if (!m_connection->isOpen() || deadline.hasExpired())
                 return false;
             m_connection->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
+            readStart = StationClock::now();
             count = readIntoBuffer();
         }
         if (count < 0)
             return false;
+        first = count;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -81,6 +82,13 @@ public:
     // Station-clock time at which the last taken telegram's end byte came off
     // the link (0 before the first).
     double telegramTime() const { return m_telegramTime; }
+    // Where the receiver notes how far it has caught up with the link: the
+    // station-clock time before its last read that found nothing more while no
+    // whole telegram was waiting. Every telegram that arrived before that time
+    // has been handed out (and handled, by a thread that handles each before it
+    // receives the next).
+    void setCaughtUpSink(std::atomic<double> *sink) { m_caughtUp = sink; }
+    std::atomic<double> *caughtUpSink() const { return m_caughtUp; }
 
     void setReceiveTimeout(int msecs) { m_receiveTimeoutMs = msecs; }
     int receiveTimeout() const { return m_receiveTimeoutMs; }
@@ -99,6 +107,7 @@ private:
     // For each read still in the buffer: the end of its bytes and its time.
     std::deque<std::pair<int, double>> m_reads;
     double m_telegramTime = 0.0;
+    std::atomic<double> *m_caughtUp = nullptr;
     int m_receiveTimeoutMs = DefaultReceiveTimeoutMs;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Leuze {
 
 // A byte-stream link to a scanner. Every operation returns at once: reads hand
@@ -26,6 +28,11 @@ public:
     // receiver wait between non-blocking reads instead of spinning. Returns true
     // when a read is worth trying. The default just sleeps one millisecond.
     virtual bool waitForReadyRead(int msecs);
+
+    // Station-clock time at which the bytes of the last read() arrived, when
+    // the link knows it (the system's receive time stamp); nothing otherwise,
+    // and the reader takes the time of the read.
+    virtual std::optional<double> lastArrival() const { return std::nullopt; }
 
     // Why the last open() failed, in a few words for the operator ("connection
     // refused", "no answer", "port cannot be opened"); empty after a success.

@@ -1,18 +1,24 @@
 #include "acquisition/leuze/TcpSocket.h"
 
 #include "acquisition/leuze/LinkNotifier.h"
+#include "acquisition/serial/StationClock.h"
 #include "foundation/LoggingCategories.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace Leuze {
@@ -99,6 +105,12 @@ int TcpSocket::open()
     const linger noLinger { 0, 0 };
     if (::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) != 0)
         showMessage("Could not set socket option 'do not linger on close'!");
+    // Arrival stamps of the received segments; without them the reader takes
+    // the time of its reads.
+    const int stamping = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+    m_stamped
+        = ::setsockopt(m_socket, SOL_SOCKET, SO_TIMESTAMPING, &stamping, sizeof stamping) == 0;
+    m_lastArrival.reset();
 
     const int flags = ::fcntl(m_socket, F_GETFL, 0);
     if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) != 0) {
@@ -199,7 +211,22 @@ int TcpSocket::read(char *buffer, int capacity)
         return 0;
     if (capacity <= 0)
         return 0;
-    const ssize_t received = ::recv(m_socket, buffer, std::size_t(capacity), 0);
+    m_lastArrival.reset();
+    ssize_t received = 0;
+    if (m_stamped) {
+        iovec data { buffer, std::size_t(capacity) };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(scm_timestamping)) + 64];
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        received = ::recvmsg(m_socket, &message, 0);
+        if (received > 0)
+            stampArrival(&message);
+    } else {
+        received = ::recv(m_socket, buffer, std::size_t(capacity), 0);
+    }
     if (received > 0)
         return int(received);
     if (received == 0) {
@@ -211,6 +238,38 @@ int TcpSocket::read(char *buffer, int capacity)
         return 0;
     close();
     return -1;
+}
+
+// The arrival stamp of the newest segment the read took (the system's wall
+// clock), as station-clock time. The two clocks' offset is taken once and
+// kept, so that one stamp always gives the same time; a time from the future
+// or more than a minute old (the wall clock was set) takes the offset anew,
+// and is not believed if it stays so.
+void TcpSocket::stampArrival(msghdr *message)
+{
+    const auto wallNow = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    for (cmsghdr *c = CMSG_FIRSTHDR(message); c; c = CMSG_NXTHDR(message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPING)
+            continue;
+        scm_timestamping stamps {};
+        std::memcpy(&stamps, CMSG_DATA(c), sizeof stamps);
+        const timespec &arrived = stamps.ts[0];
+        if (arrived.tv_sec == 0 && arrived.tv_nsec == 0)
+            continue;
+        const double wall = double(arrived.tv_sec) + double(arrived.tv_nsec) / 1e9;
+        const auto believable = [](double at) {
+            const double now = StationClock::now();
+            return at <= now && at > now - 60.0;
+        };
+        if (!m_clockOffset || !believable(wall - *m_clockOffset))
+            m_clockOffset = wallNow() - StationClock::now();
+        if (believable(wall - *m_clockOffset))
+            m_lastArrival = wall - *m_clockOffset;
+    }
 }
 
 bool TcpSocket::waitForReadyRead(int msecs)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <random>
@@ -223,28 +224,63 @@ TEST_F(AsciiLink, TwoTelegramsInOneReadComeOneByOne)
 
 // A telegram keeps the time its end byte came off the link, however long it
 // waits in the buffer; one split across reads takes the time of its last part.
-TEST_F(AsciiLink, ATelegramIsStampedWhenItsEndByteWasRead)
+// A telegram keeps the time its end byte arrived on the link (the system's
+// receive stamp), however late it is read.
+TEST_F(AsciiLink, ATelegramIsStampedWhenItsEndByteArrived)
 {
     StationClock clock;
     const QByteArray first = polarText(41, 1, rampRanges(235, 100));
     const QByteArray second = polarText(42, 1, rampRanges(235, 200));
-    peer.send(framed(first) + framed(second) + framed(first).left(50));
     QByteArray telegram;
+    // The system starts stamping shortly after the first socket asks for it.
+    for (int i = 0; i < 500 && !socket.lastArrival(); ++i) {
+        peer.send(framed(first));
+        ASSERT_TRUE(receiveWithin(telegram));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(socket.lastArrival()) << "the link stamps no arrival";
     const double before = StationClock::now();
+    peer.send(framed(first) + framed(second) + framed(first).left(50));
+    // Read well after it arrived.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double reading = StationClock::now();
     ASSERT_TRUE(receiveWithin(telegram));
-    const double read = protocol.telegramTime();
-    EXPECT_GE(read, before);
-    // The second telegram came in the same read: handled later, received then.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const double arrived = protocol.telegramTime();
+    EXPECT_GE(arrived, before);
+    EXPECT_LT(arrived, reading) << "the time it arrived, not the time it was read";
+    // The second telegram came with it: handled later, received then.
     ASSERT_TRUE(receiveWithin(telegram));
     EXPECT_EQ(telegram, second);
-    EXPECT_EQ(protocol.telegramTime(), read);
+    EXPECT_GE(protocol.telegramTime(), arrived);
+    EXPECT_LT(protocol.telegramTime(), reading);
 
     const double rest = StationClock::now();
     peer.send(framed(first).mid(50));
     ASSERT_TRUE(receiveWithin(telegram));
     EXPECT_EQ(telegram, first);
     EXPECT_GE(protocol.telegramTime(), rest);
+}
+
+// The receiver notes how far it has caught up with the link only when no
+// whole telegram waits and nothing more has come: a side frame may then take
+// the front distances up to that time for complete.
+TEST_F(AsciiLink, ItNotesHowFarItHasCaughtUpWithTheLink)
+{
+    StationClock clock;
+    std::atomic<double> caughtUp { -1.0 };
+    protocol.setCaughtUpSink(&caughtUp);
+    protocol.setReceiveTimeout(50);
+    const QByteArray text = polarText(61, 1, rampRanges(235, 100));
+    peer.send(framed(text) + framed(text));
+    QByteArray telegram;
+    ASSERT_TRUE(receiveWithin(telegram));
+    // The second may have come with the first or still be on its way.
+    ASSERT_TRUE(receiveWithin(telegram));
+    EXPECT_EQ(telegram, text);
+    const double handedOut = StationClock::now();
+    EXPECT_LT(caughtUp.load(), handedOut);
+    EXPECT_FALSE(receiveWithin(telegram));
+    EXPECT_GE(caughtUp.load(), handedOut) << "nothing more came: caught up";
 }
 
 TEST_F(AsciiLink, OneBufferedByteIsNoTelegram)

@@ -10,6 +10,7 @@
 #include "records/ReportTemplate.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -127,6 +128,33 @@ QString MeasureReport::localImagePath(const QString &path)
     if (windowsPath)
         local = StationPaths::fromWindowsPath(path);
     return QFileInfo(local).absoluteFilePath();
+}
+
+QString MeasureReport::markMissingPictures(const QString &html)
+{
+    static const QRegularExpression image(
+        QStringLiteral("<img\\b[^>]*\\bsrc\\s*=\\s*([\"'])(.*?)\\1[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    auto it = image.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString source = m.captured(2).trimmed();
+        source.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        // Pictures compiled into the program and addresses are not files here.
+        const bool notAFile = source.startsWith(u':') || source.contains(QStringLiteral("://"));
+        if (notAFile || (!source.isEmpty() && QFileInfo(source).isFile()))
+            continue;
+        out += html.mid(from, m.capturedStart() - from);
+        out += QStringLiteral("<span style=\"color:#808080\">无照片</span>");
+        from = m.capturedEnd();
+    }
+    return out + html.mid(from);
 }
 
 QHash<QString, QString> MeasureReport::placeholders(const ReportFields &f, const QDateTime &now)
@@ -284,7 +312,7 @@ MeasureReport::Outcome MeasureReport::buildReport(
             QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
     const QByteArray report = substitute(withTrustLine(*text), placeholders(withTrust, now));
     QStringDecoder decoder("GB18030");
-    outcome.html = decoder.decode(report);
+    outcome.html = markMissingPictures(decoder.decode(report));
     outcome.built = true;
     return outcome;
 }

@@ -63,4 +63,8 @@ public:
     // Windows station paths are mapped to their local folders, relative paths
     // are taken from the working folder.
     static QString localImagePath(const QString &path);
+    // Every picture of the report whose file is not there (a camera that gave
+    // none, a deleted file) is replaced by the text "无照片", so that a
+    // report never shows a blank where a picture should be.
+    static QString markMissingPictures(const QString &html);
 };

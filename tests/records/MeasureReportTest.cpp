@@ -415,3 +415,37 @@ TEST_F(MeasureReportTest, StationNameFromTheSettingRow)
 }
 
 } // namespace
+
+// A picture whose file is not there reads "无照片" in the report instead of a
+// blank; pictures that are there, built-in pictures and addresses stay.
+TEST_F(MeasureReportTest, MissingPicturesReadNoPhoto)
+{
+    QFile picture(root.filePath("there.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("jpeg");
+    picture.close();
+    const QString there = QFileInfo(picture).absoluteFilePath();
+    struct Case {
+        QString image;
+        bool kept;
+    } cases[] = {
+        { "<img src=\"" + there + "\" width=\"300\">", true },
+        { "<IMG width=300 src='" + there + "'>", true },
+        { "<img src=\"" + root.filePath("gone.jpg") + "\" width=\"300\" height=\"190\">", false },
+        { "<img src=\"\" width=\"300\">", false },
+        { "<img src=\":/Corvanta/Resources/truck.svg\">", true },
+        { "<img src=\"http://127.0.0.1/logo.png\">", true },
+    };
+    for (const Case &c : cases) {
+        const QString html = "<td>" + c.image + "</td>";
+        EXPECT_EQ(MeasureReport::markMissingPictures(html),
+            c.kept ? html : QStringLiteral("<td><span style=\"color:#808080\">无照片</span></td>"))
+            << c.image.toStdString();
+    }
+
+    // The live report of a passage whose cameras gave nothing.
+    const auto outcome = MeasureReport::buildReport(liveTruck(), ReportTemplate::DefaultPath, now);
+    ASSERT_TRUE(outcome.built);
+    EXPECT_EQ(outcome.html.count(QStringLiteral("无照片")), 4);
+    EXPECT_FALSE(outcome.html.contains(QStringLiteral("<img")));
+}

@@ -1,5 +1,6 @@
 #include "records/EventLog.h"
 
+#include "foundation/FieldDigest.h"
 #include "foundation/LoggingCategories.h"
 #include "foundation/SecretKeys.h"
 
@@ -14,15 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// Each field with its length in front: no two different entries give the same bytes.
-void addField(QCryptographicHash &hash, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    hash.addData(QByteArray::number(bytes.size()));
-    hash.addData(QByteArrayView(":"));
-    hash.addData(bytes);
-}
 
 QString csvField(const QString &text)
 {
@@ -61,13 +53,13 @@ QString EventLog::firstPreviousHash()
 QString EventLog::hashOf(const Entry &e, const QString &previousHash)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    addField(hash, QString::number(e.sequence));
-    addField(hash, e.time);
-    addField(hash, e.user);
-    addField(hash, e.parameter);
-    addField(hash, e.oldValue);
-    addField(hash, e.newValue);
-    addField(hash, previousHash);
+    FieldDigest::add(hash, QString::number(e.sequence));
+    FieldDigest::add(hash, e.time);
+    FieldDigest::add(hash, e.user);
+    FieldDigest::add(hash, e.parameter);
+    FieldDigest::add(hash, e.oldValue);
+    FieldDigest::add(hash, e.newValue);
+    FieldDigest::add(hash, previousHash);
     return QString::fromLatin1(hash.result().toHex());
 }
 

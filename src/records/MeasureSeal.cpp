@@ -1,5 +1,6 @@
 #include "records/MeasureSeal.h"
 
+#include "foundation/FieldDigest.h"
 #include "foundation/LoggingCategories.h"
 #include "records/EventCounters.h"
 #include "records/LocalDatabase.h"
@@ -13,18 +14,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-
-namespace {
-
-void addField(QCryptographicHash &hash, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    hash.addData(QByteArray::number(bytes.size()));
-    hash.addData(QByteArrayView(":"));
-    hash.addData(bytes);
-}
-
-} // namespace
 
 QString MeasureSeal::Seal::shortDigest() const
 {
@@ -78,8 +67,8 @@ QString MeasureSeal::rowDigest(QSqlDatabase db, const QString &id, bool *found)
     for (const QString &column : LocalDatabase::measureColumns()) {
         const int index = record.indexOf(column);
         const QVariant value = index < 0 ? QVariant() : query.value(index);
-        addField(hash, column);
-        addField(hash, value.isNull() ? QStringLiteral("\x01NULL") : value.toString());
+        FieldDigest::add(hash, column);
+        FieldDigest::add(hash, value.isNull() ? QStringLiteral("\x01NULL") : value.toString());
     }
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -139,14 +128,14 @@ QStringList MeasureSeal::filesOf(QSqlDatabase db, const QString &id)
 QString MeasureSeal::digestOf(const Seal &seal)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    addField(hash, seal.id);
-    addField(hash, seal.sealedAt);
-    addField(hash, seal.software);
-    addField(hash, QString::number(seal.calibrationCount));
-    addField(hash, QString::number(seal.configurationCount));
-    addField(hash, seal.rowDigest);
+    FieldDigest::add(hash, seal.id);
+    FieldDigest::add(hash, seal.sealedAt);
+    FieldDigest::add(hash, seal.software);
+    FieldDigest::add(hash, QString::number(seal.calibrationCount));
+    FieldDigest::add(hash, QString::number(seal.configurationCount));
+    FieldDigest::add(hash, seal.rowDigest);
     for (const QString &file : seal.files)
-        addField(hash, file);
+        FieldDigest::add(hash, file);
     return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/PassageResult.h"
 #include "engine/VehicleCategories.h"
 #include "foundation/DailyLogFile.h"
+#include "foundation/JsonText.h"
 #include "foundation/SoftwareIdentification.h"
 #include "foundation/StationPaths.h"
 #include "foundation/StationSettings.h"
@@ -116,26 +117,12 @@ void liveSay(const QString &line)
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
-QByteArray liveJsonString(const QString &s)
-{
-    QByteArray out = "\"";
-    for (QChar c : s) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QString(c).toUtf8();
-        else if (c.unicode() < 0x20)
-            out += QByteArray("\\u00") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
-    }
-    return out + '"';
-}
-
 // A vehicle that went by without a passage: the reason and when it was seen.
 QByteArray notMeasuredJson(int reason, const QDateTime &seen)
 {
     return "{\"result\":\"" + QByteArray(PassageResult::name(PassageResult::NotMeasured))
         + "\",\"reason\":\"" + PassageResult::reasonName(reason)
-        + "\",\"time\":" + liveJsonString(seen.toString(Qt::ISODateWithMs)) + "}";
+        + "\",\"time\":" + JsonText::quoted(seen.toString(Qt::ISODateWithMs)) + "}";
 }
 
 // The result of one passage, as `measure` prints it plus the record prefix.
@@ -155,16 +142,16 @@ struct LivePassageLine {
         };
         auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
         const QByteArray lost
-            = device.isEmpty() ? QByteArray() : ",\"device\":" + liveJsonString(device);
+            = device.isEmpty() ? QByteArray() : ",\"device\":" + JsonText::quoted(device);
         return "{\"result\":\"" + QByteArray(PassageResult::name(result)) + "\"" + lost
             + field("length", length) + field("width", width) + field("height", height)
             + field("leftfender", leftfender) + field("rightfender", rightfender)
             + field("cargoboxwidth", cargoboxwidth) + field("cargoboxlength", cargoboxlength)
-            + ",\"imagename\":" + liveJsonString(imagename) + field("kingpin", p.kingpinPosition)
+            + ",\"imagename\":" + JsonText::quoted(imagename) + field("kingpin", p.kingpinPosition)
             + field("curtainspan", p.curtainSpan) + field("travelremainder", p.travelRemainder)
             + ",\"leftspeed\":" + number(p.leftSpeed) + ",\"rightspeed\":" + number(p.rightSpeed)
-            + ",\"recordprefix\":" + liveJsonString(engine.RecordPrefix())
-            + ",\"software\":" + liveJsonString(SoftwareIdentification::current().fullText()) + "}";
+            + ",\"recordprefix\":" + JsonText::quoted(engine.RecordPrefix()) + ",\"software\":"
+            + JsonText::quoted(SoftwareIdentification::current().fullText()) + "}";
     }
 };
 

@@ -292,16 +292,30 @@ void LightCurtainReader::run(bool supervised)
         if (supervised)
             m_link.bytesArrived();
         takeDistance();
-        // A late read may hold several messages: each gets its line, not only
-        // the last one, by feeding the decoder up to each delimiter in turn.
-        int start = 0;
-        for (int i = 1; i <= n; ++i) {
-            if (i < n && buffer[size_t(i)] != CurtainMessageDecoder::Delimiter)
-                continue;
-            if (decoder.feed(buffer.data() + start, i - start))
-                recordPattern(decoder.pattern());
-            start = i;
-        }
+        takeMessages(decoder, buffer.data(), n);
+    }
+    // What arrived before the run ended still belongs to it: a reader that got
+    // to the line late takes it before the record is closed.
+    for (int reads = 0; reads < 64 && m_comm && m_comm->isOpen(); ++reads) {
+        const int n = m_comm->read(buffer.data(), readCapacity, 0);
+        if (n <= 0)
+            break;
+        takeDistance();
+        takeMessages(decoder, buffer.data(), n);
     }
     closeRecord();
+}
+
+// A late read may hold several messages: each gets its line, not only the
+// last one, by feeding the decoder up to each delimiter in turn.
+void LightCurtainReader::takeMessages(CurtainMessageDecoder &decoder, const char *data, int n)
+{
+    int start = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (i < n && data[i] != CurtainMessageDecoder::Delimiter)
+            continue;
+        if (decoder.feed(data + start, i - start))
+            recordPattern(decoder.pattern());
+        start = i;
+    }
 }

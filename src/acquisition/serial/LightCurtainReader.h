@@ -4,6 +4,8 @@
 #include "foundation/RecordWriter.h"
 
 #include <QByteArray>
+
+class CurtainMessageDecoder;
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -97,6 +99,8 @@ private:
     void run(bool supervised);
     void takeDistance();
     void recordPattern(const QByteArray &pattern);
+    // Gives every whole message of a read its line.
+    void takeMessages(CurtainMessageDecoder &decoder, const char *data, int n);
 
     std::atomic<bool> m_running { false };
     std::atomic<int> m_currentDistance { 0 };

@@ -236,6 +236,6 @@ QString ReferenceCheck::axlesText(const std::vector<double> &axles)
 {
     QStringList parts;
     for (double mm : axles)
-        parts << QString::fromLatin1(number(mm));
+        parts << QString::number(mm, 'g', 10);
     return parts.join(u',');
 }

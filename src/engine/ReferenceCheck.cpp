@@ -198,14 +198,17 @@ QStringList ReferenceCheck::toText(const Vehicle &vehicle, const Result &result)
             verdict = QStringLiteral("not in record");
         else if (!f.missing.empty())
             verdict += QStringLiteral(" (%1 missing)").arg(f.missing.size());
+        // Without a value there are no figures to give.
+        auto figure = [&f](double v, int width, int decimals) {
+            return f.values.empty() ? QStringLiteral("-").rightJustified(width)
+                                    : QStringLiteral("%1").arg(v, width, 'f', decimals);
+        };
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9")
                      .arg(f.name, -10)
                      .arg(f.certified, 9, 'f', 0)
                      .arg(errors.join(u' '), -24)
-                     .arg(f.meanError, 8, 'f', 1)
-                     .arg(f.largestError, 8, 'f', 0)
-                     .arg(f.range, 7, 'f', 0)
-                     .arg(f.standardDeviation, 7, 'f', 1)
+                     .arg(figure(f.meanError, 8, 1), figure(f.largestError, 8, 0),
+                         figure(f.range, 7, 0), figure(f.standardDeviation, 7, 1))
                      .arg(f.limit, 7, 'f', 0)
                      .arg(verdict);
     }

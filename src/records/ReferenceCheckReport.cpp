@@ -46,16 +46,23 @@ QString valueText(const QJsonValue &v, int decimals = 0)
     return v.isDouble() ? QString::number(v.toDouble(), 'f', decimals) : QStringLiteral("缺");
 }
 
-// The dimension's verdict as the tables show it.
+// Whether any pass gave the dimension a value.
+bool hasValues(const QJsonObject &d)
+{
+    for (const QJsonValue &v : d["values"].toArray()) {
+        if (v.isDouble())
+            return true;
+    }
+    return false;
+}
+
+// The dimension's verdict as the table shows it; a missing value shows in its
+// pass's column.
 QString verdictText(const QJsonObject &d)
 {
-    const int missing = d["missing"].toInt();
     if (d["values"].toArray().isEmpty())
         return QStringLiteral("/");
-    QString text = d["pass"].toBool() ? QStringLiteral("合格") : QStringLiteral("不合格");
-    if (missing > 0)
-        text += QStringLiteral("（缺%1次）").arg(missing);
-    return text;
+    return d["pass"].toBool() ? QStringLiteral("合格") : QStringLiteral("不合格");
 }
 
 // The dimensions of these checks in their order: length, width and height,
@@ -84,6 +91,12 @@ QString escaped(const QString &text)
 QString mm(double v, int decimals = 0)
 {
     return QString::number(v, 'f', decimals);
+}
+
+// A figure of the dimension; "/" where no pass gave it a value.
+QString figure(const QJsonObject &d, const char *name, int decimals)
+{
+    return hasValues(d) ? mm(d[QLatin1String(name)].toDouble(), decimals) : QStringLiteral("/");
 }
 
 QJsonObject parse(const QByteArray &figures)
@@ -237,12 +250,7 @@ QImage ReferenceCheckReport::meanErrorChart(
                 if (v.toObject()["name"].toString() == names[d])
                     dim = v.toObject();
             }
-            if (dim.isEmpty() || dim["values"].toArray().isEmpty())
-                continue;
-            bool anyValue = false;
-            for (const QJsonValue &v : dim["values"].toArray())
-                anyValue = anyValue || v.isDouble();
-            if (!anyValue)
+            if (!hasValues(dim))
                 continue;
             const QPointF point(x(e.time), f.y(dim["meanerror"].toDouble()));
             started ? line.lineTo(point) : line.moveTo(point);
@@ -288,9 +296,8 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::checkPage(const ReferenceCh
             "<td align=right>%8</td><td align=right>%9</td><td>%10</td></tr>")
                     .arg(label(d["name"].toString()), mm(d["certified"].toDouble()),
                         values.join(QStringLiteral(" / ")), errors.join(QStringLiteral(" / ")),
-                        mm(d["meanerror"].toDouble(), 1), mm(d["largesterror"].toDouble()),
-                        mm(d["range"].toDouble()), mm(d["stddev"].toDouble(), 1),
-                        mm(d["limit"].toDouble()))
+                        figure(d, "meanerror", 1), figure(d, "largesterror", 0),
+                        figure(d, "range", 0), figure(d, "stddev", 1), mm(d["limit"].toDouble()))
                     .arg(verdictText(d));
     }
     html += QStringLiteral(
@@ -320,7 +327,8 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::historyPage(
         "<html><body style=\"font-size:10pt\"><h2 align=center>参考车检查记录</h2>"
         "<p align=center><img src=\"chart://means\" width=600 height=240></p>"
         "<p align=center>各项平均误差随时间的变化（mm）</p>"
-        "<table border=1 cellspacing=0 cellpadding=3 width=100%><tr><th>时间</th><th>参考车</th>"
+        "<table border=1 cellspacing=0 cellpadding=2 width=100% style=\"font-size:9pt\"><tr>"
+        "<th>时间</th><th>参考车</th>"
         "<th>检查人</th><th>次数</th><th>长平均误差</th><th>宽平均误差</th><th>高平均误差</th>"
         "<th>轴距平均误差</th><th>结论</th></tr>");
     for (const auto &e : entries) {
@@ -334,10 +342,8 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::historyPage(
         QStringList axleMeans;
         for (int d = 3; d < dims.size(); ++d) {
             const QJsonObject dim = dims[d].toObject();
-            bool anyValue = false;
-            for (const QJsonValue &v : dim["values"].toArray())
-                anyValue = anyValue || v.isDouble();
-            axleMeans << (anyValue ? mm(dim["meanerror"].toDouble(), 1) : QStringLiteral("缺"));
+            axleMeans << (hasValues(dim) ? mm(dim["meanerror"].toDouble(), 1)
+                                         : QStringLiteral("缺"));
         }
         QString vehicle = escaped(e.vehicle);
         if (!e.axles.isEmpty())

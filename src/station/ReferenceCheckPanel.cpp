@@ -169,9 +169,9 @@ void ReferenceCheckPanel::buildForm()
     layout->addLayout(buttons);
     layout->addWidget(m_status);
     layout->addWidget(new QLabel(QStringLiteral("各次通过"), this));
-    layout->addWidget(m_passTable);
+    layout->addWidget(m_passTable, 2);
     layout->addWidget(new QLabel(QStringLiteral("检查结果（误差 = 测量值 − 标准值，mm）"), this));
-    layout->addWidget(m_figureTable);
+    layout->addWidget(m_figureTable, 3);
     resize(760, 720);
 }
 
@@ -322,11 +322,14 @@ void ReferenceCheckPanel::showFigures(const ReferenceCheck::Result &result)
             verdict = QStringLiteral("/");
         else if (!f.missing.empty())
             verdict += QStringLiteral("（缺%1次）").arg(f.missing.size());
+        // Without a value there are no figures to give.
+        auto figure = [&f](double v, int decimals) {
+            return f.values.empty() ? QStringLiteral("/") : QString::number(v, 'f', decimals);
+        };
         const QStringList texts
             = { label, QString::number(f.certified, 'f', 0), errors.join(QStringLiteral(" / ")),
-                  QString::number(f.meanError, 'f', 1), QString::number(f.largestError, 'f', 0),
-                  QString::number(f.range, 'f', 0), QString::number(f.standardDeviation, 'f', 1),
-                  QString::number(f.limit, 'f', 0), verdict };
+                  figure(f.meanError, 1), figure(f.largestError, 0), figure(f.range, 0),
+                  figure(f.standardDeviation, 1), QString::number(f.limit, 'f', 0), verdict };
         for (int c = 0; c < texts.size(); ++c)
             m_figureTable->setItem(row, c, cell(texts[c]));
     }

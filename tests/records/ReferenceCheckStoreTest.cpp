@@ -141,7 +141,7 @@ TEST_F(ReferenceCheckStoreTest, PagesShowTheAxleDistances)
     EXPECT_TRUE(page.contains(QStringLiteral("4012 / 4017")));
     EXPECT_TRUE(page.contains(QStringLiteral("1288 / 缺")));
     EXPECT_TRUE(page.contains(QStringLiteral("-12 / 缺")));
-    EXPECT_TRUE(page.contains(QStringLiteral("不合格（缺1次）")));
+    EXPECT_TRUE(page.contains(QStringLiteral("不合格")));
     // The chart of the errors leaves the missing one out (and draws).
     const QImage chart = ReferenceCheckReport::passErrorChart(e.figures, QSize(600, 260));
     EXPECT_FALSE(chart.isNull());

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -116,7 +117,7 @@ public:
         env.insert("XDG_CONFIG_HOME", config.path());
     }
 
-    void writeSettings(const QByteArray &localPort, bool orvel)
+    void writeSettings(const QByteArray &localPort, bool orvel, const QByteArray &options = {})
     {
         QFile station(work.filePath("VUD4odorOreruv.ini"));
         ASSERT_TRUE(station.open(QIODevice::WriteOnly));
@@ -130,7 +131,7 @@ public:
         QFile user(config.filePath("Corvanta/Gantrix.conf"));
         ASSERT_TRUE(user.open(QIODevice::WriteOnly));
         user.write("[V1.0]\nServerIP=127.0.0.1\nServerPort=" + QByteArray::number(host.port())
-            + "\nLocalIP=127.0.0.1\nLocalPort=" + localPort + "\n");
+            + "\nLocalIP=127.0.0.1\nLocalPort=" + localPort + "\n" + options);
     }
 
     // Starts the headless station under remote control and reads the port
@@ -193,13 +194,14 @@ TEST_F(RemoteLaneTest, TheLaneHostDrivesTheHeadlessStationThroughAPassage)
     const QString sample = TestData::path(
         QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
     ASSERT_TRUE(QFile::exists(sample)) << qPrintable(sample);
-    writeSettings("0", true);
+    // With the lane's scale and axle sensor.
+    writeSettings("0", true, "MeasureWeight=1\nCheckWeight=1\nCheckAxisDisatnce=1\n");
     // The lane plays vehicles without end: the first one the station is
     // armed for is measured, however long the commands take.
     sim.setProcessEnvironment(env);
     sim.start(RemoteCli,
         { "sim", sample, "--workdir", work.path(), "--empty-frames", "10", "--loop", "--gap-frames",
-            "40" });
+            "40", "--weight", "15230", "--axles", "1300,4900,6200,13800,15100,16400" });
     while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
     ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
     ASSERT_TRUE(startLive()) << liveErr.data();
@@ -245,7 +247,15 @@ TEST_F(RemoteLaneTest, TheLaneHostDrivesTheHeadlessStationThroughAPassage)
               { 38, "rightfender" }, { 42, "cargoboxwidth" }, { 50, "cargoboxlength" } };
     for (const auto &[offset, name] : fields)
         EXPECT_EQ(value(host.status, offset), std::abs(passage[name].toInt())) << name;
-    for (int offset : { 46, 54, 58, 62, 66, 70, 74, 78 })
+    EXPECT_EQ(passage["weight"].toInt(), 15230);
+    EXPECT_EQ(value(host.status, 54), 15230);
+    const QJsonArray axleDistances = passage["axledistances"].toArray();
+    ASSERT_EQ(axleDistances.size(), 4);
+    EXPECT_GT(axleDistances[0].toInt(), 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(value(host.status, 58 + 4 * k), axleDistances[k].toInt()) << "axle " << k;
+    // No cargo-box height is measured; bytes 74 to 81 are not set.
+    for (int offset : { 46, 74, 78 })
         EXPECT_EQ(value(host.status, offset), 0) << "offset " << offset;
     // Nothing is sent as a result before the host saves it.
     EXPECT_TRUE(host.others.isEmpty());
@@ -255,10 +265,12 @@ TEST_F(RemoteLaneTest, TheLaneHostDrivesTheHeadlessStationThroughAPassage)
     ASSERT_TRUE(host.others.size() == 1 || (host.take() && host.others.size() == 1));
     const auto text
         = [&](const char *name) { return QByteArray::number(std::abs(passage[name].toInt())); };
+    const auto axle = [&](int k) { return QByteArray::number(axleDistances[k].toInt()); };
     EXPECT_EQ(host.others[0],
         "\x02W " + text("width") + " H " + text("height") + " L " + text("length")
-            + " C 0 T 24000 B " + text("leftfender")
-            + " XZJ 0 ZN 2 Z0 0 Z1 0 Z2 0 Z3 0 Z4 0 Z5 0 Z6 0 Z7 0 Z8 0 Z9 0\x03");
+            + " C 0 T 24000 B " + text("leftfender") + " XZJ " + axle(0) + " ZN 2 Z0 " + axle(0)
+            + " Z1 " + axle(1) + " Z2 " + axle(2) + " Z3 " + axle(3)
+            + " Z4 0 Z5 0 Z6 0 Z7 0 Z8 0 Z9 0\x03");
 
     closeStation();
     QJsonObject saved;

@@ -501,8 +501,9 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         // recorded, but a vehicle seen is accounted for.
         if (m_armed)
             voteOnEmptyLane(n);
-        trackEpisode(
-            m_armed ? PassageResult::InLaneWhenArmed : PassageResult::WhileBusy, n, frameTime);
+        trackEpisode(PassageResult::unmeasuredReason(
+                         m_armed, m_passageEnded || m_busy.load() || m_armRequested.load()),
+            n, frameTime);
         m_presentBefore = m_presentNow;
         return false;
     }

@@ -31,9 +31,18 @@ const char *PassageResult::reasonName(int reason)
         return "busy";
     case WhileDeviceLost:
         return "device_lost";
+    case WhileNotArmed:
+        return "not_armed";
     default:
         return "unknown";
     }
+}
+
+int PassageResult::unmeasuredReason(bool armed, bool measuringBefore)
+{
+    if (armed)
+        return InLaneWhenArmed;
+    return measuringBefore ? WhileBusy : WhileNotArmed;
 }
 
 const char *PassageResult::reasonText(int reason)
@@ -45,6 +54,8 @@ const char *PassageResult::reasonText(int reason)
         return "上一车辆处理中车辆驶入";
     case WhileDeviceLost:
         return "设备连接中断时车辆驶过";
+    case WhileNotArmed:
+        return "未开始测量时车辆驶过";
     default:
         return "原因不明";
     }

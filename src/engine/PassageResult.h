@@ -36,9 +36,17 @@ public:
     static constexpr int WhileBusy = 1;
     // It went by while a device the passages need was lost.
     static constexpr int WhileDeviceLost = 2;
+    // It went by after the vehicle before was measured, before the station
+    // was armed again (the operator had not started the next measurement).
+    static constexpr int WhileNotArmed = 3;
 
-    // "in_lane_when_armed", "busy", "device_lost"; "unknown" otherwise.
+    // "in_lane_when_armed", "busy", "device_lost", "not_armed"; "unknown"
+    // otherwise.
     static const char *reasonName(int reason);
+    // The reason of a vehicle seen while no passage records it: armed on an
+    // occupied lane; the passage before still measured (or the arming
+    // waiting for it); otherwise the station was not armed again.
+    static int unmeasuredReason(bool armed, bool measuringBefore);
     // The operator's text of a reason ("开始测量时车辆已在车道内").
     static const char *reasonText(int reason);
 };

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "station/RemoteControlProtocol.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QString>
-#include <QTimer>
 
 class Gantrix;
 class NoFramMain;
 class PlatformLink;
 class QSystemTrayIcon;
-class QUdpSocket;
+class RemoteHostLink;
 
 namespace Ui {
 class NoFramMain;
 }
 
-// The window's link to the lane host: the commands it sends (taken from that
-// host only), the status datagram every 100 ms while the station is remote
-// controlled, and the result datagram after a save where the station sends one.
+// The window's side of the link to the lane host (RemoteHostLink): it carries
+// out the host's commands on the window, fills the status datagram from the
+// window's fields and sends the shown result as the result datagram; in
+// remote-control mode it also shows the tray icon.
 class RemoteControl : public QObject
 {
     Q_OBJECT
@@ -39,18 +40,12 @@ public slots:
     void SendDatagramOrvel(QByteArray &datagram);
 
 private:
-    void remoteCommand(const QByteArray &datagram);
+    void remoteCommand(const RemoteControlProtocol::Command &command);
 
     NoFramMain &m_window;
     Ui::NoFramMain *ui;
     Gantrix &m_engine;
     PlatformLink *m_platformLink;
-
-    QTimer m_statusTimer;
-    QUdpSocket *m_commandSocket = nullptr;
-    QUdpSocket *m_orvelSocket = nullptr;
+    RemoteHostLink *m_link;
     QSystemTrayIcon *m_trayIcon = nullptr;
-    // The lane host: destination of every datagram, the only sender of commands.
-    QString m_serverIP;
-    quint16 m_serverPort = 0;
 };

@@ -25,6 +25,19 @@ public:
         GoNext = 10, // next stored record
         CloseWindow = 11,
     };
+    // Status codes the status datagram reports (its byte 1), where a station
+    // without a window sets them too.
+    enum StatusCode {
+        RemoteReady = 1,
+        SaveRefused = 7, // no result, or an incomplete job
+        ResultSaved = 9,
+        NoCategory = 11,
+        MeasureRefused = 12, // the engine refused to start measuring
+        NotReady = 13, // not started, or no background
+        StillMeasuring = 14,
+        DeviceFault = 15, // a running device is lost
+        DeviceBack = 16, // every lost device streams again
+    };
     static constexpr int FirstCode = SystemInit;
     static constexpr int LastCode = CloseWindow;
     // Command 7 carries five bytes after its code.

@@ -361,6 +361,23 @@ TEST_F(BusyStation, ALaneEmptyDuringTheComputationIsReadyAtOnce)
     EXPECT_TRUE(notMeasured().empty());
 }
 
+// Measured, the station waits for the operator's next start: a car going by
+// meanwhile is reported as not armed for, not as one that came while the
+// station was busy.
+TEST_F(BusyStation, AVehicleBeforeTheNextStartIsReportedAsNotArmedFor)
+{
+    armOnEmptyLane();
+    car();
+    emptyLane(29);
+    ASSERT_TRUE(waitFor([&] { return results.load() == 1 && !engine->Busy(); }));
+    emptyLane(5);
+    car();
+    emptyLane(29);
+    EXPECT_EQ(notMeasured(), std::vector<int> { PassageResult::WhileNotArmed });
+    EXPECT_EQ(in.load(), 1);
+    EXPECT_STREQ(PassageResult::reasonName(PassageResult::WhileNotArmed), "not_armed");
+}
+
 // Two cars a short gap apart (fewer empty frames than end a passage) make one
 // passage: it is said to hold several vehicles, not measured and not taken for
 // a speeding one.

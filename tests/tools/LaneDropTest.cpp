@@ -95,7 +95,7 @@ protected:
                 continue;
             }
             ++notMeasured;
-            EXPECT_TRUE(QStringList({ "device_lost", "in_lane_when_armed", "busy" })
+            EXPECT_TRUE(QStringList({ "device_lost", "in_lane_when_armed", "busy", "not_armed" })
                             .contains(result["reason"].toString()))
                 << line.data();
         }

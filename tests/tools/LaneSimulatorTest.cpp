@@ -224,8 +224,8 @@ TEST(LaneSimulatorQueue, VehiclesBackToBackAreMeasuredWholeOrWaitedOut)
             continue;
         }
         ++notMeasured;
-        EXPECT_TRUE(
-            QStringList({ "in_lane_when_armed", "busy" }).contains(result["reason"].toString()))
+        EXPECT_TRUE(QStringList({ "in_lane_when_armed", "busy", "not_armed" })
+                        .contains(result["reason"].toString()))
             << line.data();
         EXPECT_TRUE(QDateTime::fromString(result["time"].toString(), Qt::ISODateWithMs).isValid())
             << line.data();
@@ -302,8 +302,8 @@ TEST(LaneSimulatorQueue, MixedVehiclesCloseBehindAreMeasuredWholeOrReported)
         const QJsonObject result = QJsonDocument::fromJson(line).object();
         if (result["result"].toString() == "not_measured") {
             ++notMeasured;
-            EXPECT_TRUE(
-                QStringList({ "in_lane_when_armed", "busy" }).contains(result["reason"].toString()))
+            EXPECT_TRUE(QStringList({ "in_lane_when_armed", "busy", "not_armed" })
+                            .contains(result["reason"].toString()))
                 << line.data();
             EXPECT_TRUE(
                 QDateTime::fromString(result["time"].toString(), Qt::ISODateWithMs).isValid())

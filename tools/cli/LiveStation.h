@@ -13,6 +13,7 @@
 #include <vector>
 
 class AxleSensor;
+class PassageAxleEvents;
 class Gantrix;
 class QDateTime;
 class WeighingUnit;
@@ -118,9 +119,7 @@ private:
     void arm();
     void finishPassage(int result, const QString &device = {});
     void setUpAuxiliaryDevices();
-    void vehicleIn();
-    void vehicleOut();
-    void pollAxles();
+    void armAxles();
     QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin, LiveResult &shown);
     void notMeasured(int reason, const QDateTime &seen);
     void report(const LivePassage &passage, const QByteArray &line, const QString &prefix,
@@ -137,8 +136,7 @@ private:
     int m_measured = 0;
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
-    std::vector<AxleEvent> m_axleEvents;
-    bool m_inLane = false;
+    std::unique_ptr<PassageAxleEvents> m_passageAxles;
 
     // Remote control: the workflow's state as the window keeps it.
     int m_statusCode = 0;

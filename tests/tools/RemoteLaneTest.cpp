@@ -353,3 +353,30 @@ TEST_F(RemoteLaneTest, ATakenCommandPortEndsTheStation)
     EXPECT_TRUE(
         live.readAllStandardError().contains("the lane host's commands cannot be received"));
 }
+
+// A scanner dropped off the lane while the system runs: the host reads status
+// code 15 while it is lost and 16 once it streams again.
+TEST_F(RemoteLaneTest, ALostScannerAndItsReturnReachTheHost)
+{
+    const QString sample = TestData::path(
+        QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
+    writeSettings("0", false);
+    sim.setProcessEnvironment(env);
+    sim.start(RemoteCli,
+        { "sim", sample, "--workdir", work.path(), "--empty-frames", "40", "--loop", "--drop",
+            "left:30:75" });
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+    ASSERT_TRUE(startLive()) << liveErr.data();
+
+    host.send(bytes({ 3 }));
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return engineStatus(d) == 3; }));
+    // 16 follows only 15: a host that read no status while the scanner was
+    // lost still learns of the fault.
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) >= 15; }))
+        << liveErr.data();
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) == 16; }))
+        << liveErr.data();
+    closeStation();
+    EXPECT_TRUE(liveErr.contains("(left:")) << liveErr.data();
+}

@@ -83,6 +83,12 @@ int BoundedCall::configuredLimitMs()
 bool BoundedCall::run(
     Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel)
 {
+    return call(kind, std::move(work), limitMs, std::move(cancel)) == Outcome::Finished;
+}
+
+BoundedCall::Outcome BoundedCall::call(
+    Kind kind, std::function<void()> work, int limitMs, std::function<void()> cancel)
+{
     std::atomic<int> &calls = callsOf(kind);
     const QDeadlineTimer limit(limitMs);
     // A call of the kind still finishing is waited for, within this call's limit.
@@ -96,7 +102,7 @@ bool BoundedCall::run(
         if (!claimed) {
             qCWarning(lcPlatform) << "the previous call of its kind is still being ended;"
                                   << "this one is not made";
-            return false;
+            return Outcome::Refused;
         }
     }
     auto state = std::make_shared<BoundedCallState>();
@@ -123,14 +129,17 @@ bool BoundedCall::run(
     };
     wait(limit);
     if (state->isDone())
-        return true;
+        return Outcome::Finished;
     // Over its limit: its connection is closed, so that its thread ends too;
     // a moment is given for that, so that the next call finds the way free.
     if (cancel) {
-        cancel();
-        wait(QDeadlineTimer(EndingGraceMs));
+        const QDeadlineTimer grace(EndingGraceMs);
+        do {
+            cancel();
+            wait(QDeadlineTimer(qMin<qint64>(CancelRepeatMs, grace.remainingTime())));
+        } while (!state->isDone() && !grace.hasExpired());
     }
-    return false;
+    return Outcome::OverLimit;
 }
 
 QString BoundedCall::excerpt(const QString &text, int maxChars)

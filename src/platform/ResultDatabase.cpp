@@ -3,14 +3,18 @@
 #include "foundation/LoggingCategories.h"
 #include "foundation/StationSettings.h"
 #include "platform/BoundedCall.h"
+#include "platform/PeerConnections.h"
 #include "platform/ResultJudgement.h"
 
+#include <QHostInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -54,6 +58,37 @@ QString ResultDatabase::Settings::connectionString() const
 {
     return QStringLiteral("Driver=") + driver + QStringLiteral(";server=") + ip
         + QStringLiteral(";database=") + databaseName + u';' + options;
+}
+
+QString ResultDatabase::Settings::serverHost() const
+{
+    const qsizetype end = ip.indexOf(QRegularExpression(QStringLiteral("[,\\\\]")));
+    return ip.left(end).trimmed();
+}
+
+quint16 ResultDatabase::Settings::serverPort() const
+{
+    const auto number = [](const QString &text) {
+        bool ok = false;
+        const uint port = text.trimmed().toUInt(&ok);
+        return ok && port > 0 && port <= 0xffff ? quint16(port) : quint16(0);
+    };
+    for (const QString &attribute : options.split(u';')) {
+        const qsizetype equals = attribute.indexOf(u'=');
+        if (equals > 0
+            && attribute.left(equals).trimmed().compare(u"port", Qt::CaseInsensitive) == 0) {
+            if (const quint16 port = number(attribute.mid(equals + 1)))
+                return port;
+        }
+    }
+    if (ip.contains(u'\\'))
+        return 0;
+    const qsizetype comma = ip.indexOf(u',');
+    if (comma >= 0) {
+        if (const quint16 port = number(ip.mid(comma + 1)))
+            return port;
+    }
+    return 1433;
 }
 
 QString ResultDatabase::connectionName()
@@ -100,6 +135,22 @@ struct ResultDatabase::Exchange {
     VehicleJob job;
     QString error;
     qsizetype rows = 0;
+
+    // Ending the call from the caller's thread: the connections to the server
+    // opened since the call began are shut down; once ended, it opens none.
+    std::mutex ending;
+    bool ended = false;
+    QList<PeerConnections::Peer> peers;
+    PeerConnections::Inodes known; // open before the call, or shut down since
+
+    void end()
+    {
+        std::lock_guard lock(ending);
+        ended = true;
+        const int count = PeerConnections::shutDownNew(peers, known);
+        if (count > 0)
+            qCInfo(lcPlatform) << "result database call ended," << count << "connection(s) closed";
+    }
 };
 
 namespace {
@@ -216,11 +267,37 @@ void updateCarOutsideRow(QSqlDatabase &db, ResultDatabase::Exchange &x)
     x.rows = query.numRowsAffected();
 }
 
+// The addresses and port of the server (a host name is looked up here).
+QList<PeerConnections::Peer> serverPeers(const ResultDatabase::Settings &settings)
+{
+    const QString host = settings.serverHost();
+    QList<QHostAddress> addresses;
+    if (QHostAddress literal; literal.setAddress(host))
+        addresses.append(literal);
+    else if (!host.isEmpty())
+        addresses = QHostInfo::fromName(host).addresses();
+    QList<PeerConnections::Peer> peers;
+    for (const QHostAddress &address : std::as_const(addresses))
+        peers.append({ address, settings.serverPort() });
+    return peers;
+}
+
 // Opens the connection, runs step, closes and removes the connection: all on
 // the call's own thread, where the connection lives.
 void runOnResultConnection(const std::shared_ptr<ResultDatabase::Exchange> &x,
     void (*step)(QSqlDatabase &, ResultDatabase::Exchange &))
 {
+    const QList<PeerConnections::Peer> peers = serverPeers(x->settings);
+    {
+        std::lock_guard lock(x->ending);
+        if (x->ended)
+            return;
+        x->peers = peers;
+        x->known = PeerConnections::find(peers);
+    }
+    if (peers.isEmpty())
+        qCWarning(lcPlatform) << "the result database's host" << x->settings.serverHost()
+                              << "has no address; a call over its limit cannot be ended";
     {
         QSqlDatabase db;
         if (openResultDatabase(db, *x))
@@ -244,13 +321,22 @@ std::shared_ptr<ResultDatabase::Exchange> ResultDatabase::exchange() const
 bool ResultDatabase::runBounded(const std::shared_ptr<Exchange> &x,
     void (*step)(QSqlDatabase &, Exchange &), bool shownInRemoteControl)
 {
-    // The database driver's own time-outs (login and query, at the limit) end
-    // a call given up; meanwhile no second one is made.
-    if (!BoundedCall::run(
-            BoundedCall::Kind::ResultDatabase, [x, step] { runOnResultConnection(x, step); },
-            m_settings.limitMs)) {
+    // A call over its limit is ended: its connections are shut down, which
+    // ends the driver's waits on them whatever its own time-outs; meanwhile
+    // no second call is made.
+    const BoundedCall::Outcome outcome = BoundedCall::call(
+        BoundedCall::Kind::ResultDatabase, [x, step] { runOnResultConnection(x, step); },
+        m_settings.limitMs, [x] { x->end(); });
+    if (outcome == BoundedCall::Outcome::Refused) {
+        critical(QStringLiteral("无法连接远程数据库，请通知管理员！"),
+            QStringLiteral("上一次结果数据库调用超时后仍在结束，本次调用没有进行"),
+            shownInRemoteControl);
+        return false;
+    }
+    if (outcome == BoundedCall::Outcome::OverLimit) {
         qCWarning(lcPlatform) << "the result database on" << m_settings.ip
-                              << "did not answer within" << m_settings.limitMs << "ms";
+                              << "did not answer within" << m_settings.limitMs
+                              << "ms; the call is ended";
         critical(QStringLiteral("无法连接远程数据库，请通知管理员！"),
             QStringLiteral("结果数据库在 %1 秒内没有应答").arg(m_settings.limitMs / 1000.0),
             shownInRemoteControl);

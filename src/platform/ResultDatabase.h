@@ -16,7 +16,11 @@ class QSqlDatabase;
 // through the toolkit's "QODBC" driver on the connection "SQLSERVER2000", which
 // exists only for one query or update. Every value is bound as a parameter.
 // Each query or update runs on a thread of its own, bounded in time
-// (BoundedCall); the caller waits with its events flowing.
+// (BoundedCall); the caller waits with its events flowing. A call over its
+// limit is ended for good: its connections to the server are shut down
+// (PeerConnections), so that the driver gives up and the call's thread
+// finishes. One call at a time: a query or update while the previous one is
+// still being ended waits for it within its own limit, or is not made.
 class ResultDatabase : public QObject
 {
     Q_OBJECT
@@ -41,6 +45,12 @@ public:
         bool isConfigured() const;
         // "Driver=<driver>;server=<ip>;database=<name>;" and the options.
         QString connectionString() const;
+        // The server's host and TCP port, as the driver reaches it: the host
+        // is "ResultDB/IP" up to a "," (a port) or a backslash (a named instance);
+        // the port is a "Port=" of the options, else the one after the ",",
+        // else 1433; 0 (any port) for a named instance.
+        QString serverHost() const;
+        quint16 serverPort() const;
     };
 
     static QString connectionName(); // "SQLSERVER2000"

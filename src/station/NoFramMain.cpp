@@ -372,8 +372,6 @@ void NoFramMain::DeviceRestored(int device)
     if (QToolButton *lamp = m_indicators->deviceLamp(device))
         m_indicators->setLamp(lamp, StationIndicators::Green);
     stationDeviceRestored(device);
-    if (!m_engine.Supervisor().anyLost() && m_statusCode == DeviceFaultStatus)
-        m_statusCode = DeviceBackStatus;
 }
 
 void NoFramMain::DeviceLostInPassage(int device)
@@ -387,6 +385,12 @@ void NoFramMain::stationDeviceLost(int device)
     if (m_lostDevices.isLost(device))
         return;
     m_lostDevices.setLost(device, true);
+    // Every supervised device counts for the remote host; a camera that did
+    // not connect at the start keeps the code that says so.
+    const bool notConnected = (device == LostDeviceList::FrontCamera && m_statusCode == 2)
+        || (device == LostDeviceList::RearCamera && m_statusCode == 3);
+    if (!notConnected)
+        m_statusCode = DeviceFaultStatus;
     showLostDevices();
 }
 
@@ -400,6 +404,9 @@ void NoFramMain::stationDeviceRestored(int device)
     m_lostDevices.setLost(device, false);
     m_passageCutText.clear();
     info(m_lostDevices.restoredText(device));
+    // The remote host hears that all is back only when no device is lost.
+    if (!m_lostDevices.any() && m_statusCode == DeviceFaultStatus)
+        m_statusCode = DeviceBackStatus;
 }
 
 // The engine's devices as its supervisor knows them now (a new start forgets

@@ -10,13 +10,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace platformtest {
 
@@ -85,6 +89,20 @@ public:
     }
     QList<PlatformMessage> received;
 };
+
+// Waits, with the events flowing, until done says so; false when limitMs passed.
+inline bool waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 class PlatformTest : public ::testing::Test
 {

@@ -24,6 +24,7 @@ namespace {
 
 using platformtest::Messages;
 using platformtest::PlatformTest;
+using platformtest::waitUntil;
 
 QString answer(const QString &code, const QString &body = QString())
 {
@@ -36,19 +37,6 @@ const char *const vehicleBodyXml
     = "<body><vehicle><hphm>苏E12345</hphm><clsbdh>LFW123</clsbdh>"
       "<cllx>H21 中型普通货车</cllx><syr>%E5%BC%A0%E4%B8%89</syr>"
       "<cwkc>8995</cwkc><cwkk>2490</cwkk><cwkg>3350</cwkg></vehicle></body>";
-
-bool waitUntil(const std::function<bool()> &done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class PlatformWebServiceTest : public PlatformTest
 {

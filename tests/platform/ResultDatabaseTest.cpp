@@ -1,5 +1,7 @@
 #include "PlatformTestSupport.h"
+#include "TdsPeer.h"
 
+#include "platform/BoundedCall.h"
 #include "platform/ResultDatabase.h"
 #include "platform/ResultUpload.h"
 #include "platform/VehicleInfoQuery.h"
@@ -16,7 +18,25 @@ namespace {
 
 using platformtest::Messages;
 using platformtest::PlatformTest;
+using platformtest::waitUntil;
 using platformtest::WorkingFolder;
+
+ResultFields measured(const QString &serial)
+{
+    ResultFields f;
+    f.serialNumber = serial;
+    f.length = "9100";
+    f.width = "2500";
+    f.height = "3340";
+    f.referenceLength = "8995";
+    f.referenceWidth = "2490";
+    f.referenceHeight = "3350";
+    f.axleDistances = { "4705", "1352", "0", "0" };
+    f.referenceWeight = "7800";
+    f.weight = "7810";
+    f.newVehicle = true;
+    return f;
+}
 
 // The line's result database, here a real SQLite file reached over ODBC
 // through unixODBC and the SQLite3 ODBC driver. It is filled and read back
@@ -106,23 +126,6 @@ protected:
     {
         folder.writeStationFile(
             QStringLiteral("[ResultDB]\nIP=127.0.0.1\nDBName=%1\nDriver=%2\n").arg(path, driver));
-    }
-
-    static ResultFields measured(const QString &serial)
-    {
-        ResultFields f;
-        f.serialNumber = serial;
-        f.length = "9100";
-        f.width = "2500";
-        f.height = "3340";
-        f.referenceLength = "8995";
-        f.referenceWidth = "2490";
-        f.referenceHeight = "3350";
-        f.axleDistances = { "4705", "1352", "0", "0" };
-        f.referenceWeight = "7800";
-        f.weight = "7810";
-        f.newVehicle = true;
-        return f;
     }
 
     WorkingFolder folder;
@@ -320,6 +323,7 @@ TEST_F(ResultDatabaseTest, AStalledDatabaseIsGivenUpAtTheTimeLimit)
 
     ResultDatabase::Settings s = settings();
     s.limitMs = 1000;
+    s.options = "Timeout=100000;"; // the driver's own wait for a lock
     ResultDatabase database(s);
     Messages messages(&database);
     int ticks = 0;
@@ -334,12 +338,25 @@ TEST_F(ResultDatabaseTest, AStalledDatabaseIsGivenUpAtTheTimeLimit)
     EXPECT_GE(ticks, 10);
     ASSERT_EQ(messages.received.size(), 1);
     EXPECT_EQ(messages.received[0].title, "无法连接远程数据库，请通知管理员！");
+    EXPECT_TRUE(messages.received[0].text.contains("没有应答"));
+
+    // A file has no connection to close: the call waits for the lock still,
+    // and the next one is not made while it does, but reported.
+    EXPECT_EQ(BoundedCall::inFlight(BoundedCall::Kind::ResultDatabase), 1);
+    VehicleJob refused;
+    EXPECT_EQ(
+        database.queryVehicleInfo("20260512002", refused), ResultDatabase::QueryOutcome::Failed);
+    ASSERT_EQ(messages.received.size(), 2);
+    EXPECT_EQ(messages.received[1].title, "无法连接远程数据库，请通知管理员！");
+    EXPECT_TRUE(messages.received[1].text.contains("本次调用没有进行"));
 
     // Released, the next call works (the abandoned one finishes on its own).
     QSqlQuery(locker).exec("rollback");
     locker.close();
     locker = QSqlDatabase();
     QSqlDatabase::removeDatabase("locker");
+    ASSERT_TRUE(waitUntil(
+        [] { return BoundedCall::inFlight(BoundedCall::Kind::ResultDatabase) == 0; }, 60000));
     ResultDatabase::Settings patient = settings();
     patient.limitMs = 20000;
     ResultDatabase again(patient);
@@ -393,6 +410,128 @@ TEST_F(ResultDatabaseTest, StationFileChoosesTheResultDatabase)
     ResultUpload upload(nullptr);
     EXPECT_TRUE(upload.updateResultDatabase(measured("20260512002"), QDateTime::currentDateTime()));
     EXPECT_EQ(row("20260512002").value("Readflag").toInt(), 1);
+}
+
+// Where the driver reaches the server, so that a call over its limit can be
+// ended: the host of "ResultDB/IP", the port of the options or the address.
+TEST(ResultDatabaseSettingsTest, TheServerIsFoundInTheAddressAndTheOptions)
+{
+    struct Case {
+        const char *ip;
+        const char *options;
+        const char *host;
+        quint16 port;
+    };
+    const Case cases[] = {
+        { "10.1.2.34", "", "10.1.2.34", 1433 }, { "10.1.2.34,1500", "", "10.1.2.34", 1500 },
+        { "10.1.2.34", "TDS_Version=7.3;Port=2433;", "10.1.2.34", 2433 },
+        { "10.1.2.34,1500", " port = 2433 ;", "10.1.2.34", 2433 },
+        { "10.1.2.34", "Port=none;", "10.1.2.34", 1433 },
+        { "db.line\\SQLEXPRESS", "", "db.line", 0 }, // a named instance: any port
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ip);
+        ResultDatabase::Settings s;
+        s.ip = c.ip;
+        s.options = c.options;
+        EXPECT_EQ(s.serverHost(), c.host);
+        EXPECT_EQ(s.serverPort(), c.port);
+    }
+}
+
+// The line's database as a server on loopback, reached through unixODBC and
+// the FreeTDS driver the station uses for it.
+class ResultDatabaseServerTest : public PlatformTest
+{
+protected:
+    static ResultDatabase::Settings settingsFor(const TdsPeer &peer)
+    {
+        ResultDatabase::Settings s;
+        s.ip = "127.0.0.1";
+        s.databaseName = "line";
+        s.driver = "FreeTDS";
+        s.user = "sa";
+        s.password = "stationlink";
+        s.options = QStringLiteral("Port=%1;TDS_Version=7.3;").arg(peer.port());
+        s.limitMs = 1000;
+        return s;
+    }
+
+    static bool driverMissing(const Messages &messages)
+    {
+        return !messages.received.isEmpty()
+            && messages.received[0].text.contains("[Driver Manager]");
+    }
+};
+
+TEST_F(ResultDatabaseServerTest, AnAnsweringServerIsQueriedAndUpdated)
+{
+    TdsPeer server(TdsPeer::Mode::Answer);
+    ResultDatabase database(settingsFor(server));
+    Messages messages(&database);
+    VehicleJob job;
+    const auto outcome = database.queryVehicleInfo("20260512001", job);
+    if (driverMissing(messages))
+        GTEST_SKIP() << "the FreeTDS ODBC driver is not installed";
+    EXPECT_EQ(outcome, ResultDatabase::QueryOutcome::NotFound);
+    EXPECT_TRUE(database.updateResult(ResultFields {}, QDateTime::currentDateTime()));
+    EXPECT_TRUE(messages.received.isEmpty());
+    EXPECT_GE(server.statements(), 2); // prepared, then run
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 20000));
+}
+
+// A server that drips its answer one byte now and then keeps the driver
+// waiting whatever its own time-outs. The call returns at its limit and is
+// ended for good: the station closes the connection, the call's thread
+// finishes, and calls in a row leave no connection behind.
+TEST_F(ResultDatabaseServerTest, ACallOverItsLimitClosesItsConnection)
+{
+    struct Case {
+        const char *name;
+        TdsPeer::Mode mode;
+    };
+    const Case cases[] = {
+        { "dripping the pre-login answer", TdsPeer::Mode::DripPreLogin },
+        { "dripping the statement's answer", TdsPeer::Mode::DripStatement },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TdsPeer server(c.mode);
+        const ResultDatabase::Settings settings = settingsFor(server);
+        ResultDatabase database(settings);
+        Messages messages(&database);
+        for (int call = 1; call <= 4; ++call) {
+            SCOPED_TRACE(call);
+            QElapsedTimer clock;
+            clock.start();
+            if (call % 2) {
+                VehicleJob job;
+                EXPECT_EQ(database.queryVehicleInfo("20260512001", job),
+                    ResultDatabase::QueryOutcome::Failed);
+                EXPECT_FALSE(job.plate.has_value());
+            } else {
+                EXPECT_FALSE(
+                    database.updateResult(measured("20260512001"), QDateTime::currentDateTime()));
+            }
+            if (driverMissing(messages))
+                GTEST_SKIP() << "the FreeTDS ODBC driver is not installed";
+            // At its limit, not when the server stops dripping (never).
+            EXPECT_GE(clock.elapsed(), settings.limitMs);
+            EXPECT_LT(clock.elapsed(), settings.limitMs + BoundedCall::EndingGraceMs + 10000);
+            ASSERT_EQ(messages.received.size(), call);
+            EXPECT_EQ(messages.received.last().title, "无法连接远程数据库，请通知管理员！");
+            EXPECT_TRUE(messages.received.last().text.contains("没有应答"));
+            ASSERT_TRUE(waitUntil([&] { return server.closedByTheStation() == call; }, 20000));
+            ASSERT_TRUE(waitUntil(
+                [] { return BoundedCall::inFlight(BoundedCall::Kind::ResultDatabase) == 0; },
+                20000));
+            EXPECT_EQ(server.connections(), call);
+            if (c.mode == TdsPeer::Mode::DripStatement) {
+                EXPECT_EQ(server.statements(), call);
+            }
+        }
+        EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 20000));
+    }
 }
 
 } // namespace

@@ -591,6 +591,7 @@ TEST_F(NoFramMainDevicesTest, ALostCameraIsNamedAndItsPictureIsMissing)
     EXPECT_EQ(view->text(), "相机连接中断");
     EXPECT_TRUE(view->pixmap().isNull());
     EXPECT_EQ(info(), "一号相机连接中断，正在重新连接…");
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceFaultStatus);
     grab(w, "window-camera-lost.png");
 
     fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
@@ -607,6 +608,7 @@ TEST_F(NoFramMainDevicesTest, ALostCameraIsNamedAndItsPictureIsMissing)
     front.setBehaviour(SnapshotServer::Jpeg);
     ASSERT_TRUE(waitFor([&] { return !view->isLost(); }));
     EXPECT_EQ(info(), "一号相机已重新连接");
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceBackStatus);
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
@@ -627,6 +629,7 @@ TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
     ASSERT_TRUE(writeFile("VUD4odorOreruv.ini",
         "[Linux]\nCOM5=gone/scale\nCOM3=gone/axle\n[Calibration]\nAxisDistance=100\n"));
     ASSERT_TRUE(waitFor([&] { return info() == "称重仪、轴距仪连接中断，正在重新连接…"; }));
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceFaultStatus);
     grab(w, "window-serial-devices-lost.png");
     EXPECT_TRUE(setting<QLineEdit>("edit_Weight")->text().isEmpty());
     child<QLineEdit>("le_TotalWeight_m")->clear();
@@ -643,6 +646,7 @@ TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
     ASSERT_TRUE(
         waitFor([&] { return !w.weighingUnit()->isLinkLost() && !w.axleSensor()->isLinkLost(); }));
     ASSERT_TRUE(waitFor([&] { return info().contains("已重新连接") && !info().contains("中断"); }));
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceBackStatus);
     newScale.send(scaleFrame("012000"));
     ASSERT_TRUE(waitFor([&] { return w.currentWeight() == 12000; }));
     EXPECT_TRUE(w.GetWeight());
@@ -650,5 +654,33 @@ TEST_F(NoFramMainDevicesTest, SerialDevicesThatHangUpAreNamedAndComeBack)
     const size_t read = w.axleSensor()->eventsRead();
     newAxle.send("BCA");
     ASSERT_TRUE(waitFor([&] { return w.axleSensor()->eventsRead() == read + 3; }));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The remote host hears of every supervised device, not only the scanners:
+// a lost scale gives the fault code, and the all-back code comes only when
+// the scanner lost meanwhile and the scale are both back.
+TEST_F(NoFramMainDevicesTest, EveryLostDeviceCountsForTheRemoteHost)
+{
+    BoxWatcher boxes(QMessageBox::Ok);
+    NoFramMain &w = open(true);
+    startAndLearnBackground();
+    scale.hangUp();
+    ASSERT_TRUE(waitFor([&] { return info() == "称重仪连接中断，正在重新连接…"; }));
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceFaultStatus);
+
+    fromAcquisitionThread([this] { emit left->LinkLost(QStringLiteral("connection closed")); });
+    ASSERT_TRUE(waitFor([&] { return info() == "左侧雷达、称重仪连接中断，正在重新连接…"; }));
+    fromAcquisitionThread([this] { emit left->LinkRestored(); });
+    ASSERT_TRUE(waitFor([&] { return info().startsWith("左侧雷达已重新连接"); }));
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceFaultStatus) << "the scale is still lost";
+
+    // The scale is plugged in again on a new line.
+    PtyPeer newScale;
+    ASSERT_TRUE(writeFile("VUD4odorOreruv.ini",
+        "[Linux]\nCOM5=" + newScale.path().toLocal8Bit() + "\nCOM3=" + axle.path().toLocal8Bit()
+            + "\n[Calibration]\nAxisDistance=100\n"));
+    ASSERT_TRUE(waitFor([&] { return info() == "称重仪已重新连接"; }));
+    EXPECT_EQ(w.statusCode(), NoFramMain::DeviceBackStatus);
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }

@@ -16,11 +16,13 @@ SerialLineReader::SerialLineReader(
     m_link.setSteps({
         [this] { return openLine(); },
         [this](const QString &reason) {
+            // What the line brought is forgotten before the device is seen
+            // lost: whoever sees it lost finds no reading of it.
+            linkLost();
             if (m_lost.exchange(true))
                 return;
             qCWarning(lcAcquisition).noquote()
                 << m_logName << "on COM" + QString::number(m_port) << "lost:" << reason;
-            linkLost();
             emit LinkLost(reason);
         },
         [this] {
@@ -54,10 +56,9 @@ bool SerialLineReader::open(int port, int baud)
     if (!opened) {
         qCWarning(lcAcquisition) << m_logName << ": cannot open serial port" << port << "at" << baud
                                  << "baud";
-        if (!m_lost.exchange(true)) {
-            linkLost();
+        linkLost();
+        if (!m_lost.exchange(true))
             emit LinkLost(QStringLiteral("port not opened"));
-        }
     }
     m_running.store(true);
     try {

@@ -53,7 +53,8 @@ signals:
 protected:
     // On the reader thread: bytes read at the station-clock time `stamp`.
     virtual void bytesRead(const char *data, int length, double stamp) = 0;
-    // On the reader thread, when the line is lost.
+    // On the reader thread, when the line is lost (before isLinkLost() says
+    // so; perhaps more than once per fault).
     virtual void linkLost() { }
     void stopReader();
 

@@ -2,6 +2,8 @@
 
 #include "foundation/JsonText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -41,6 +43,36 @@ ReferenceCheck::Figures ReferenceCheck::figures(
     return f;
 }
 
+namespace {
+
+// Values in the order of the counted passes, empty at the missing ones.
+std::vector<std::optional<double>> byPass(
+    const std::vector<double> &present, const std::vector<int> &missing)
+{
+    std::vector<std::optional<double>> all;
+    auto next = present.begin();
+    const size_t count = present.size() + missing.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (std::find(missing.begin(), missing.end(), int(k)) != missing.end())
+            all.push_back(std::nullopt);
+        else if (next != present.end())
+            all.push_back(*next++);
+    }
+    return all;
+}
+
+} // namespace
+
+std::vector<std::optional<double>> ReferenceCheck::Figures::valuesByPass() const
+{
+    return byPass(values, missing);
+}
+
+std::vector<std::optional<double>> ReferenceCheck::Figures::errorsByPass() const
+{
+    return byPass(errors, missing);
+}
+
 ReferenceCheck::Result ReferenceCheck::evaluate(const Vehicle &vehicle,
     const std::vector<Pass> &passes, const Limit &length, const Limit &width, const Limit &height,
     const Limit &axles)
@@ -48,21 +80,23 @@ ReferenceCheck::Result ReferenceCheck::evaluate(const Vehicle &vehicle,
     Result r;
     std::vector<double> lengths, widths, heights;
     std::vector<std::vector<double>> axleValues(vehicle.axles.size());
-    bool axlesMissing = false;
+    std::vector<std::vector<int>> axlesMissing(vehicle.axles.size());
     for (const Pass &p : passes) {
         if (!p.counts()) {
             ++r.failedPasses;
             continue;
         }
-        ++r.countedPasses;
+        const int counted = r.countedPasses++;
         lengths.push_back(p.length);
         widths.push_back(p.width);
         heights.push_back(p.height);
+        if (!vehicle.axles.empty() && !p.axlesRecorded)
+            ++r.passesWithoutAxles;
         for (size_t i = 0; i < vehicle.axles.size(); ++i) {
-            if (i < p.axles.size() && p.axles[i])
+            if (p.axlesRecorded && i < p.axles.size() && p.axles[i])
                 axleValues[i].push_back(*p.axles[i]);
             else
-                axlesMissing = true;
+                axlesMissing[i].push_back(counted);
         }
     }
     r.dimensions.push_back(figures(QStringLiteral("length"), vehicle.length, length, lengths));
@@ -71,8 +105,9 @@ ReferenceCheck::Result ReferenceCheck::evaluate(const Vehicle &vehicle,
     for (size_t i = 0; i < vehicle.axles.size(); ++i) {
         r.dimensions.push_back(
             figures(QStringLiteral("axle%1").arg(i + 1), vehicle.axles[i], axles, axleValues[i]));
+        r.dimensions.back().missing = axlesMissing[i];
     }
-    r.pass = r.countedPasses > 0 && !axlesMissing
+    r.pass = r.countedPasses > 0
         && std::all_of(
             r.dimensions.begin(), r.dimensions.end(), [](const Figures &f) { return f.pass(); });
     return r;
@@ -95,11 +130,12 @@ QByteArray number(double v)
     return QByteArray::number(v, 'f', 3);
 }
 
-QByteArray numbers(const std::vector<double> &values)
+// A missing value is null.
+QByteArray numbers(const std::vector<std::optional<double>> &values)
 {
     QByteArrayList list;
-    for (double v : values)
-        list << number(v);
+    for (const auto &v : values)
+        list << (v ? number(*v) : QByteArray("null"));
     return '[' + list.join(',') + ']';
 }
 
@@ -111,23 +147,27 @@ QByteArray ReferenceCheck::toJson(
     QByteArrayList dims;
     for (const Figures &f : result.dimensions) {
         dims << "{\"name\":\"" + f.name.toUtf8() + "\",\"certified\":" + number(f.certified)
-                + ",\"limit\":" + number(f.limit) + ",\"values\":" + numbers(f.values)
-                + ",\"errors\":" + numbers(f.errors) + ",\"meanerror\":" + number(f.meanError)
-                + ",\"largesterror\":" + number(f.largestError) + ",\"range\":" + number(f.range)
-                + ",\"stddev\":" + number(f.standardDeviation)
+                + ",\"limit\":" + number(f.limit) + ",\"values\":" + numbers(f.valuesByPass())
+                + ",\"errors\":" + numbers(f.errorsByPass()) + ",\"missing\":"
+                + QByteArray::number(qsizetype(f.missing.size())) + ",\"meanerror\":"
+                + number(f.meanError) + ",\"largesterror\":" + number(f.largestError)
+                + ",\"range\":" + number(f.range) + ",\"stddev\":" + number(f.standardDeviation)
                 + ",\"pass\":" + (f.pass() ? "true" : "false") + "}";
     }
     QByteArrayList passList;
     for (const Pass &p : passes) {
         passList << "{\"result\":" + JsonText::quoted(p.result) + ",\"length\":" + number(p.length)
                 + ",\"width\":" + number(p.width) + ",\"height\":" + number(p.height)
+                + ",\"axles\":" + numbers(p.axles)
+                + ",\"axlesrecorded\":" + (p.axlesRecorded ? "true" : "false")
                 + ",\"recordprefix\":" + JsonText::quoted(p.recordPrefix)
                 + ",\"counted\":" + (p.counts() ? "true" : "false") + "}";
     }
     return "{\"result\":\"" + QByteArray(result.pass ? "pass" : "fail") + "\",\"vehicle\":"
         + JsonText::quoted(vehicle.name) + ",\"passes\":" + QByteArray::number(result.countedPasses)
-        + ",\"failedpasses\":" + QByteArray::number(result.failedPasses) + ",\"dimensions\":["
-        + dims.join(',') + "],\"runs\":[" + passList.join(',') + "]}";
+        + ",\"failedpasses\":" + QByteArray::number(result.failedPasses)
+        + ",\"passeswithoutaxles\":" + QByteArray::number(result.passesWithoutAxles)
+        + ",\"dimensions\":[" + dims.join(',') + "],\"runs\":[" + passList.join(',') + "]}";
 }
 
 QStringList ReferenceCheck::toText(const Vehicle &vehicle, const Result &result)
@@ -149,21 +189,56 @@ QStringList ReferenceCheck::toText(const Vehicle &vehicle, const Result &result)
                  .arg(QStringLiteral("verdict"));
     for (const Figures &f : result.dimensions) {
         QStringList errors;
-        for (double e : f.errors)
-            errors << QString::number(e, 'f', 0);
+        for (const auto &e : f.errorsByPass())
+            errors << (e ? QString::number(*e, 'f', 0) : QStringLiteral("-"));
+        QString verdict = f.pass() ? QStringLiteral("pass") : QStringLiteral("FAIL");
+        if (f.values.empty() && f.missing.empty())
+            verdict = QStringLiteral("no pass");
+        else if (f.values.empty() && result.passesWithoutAxles == result.countedPasses)
+            verdict = QStringLiteral("not in record");
+        else if (!f.missing.empty())
+            verdict += QStringLiteral(" (%1 missing)").arg(f.missing.size());
+        // Without a value there are no figures to give.
+        auto figure = [&f](double v, int width, int decimals) {
+            return f.values.empty() ? QStringLiteral("-").rightJustified(width)
+                                    : QStringLiteral("%1").arg(v, width, 'f', decimals);
+        };
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9")
                      .arg(f.name, -10)
                      .arg(f.certified, 9, 'f', 0)
                      .arg(errors.join(u' '), -24)
-                     .arg(f.meanError, 8, 'f', 1)
-                     .arg(f.largestError, 8, 'f', 0)
-                     .arg(f.range, 7, 'f', 0)
-                     .arg(f.standardDeviation, 7, 'f', 1)
+                     .arg(figure(f.meanError, 8, 1), figure(f.largestError, 8, 0),
+                         figure(f.range, 7, 0), figure(f.standardDeviation, 7, 1))
                      .arg(f.limit, 7, 'f', 0)
-                     .arg(f.values.empty() ? QStringLiteral("no pass")
-                             : f.pass()    ? QStringLiteral("pass")
-                                           : QStringLiteral("FAIL"));
+                     .arg(verdict);
     }
     lines << QStringLiteral("verdict: %1").arg(result.pass ? "pass" : "FAIL");
     return lines;
+}
+
+bool ReferenceCheck::parseAxles(const QString &text, std::vector<double> &axles)
+{
+    axles.clear();
+    static const QRegularExpression separators(QStringLiteral("[,，;；\\s]+"));
+    const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+    if (parts.size() > MaxAxles)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const double mm = part.toDouble(&ok);
+        if (!ok || !(mm > 0) || mm > 30000) {
+            axles.clear();
+            return false;
+        }
+        axles.push_back(mm);
+    }
+    return true;
+}
+
+QString ReferenceCheck::axlesText(const std::vector<double> &axles)
+{
+    QStringList parts;
+    for (double mm : axles)
+        parts << QString::number(mm, 'g', 10);
+    return parts.join(u',');
 }

@@ -75,3 +75,17 @@ std::vector<AxleEvent> AxleBlock::parse(QByteArrayView text)
     }
     return events;
 }
+
+bool AxleBlock::holdsBlock(QByteArrayView text)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        if (isMarker(text.sliced(at, end - at)))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}

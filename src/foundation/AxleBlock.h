@@ -33,4 +33,7 @@ public:
     // integer of the first field is the distance, the first character of the
     // second field the code; a line without a code is skipped.
     static std::vector<AxleEvent> parse(QByteArrayView text);
+    // Whether the text holds an axle block at all (a line "%"): a passage
+    // measured without the axle sensor has none.
+    static bool holdsBlock(QByteArrayView text);
 };

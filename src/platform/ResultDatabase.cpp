@@ -257,6 +257,8 @@ void updateCarOutsideRow(QSqlDatabase &db, ResultDatabase::Exchange &x)
     db.transaction();
     x.updated = query.exec();
     x.error = query.lastError().text();
+    // Counted before the commit, which ends the statement for some drivers.
+    x.rows = query.numRowsAffected();
     if (x.updated) {
         x.updated = db.commit();
         if (!x.updated)
@@ -264,7 +266,6 @@ void updateCarOutsideRow(QSqlDatabase &db, ResultDatabase::Exchange &x)
     } else {
         db.rollback();
     }
-    x.rows = query.numRowsAffected();
 }
 
 // The addresses and port of the server (a host name is looked up here).

@@ -40,6 +40,49 @@ QString label(const QString &name)
     return name;
 }
 
+// A value of a pass; a pass that gave none (null) reads 缺.
+QString valueText(const QJsonValue &v, int decimals = 0)
+{
+    return v.isDouble() ? QString::number(v.toDouble(), 'f', decimals) : QStringLiteral("缺");
+}
+
+// Whether any pass gave the dimension a value.
+bool hasValues(const QJsonObject &d)
+{
+    for (const QJsonValue &v : d["values"].toArray()) {
+        if (v.isDouble())
+            return true;
+    }
+    return false;
+}
+
+// The dimension's verdict as the table shows it; a missing value shows in its
+// pass's column.
+QString verdictText(const QJsonObject &d)
+{
+    if (d["values"].toArray().isEmpty())
+        return QStringLiteral("/");
+    return d["pass"].toBool() ? QStringLiteral("合格") : QStringLiteral("不合格");
+}
+
+// The dimensions of these checks in their order: length, width and height,
+// then the axle distances any of them checked.
+QStringList dimensionNames(const std::vector<ReferenceCheckStore::Entry> &entries)
+{
+    QStringList present;
+    for (const auto &e : entries) {
+        for (const QJsonValue &d : QJsonDocument::fromJson(e.figures)["dimensions"].toArray())
+            present << d.toObject()["name"].toString();
+    }
+    QStringList names;
+    for (const auto &d : DimensionNames) {
+        const QString name = QString::fromLatin1(d[0]);
+        if (names.size() < 3 || present.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 QString escaped(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -48,6 +91,12 @@ QString escaped(const QString &text)
 QString mm(double v, int decimals = 0)
 {
     return QString::number(v, 'f', decimals);
+}
+
+// A figure of the dimension; "/" where no pass gave it a value.
+QString figure(const QJsonObject &d, const char *name, int decimals)
+{
+    return hasValues(d) ? mm(d[QLatin1String(name)].toDouble(), decimals) : QStringLiteral("/");
 }
 
 QJsonObject parse(const QByteArray &figures)
@@ -114,6 +163,8 @@ QImage ReferenceCheckReport::passErrorChart(const QByteArray &figures, QSize siz
         const QJsonArray errors = o["errors"].toArray();
         passes = std::max(passes, int(errors.size()));
         for (const QJsonValue &e : errors) {
+            if (!e.isDouble())
+                continue;
             low = std::min(low, e.toDouble());
             high = std::max(high, e.toDouble());
         }
@@ -136,9 +187,16 @@ QImage ReferenceCheckReport::passErrorChart(const QByteArray &figures, QSize siz
         QPainterPath line;
         p.setPen(QPen(color, 2));
         p.setBrush(color);
+        // A pass that gave no value leaves a gap in its line.
+        bool joined = false;
         for (int i = 0; i < errors.size(); ++i) {
+            if (!errors[i].isDouble()) {
+                joined = false;
+                continue;
+            }
             const QPointF point(x(i) + (d - dims.size() / 2.0) * 4, f.y(errors[i].toDouble()));
-            i == 0 ? line.moveTo(point) : line.lineTo(point);
+            joined ? line.lineTo(point) : line.moveTo(point);
+            joined = true;
             p.drawEllipse(point, 3.5, 3.5);
         }
         p.setBrush(Qt::NoBrush);
@@ -179,25 +237,30 @@ QImage ReferenceCheckReport::meanErrorChart(
         entries.front().time.toString(QStringLiteral("yyyy-MM-dd")));
     p.drawText(QRectF(f.plot.right() - 100, f.plot.bottom() + 2, 100, 14), Qt::AlignRight,
         entries.back().time.toString(QStringLiteral("yyyy-MM-dd")));
-    for (int d = 0; d < 3; ++d) {
-        const QColor color = SeriesColors[d];
+    const QStringList names = dimensionNames(entries);
+    for (int d = 0; d < names.size(); ++d) {
+        const QColor color = SeriesColors[std::min<int>(d, std::size(SeriesColors) - 1)];
         QPainterPath line;
         p.setPen(QPen(color, 2));
         p.setBrush(color);
         bool started = false;
         for (const auto &e : entries) {
-            const QJsonArray dims = parse(e.figures)["dimensions"].toArray();
-            if (d >= dims.size() || dims[d].toObject()["values"].toArray().isEmpty())
+            QJsonObject dim;
+            for (const QJsonValue &v : parse(e.figures)["dimensions"].toArray()) {
+                if (v.toObject()["name"].toString() == names[d])
+                    dim = v.toObject();
+            }
+            if (!hasValues(dim))
                 continue;
-            const QPointF point(x(e.time), f.y(dims[d].toObject()["meanerror"].toDouble()));
+            const QPointF point(x(e.time), f.y(dim["meanerror"].toDouble()));
             started ? line.lineTo(point) : line.moveTo(point);
             started = true;
             p.drawEllipse(point, 3, 3);
         }
         p.setBrush(Qt::NoBrush);
         p.drawPath(line);
-        p.drawText(QRectF(f.plot.left() + 6 + d * 40, f.plot.top() + 2, 38, 14), Qt::AlignLeft,
-            label(QLatin1String(DimensionNames[d][0])));
+        p.drawText(QRectF(f.plot.left() + 6 + d * 48, f.plot.top() + 2, 46, 14), Qt::AlignLeft,
+            label(names[d]));
     }
     return image;
 }
@@ -224,25 +287,23 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::checkPage(const ReferenceCh
         const QJsonObject d = v.toObject();
         QStringList values, errors;
         for (const QJsonValue &x : d["values"].toArray())
-            values << mm(x.toDouble());
+            values << valueText(x);
         for (const QJsonValue &x : d["errors"].toArray())
-            errors << mm(x.toDouble());
+            errors << valueText(x);
         html += QStringLiteral(
             "<tr><td>%1</td><td align=right>%2</td><td>%3</td><td>%4</td>"
             "<td align=right>%5</td><td align=right>%6</td><td align=right>%7</td>"
             "<td align=right>%8</td><td align=right>%9</td><td>%10</td></tr>")
                     .arg(label(d["name"].toString()), mm(d["certified"].toDouble()),
                         values.join(QStringLiteral(" / ")), errors.join(QStringLiteral(" / ")),
-                        mm(d["meanerror"].toDouble(), 1), mm(d["largesterror"].toDouble()),
-                        mm(d["range"].toDouble()), mm(d["stddev"].toDouble(), 1),
-                        mm(d["limit"].toDouble()))
-                    .arg(values.isEmpty()        ? QStringLiteral("/")
-                            : d["pass"].toBool() ? QStringLiteral("合格")
-                                                 : QStringLiteral("不合格"));
+                        figure(d, "meanerror", 1), figure(d, "largesterror", 0),
+                        figure(d, "range", 0), figure(d, "stddev", 1), mm(d["limit"].toDouble()))
+                    .arg(verdictText(d));
     }
     html += QStringLiteral(
         "</table><p>单位：mm。误差 = 测量值 − 标准值；极差 = 最大值 − 最小值。"
-        "限值取允许偏差与标准值百分比中的较大者，应采用本站计量检定机构规定的限值。</p>"
+        "限值取允许偏差与标准值百分比中的较大者，应采用本站计量检定机构规定的限值。"
+        "轴距N为第N、N+1轴间的距离；“缺”为该次通过未测得，该项不合格。</p>"
         "<p><b>结论：%1</b></p><p align=center><img src=\"chart://errors\" "
         "width=600 height=260></p>")
                 .arg(o["result"].toString() == QLatin1String("pass") ? QStringLiteral("合格")
@@ -266,9 +327,10 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::historyPage(
         "<html><body style=\"font-size:10pt\"><h2 align=center>参考车检查记录</h2>"
         "<p align=center><img src=\"chart://means\" width=600 height=240></p>"
         "<p align=center>各项平均误差随时间的变化（mm）</p>"
-        "<table border=1 cellspacing=0 cellpadding=3 width=100%><tr><th>时间</th><th>参考车</th>"
+        "<table border=1 cellspacing=0 cellpadding=2 width=100% style=\"font-size:9pt\"><tr>"
+        "<th>时间</th><th>参考车</th>"
         "<th>检查人</th><th>次数</th><th>长平均误差</th><th>宽平均误差</th><th>高平均误差</th>"
-        "<th>结论</th></tr>");
+        "<th>轴距平均误差</th><th>结论</th></tr>");
     for (const auto &e : entries) {
         const QJsonObject o = parse(e.figures);
         const QJsonArray dims = o["dimensions"].toArray();
@@ -276,14 +338,26 @@ std::unique_ptr<QTextDocument> ReferenceCheckReport::historyPage(
             return d < dims.size() ? mm(dims[d].toObject()["meanerror"].toDouble(), 1)
                                    : QStringLiteral("/");
         };
+        // The axle distances' mean errors, 缺 where no pass gave one.
+        QStringList axleMeans;
+        for (int d = 3; d < dims.size(); ++d) {
+            const QJsonObject dim = dims[d].toObject();
+            axleMeans << (hasValues(dim) ? mm(dim["meanerror"].toDouble(), 1)
+                                         : QStringLiteral("缺"));
+        }
+        QString vehicle = escaped(e.vehicle);
+        if (!e.axles.isEmpty())
+            vehicle += QStringLiteral("<br>轴距 %1").arg(escaped(e.axles));
         html += QStringLiteral(
             "<tr><td>%1</td><td>%2</td><td>%3</td><td align=right>%4</td>"
             "<td align=right>%5</td><td align=right>%6</td><td align=right>%7</td>"
-            "<td>%8</td></tr>")
-                    .arg(e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), escaped(e.vehicle),
+            "<td align=right>%8</td><td>%9</td></tr>")
+                    .arg(e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), vehicle,
                         escaped(e.user))
                     .arg(o["passes"].toInt())
                     .arg(mean(0), mean(1), mean(2),
+                        axleMeans.isEmpty() ? QStringLiteral("/")
+                                            : axleMeans.join(QStringLiteral(" / ")),
                         e.pass ? QStringLiteral("合格") : QStringLiteral("不合格"));
     }
     html += QStringLiteral("</table></body></html>");

@@ -10,7 +10,9 @@
 // The reference-vehicle checks of the station, kept in the local database
 // (table "REFERENCE_CHECK", made on first use): when, by whom, with which
 // software and event counters, the vehicle, the record prefixes of the passes
-// and the check's figures as its JSON line.
+// and the check's figures as its JSON line. The certified axle distances have
+// a column of their own ("axles", added to a table made before it; a check
+// stored without it reads back without axle distances).
 class ReferenceCheckStore
 {
 public:
@@ -19,6 +21,7 @@ public:
         QDateTime time;
         QString user;
         QString vehicle;
+        QString axles; // certified axle distances, "3200,1350"; empty: none checked
         QString software; // the software identification in force
         QString counters; // the event counters in force
         QStringList recordPrefixes;

@@ -283,16 +283,19 @@ void AuxiliaryDevices::freeAxleEvents()
     m_axleEvents.shrink_to_fit();
 }
 
+void AuxiliaryDevices::armAxleSensor()
+{
+    startAxlePolling();
+    setVehicleInLane(false);
+}
+
 // The axle distances of the passage: its events are written to the front
 // record (or, in an offline run, read back from it) and evaluated for the
 // chosen category and start axle.
-void AuxiliaryDevices::processAxleData(bool offline)
+AxleEvaluation::Result AuxiliaryDevices::passageAxles(bool offline)
 {
     if (m_axleSensor)
         m_axleSensor->stopPolling();
-    qCDebug(lcStation) << "------轴距数据";
-    QLineEdit *const measured[]
-        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
     const QString prefix = m_engine.RecordPrefix();
     const QString record = prefix + QStringLiteral("F.rec");
     if (!offline) {
@@ -300,8 +303,6 @@ void AuxiliaryDevices::processAxleData(bool offline)
         if (!prefix.isEmpty())
             AxleBlock::append(record, m_axleEvents);
     } else {
-        for (QLineEdit *field : measured)
-            field->clear();
         AxleBlock::read(record, m_axleEvents);
     }
 
@@ -318,6 +319,19 @@ void AuxiliaryDevices::processAxleData(bool offline)
         emit info(result.message);
     if (result.freeEvents)
         freeAxleEvents();
+    return result;
+}
+
+void AuxiliaryDevices::processAxleData(bool offline)
+{
+    qCDebug(lcStation) << "------轴距数据";
+    QLineEdit *const measured[]
+        = { ui->le_AxisDis1_m, ui->le_AxisDis2_m, ui->le_AxisDis3_m, ui->le_AxisDis4_m };
+    if (offline) {
+        for (QLineEdit *field : measured)
+            field->clear();
+    }
+    const AxleEvaluation::Result result = passageAxles(offline);
     for (size_t k = 0; k < result.distances.size(); ++k) {
         if (result.distances[k])
             measured[k]->setText(QString::number(*result.distances[k]));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AxleBlock.h"
+#include "station/AxleEvaluation.h"
 
 #include <QObject>
 #include <QString>
@@ -51,6 +52,14 @@ public:
     // The axle distances of the passage; offline: read its events back from
     // its record instead of writing them.
     void processAxleData(bool offline);
+    // The same without showing them, for a passage that is no measurement
+    // (a reference check's pass): the events still go into its record.
+    AxleEvaluation::Result passageAxles(bool offline);
+    // Axle distances are measured: the option is on and the sensor was opened.
+    bool measuresAxles() const { return m_measureAxisDistance && m_axleSensor; }
+    // The station was armed outside the measuring workflow: the sensor's
+    // events count from the coming vehicle on.
+    void armAxleSensor();
 
 signals:
     // A line for the window's information label.

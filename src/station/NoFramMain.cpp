@@ -725,6 +725,12 @@ void NoFramMain::openReferenceCheck()
         context.software = [] { return SoftwareIdentification::current().text(); };
         context.counters = [] { return EventCounters::current().text(); };
         context.takingPassages = [this](bool on) { m_workflow->setReferenceCheckRunning(on); };
+        // Its passes get their axle distances as a measurement does.
+        ReferenceCheckRun::AxleMeasurement axles;
+        axles.available = [this] { return m_devices->measuresAxles(); };
+        axles.arm = [this] { m_devices->armAxleSensor(); };
+        axles.take = [this] { return m_devices->passageAxles(false); };
+        m_referenceRun->setAxleMeasurement(axles);
         m_referencePanel = new ReferenceCheckPanel(*m_referenceRun, context, this);
     }
     m_referencePanel->show();

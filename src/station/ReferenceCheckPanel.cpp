@@ -78,37 +78,51 @@ void ReferenceCheckPanel::buildForm()
     form->addWidget(new QLabel(QStringLiteral("限值(%)"), vehicle), 1, 2);
     form->addWidget(new QLabel(QStringLiteral("允许偏差(mm)"), vehicle), 1, 3);
     const char *const names[] = { "Length", "Width", "Height" };
+    auto limitInputs = [vehicle](DimensionInputs &in, const QString &name) {
+        in.percent = new QDoubleSpinBox(vehicle);
+        in.percent->setRange(0.1, 10.0);
+        in.percent->setSingleStep(0.1);
+        in.percent->setValue(1.0);
+        in.percent->setObjectName(QStringLiteral("sb_Percent%1").arg(name));
+        in.allowance = new QSpinBox(vehicle);
+        in.allowance->setRange(1, 1000);
+        in.allowance->setValue(50);
+        in.allowance->setObjectName(QStringLiteral("sb_Allowance%1").arg(name));
+    };
     for (int d = 0; d < 3; ++d) {
         DimensionInputs &in = m_dims[d];
         in.certified = new QSpinBox(vehicle);
         in.certified->setRange(0, 30000);
         in.certified->setObjectName(QStringLiteral("sb_Reference%1").arg(names[d]));
-        in.percent = new QDoubleSpinBox(vehicle);
-        in.percent->setRange(0.1, 10.0);
-        in.percent->setSingleStep(0.1);
-        in.percent->setValue(1.0);
-        in.percent->setObjectName(QStringLiteral("sb_Percent%1").arg(names[d]));
-        in.allowance = new QSpinBox(vehicle);
-        in.allowance->setRange(1, 1000);
-        in.allowance->setValue(50);
-        in.allowance->setObjectName(QStringLiteral("sb_Allowance%1").arg(names[d]));
+        limitInputs(in, QString::fromLatin1(names[d]));
         form->addWidget(new QLabel(QString::fromUtf8(DimensionLabels[d]), vehicle), d + 2, 0);
         form->addWidget(in.certified, d + 2, 1);
         form->addWidget(in.percent, d + 2, 2);
         form->addWidget(in.allowance, d + 2, 3);
     }
+    // Axle distances 1-2, 2-3, ... in one line; empty: not checked.
+    m_axles = new QLineEdit(vehicle);
+    m_axles->setObjectName(QStringLiteral("le_ReferenceAxles"));
+    m_axles->setPlaceholderText(QStringLiteral("如 3200,1350；空为不检查"));
+    limitInputs(m_axleLimit, QStringLiteral("Axles"));
+    form->addWidget(new QLabel(QStringLiteral("轴距"), vehicle), 5, 0);
+    form->addWidget(m_axles, 5, 1);
+    form->addWidget(m_axleLimit.percent, 5, 2);
+    form->addWidget(m_axleLimit.allowance, 5, 3);
     m_passes = new QSpinBox(vehicle);
     m_passes->setObjectName(QStringLiteral("sb_ReferencePasses"));
     m_passes->setRange(ReferenceCheck::MinPasses, ReferenceCheck::MaxPasses);
     m_passes->setValue(ReferenceCheck::DefaultPasses);
-    form->addWidget(new QLabel(QStringLiteral("通过次数"), vehicle), 5, 0);
-    form->addWidget(m_passes, 5, 1);
+    form->addWidget(new QLabel(QStringLiteral("通过次数"), vehicle), 6, 0);
+    form->addWidget(m_passes, 6, 1);
     auto *note
         = new QLabel(QStringLiteral("限值取允许偏差与标准值百分比中的较大者；默认值为新车检测的"
-                                    "1%或50mm，应改为本站计量检定机构规定的限值。"),
+                                    "1%或50mm，应改为本站计量检定机构规定的限值。"
+                                    "轴距（1-2、2-3…轴，逗号分隔）由轴距仪按主界面所选车型和"
+                                    "起始轴测量；某次通过未测得的轴距记为“缺”，该项不合格。"),
             vehicle);
     note->setWordWrap(true);
-    form->addWidget(note, 6, 0, 1, 4);
+    form->addWidget(note, 7, 0, 1, 4);
 
     m_start = new QPushButton(QStringLiteral("开始检查"), this);
     m_start->setObjectName(QStringLiteral("pb_StartReferenceCheck"));
@@ -128,10 +142,12 @@ void ReferenceCheckPanel::buildForm()
     for (QPushButton *b : { m_start, m_stop, m_print, m_history, close })
         buttons->addWidget(b);
 
-    m_passTable = new QTableWidget(0, 6, this);
+    m_passTable = new QTableWidget(0, 7, this);
     m_passTable->setObjectName(QStringLiteral("tw_ReferencePasses"));
     m_passTable->setHorizontalHeaderLabels({ QStringLiteral("次序"), QStringLiteral("结果"),
-        QStringLiteral("长"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("计入") });
+        QStringLiteral("长"), QStringLiteral("宽"), QStringLiteral("高"), QStringLiteral("计入"),
+        QStringLiteral("轴距") });
+    m_passTable->setColumnHidden(6, true);
     m_figureTable = new QTableWidget(0, 9, this);
     m_figureTable->setObjectName(QStringLiteral("tw_ReferenceFigures"));
     m_figureTable->setHorizontalHeaderLabels(
@@ -153,9 +169,9 @@ void ReferenceCheckPanel::buildForm()
     layout->addLayout(buttons);
     layout->addWidget(m_status);
     layout->addWidget(new QLabel(QStringLiteral("各次通过"), this));
-    layout->addWidget(m_passTable);
+    layout->addWidget(m_passTable, 2);
     layout->addWidget(new QLabel(QStringLiteral("检查结果（误差 = 测量值 − 标准值，mm）"), this));
-    layout->addWidget(m_figureTable);
+    layout->addWidget(m_figureTable, 3);
     resize(760, 720);
 }
 
@@ -193,6 +209,18 @@ void ReferenceCheckPanel::startCheck()
         }
     }
     ReferenceCheckRun::Plan plan;
+    if (!ReferenceCheck::parseAxles(m_axles->text(), plan.vehicle.axles)) {
+        m_axles->setFocus();
+        m_status->setText(QStringLiteral("轴距标准值应为以逗号分隔的毫米数（最多%1个），或留空")
+                              .arg(ReferenceCheck::MaxAxles));
+        return;
+    }
+    if (!plan.vehicle.axles.empty() && !m_run.measuresAxles()) {
+        m_axles->setFocus();
+        m_status->setText(QStringLiteral("轴距仪未启用，无法检查轴距：请在系统设置中启用轴距测量"
+                                         "（轴距仪须已连接），或清空轴距标准值"));
+        return;
+    }
     plan.vehicle.name = m_vehicle->text().trimmed();
     plan.vehicle.length = m_dims[0].certified->value();
     plan.vehicle.width = m_dims[1].certified->value();
@@ -201,7 +229,9 @@ void ReferenceCheckPanel::startCheck()
     plan.length = limitOf(m_dims[0]);
     plan.width = limitOf(m_dims[1]);
     plan.height = limitOf(m_dims[2]);
+    plan.axles = limitOf(m_axleLimit);
     m_passTable->setRowCount(0);
+    m_passTable->setColumnHidden(6, plan.vehicle.axles.empty());
     m_figureTable->setRowCount(0);
     setRunning(true);
     if (!m_run.start(plan)) {
@@ -230,10 +260,22 @@ void ReferenceCheckPanel::passFinished(int index)
     m_passTable->setItem(
         row, 4, cell(p.counts() ? QString::number(p.height) : QStringLiteral("/")));
     m_passTable->setItem(row, 5, cell(p.counts() ? QStringLiteral("是") : QStringLiteral("否")));
+    m_passTable->setItem(row, 6, cell(p.counts() ? axleText(p) : QStringLiteral("/")));
     if (!p.counts())
         m_status->setText(QStringLiteral("第%1次通过未计入（%2），请再次通过")
                               .arg(index + 1)
                               .arg(resultText(p.result)));
+}
+
+// The pass's value of every certified axle distance; 缺 where the sensor gave none.
+QString ReferenceCheckPanel::axleText(const ReferenceCheck::Pass &p) const
+{
+    QStringList texts;
+    for (size_t i = 0; i < m_run.plan().vehicle.axles.size(); ++i) {
+        texts << (i < p.axles.size() && p.axles[i] ? QString::number(*p.axles[i], 'f', 0)
+                                                   : QStringLiteral("缺"));
+    }
+    return texts.join(QStringLiteral(" / "));
 }
 
 void ReferenceCheckPanel::checkFinished(const ReferenceCheck::Result &result)
@@ -244,6 +286,7 @@ void ReferenceCheckPanel::checkFinished(const ReferenceCheck::Result &result)
     m_entry.time = QDateTime::currentDateTime();
     m_entry.user = LoginSession::userName();
     m_entry.vehicle = m_run.plan().vehicle.name;
+    m_entry.axles = ReferenceCheck::axlesText(m_run.plan().vehicle.axles);
     m_entry.software = m_context.software ? m_context.software() : QString();
     m_entry.counters = m_context.counters ? m_context.counters() : QString();
     for (const auto &p : m_run.passes())
@@ -266,19 +309,27 @@ void ReferenceCheckPanel::showFigures(const ReferenceCheck::Result &result)
         const int row = m_figureTable->rowCount();
         m_figureTable->insertRow(row);
         QStringList errors;
-        for (double e : f.errors)
-            errors << QString::number(e, 'f', 0);
-        const QString label = f.name == QLatin1String("length") ? QStringLiteral("长")
-            : f.name == QLatin1String("width")                  ? QStringLiteral("宽")
-            : f.name == QLatin1String("height")                 ? QStringLiteral("高")
-                                                                : f.name;
-        const QStringList texts = { label, QString::number(f.certified, 'f', 0),
-            errors.join(QStringLiteral(" / ")), QString::number(f.meanError, 'f', 1),
-            QString::number(f.largestError, 'f', 0), QString::number(f.range, 'f', 0),
-            QString::number(f.standardDeviation, 'f', 1), QString::number(f.limit, 'f', 0),
-            f.values.empty() ? QStringLiteral("/")
-                : f.pass()   ? QStringLiteral("合格")
-                             : QStringLiteral("不合格") };
+        for (const auto &e : f.errorsByPass())
+            errors << (e ? QString::number(*e, 'f', 0) : QStringLiteral("缺"));
+        QString label = f.name == QLatin1String("length") ? QStringLiteral("长")
+            : f.name == QLatin1String("width")            ? QStringLiteral("宽")
+            : f.name == QLatin1String("height")           ? QStringLiteral("高")
+                                                          : f.name;
+        if (f.name.startsWith(QLatin1String("axle")))
+            label = QStringLiteral("轴距") + f.name.mid(4);
+        QString verdict = f.pass() ? QStringLiteral("合格") : QStringLiteral("不合格");
+        if (f.values.empty() && f.missing.empty())
+            verdict = QStringLiteral("/");
+        else if (!f.missing.empty())
+            verdict += QStringLiteral("（缺%1次）").arg(f.missing.size());
+        // Without a value there are no figures to give.
+        auto figure = [&f](double v, int decimals) {
+            return f.values.empty() ? QStringLiteral("/") : QString::number(v, 'f', decimals);
+        };
+        const QStringList texts
+            = { label, QString::number(f.certified, 'f', 0), errors.join(QStringLiteral(" / ")),
+                  figure(f.meanError, 1), figure(f.largestError, 0), figure(f.range, 0),
+                  figure(f.standardDeviation, 1), QString::number(f.limit, 'f', 0), verdict };
         for (int c = 0; c < texts.size(); ++c)
             m_figureTable->setItem(row, c, cell(texts[c]));
     }

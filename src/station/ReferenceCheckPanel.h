@@ -16,7 +16,8 @@ class QTableWidget;
 class ReferenceCheckRun;
 
 // The reference-vehicle check of the calibration page (administrators): the
-// reference vehicle's certified size, the number of passes and the limits;
+// reference vehicle's certified size (and axle distances, where they are to
+// be checked), the number of passes and the limits;
 // each pass as it comes; the figures and the verdict, stored with the user,
 // software identification and event counters in force; the report and the
 // history of earlier checks.
@@ -61,11 +62,14 @@ private:
     void showFigures(const ReferenceCheck::Result &result);
     void setRunning(bool running);
     ReferenceCheck::Limit limitOf(const DimensionInputs &inputs) const;
+    QString axleText(const ReferenceCheck::Pass &pass) const;
 
     ReferenceCheckRun &m_run;
     Context m_context;
     QLineEdit *m_vehicle = nullptr;
     DimensionInputs m_dims[3];
+    QLineEdit *m_axles = nullptr; // certified axle distances, "3200,1350"
+    DimensionInputs m_axleLimit; // its percent and allowance
     QSpinBox *m_passes = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;

@@ -39,6 +39,16 @@ ReferenceCheckRun::ReferenceCheckRun(Gantrix &engine, QObject *parent)
         Qt::QueuedConnection);
 }
 
+std::vector<std::optional<double>> ReferenceCheckRun::passAxles(const AxleEvaluation::Result &axles)
+{
+    std::vector<std::optional<double>> values;
+    for (const auto &d : axles.distances)
+        values.push_back(d ? std::optional<double>(*d) : std::nullopt);
+    while (!values.empty() && !values.back())
+        values.pop_back();
+    return values;
+}
+
 int ReferenceCheckRun::countedPasses() const
 {
     int counted = 0;
@@ -57,6 +67,9 @@ bool ReferenceCheckRun::start(const Plan &plan)
     if (!m_engine.StartMeasure())
         return false;
     m_running = true;
+    m_measuringAxles = measuresAxles();
+    if (m_measuringAxles && m_axles.arm)
+        m_axles.arm();
     emit armed();
     return true;
 }
@@ -73,6 +86,8 @@ void ReferenceCheckRun::arm()
         return;
     if (m_engine.StartMeasure()) {
         m_armAttempts = 0;
+        if (m_measuringAxles && m_axles.arm)
+            m_axles.arm();
         emit armed();
         return;
     }
@@ -93,6 +108,9 @@ void ReferenceCheckRun::passEnded(const QString &result, double length, double w
     pass.width = width;
     pass.height = height;
     pass.recordPrefix = m_engine.RecordPrefix();
+    pass.axlesRecorded = m_measuringAxles;
+    if (pass.counts() && m_measuringAxles)
+        pass.axles = passAxles(m_axles.take());
     m_passes.push_back(pass);
     emit passFinished(int(m_passes.size()) - 1);
     if (countedPasses() < m_plan.passes) {

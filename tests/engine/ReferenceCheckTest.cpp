@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -136,4 +139,124 @@ TEST(ReferenceCheckTest, JsonLineCarriesTheFigures)
     EXPECT_EQ(length["errors"].toArray()[0].toDouble(), 10);
     EXPECT_EQ(length["limit"].toDouble(), 50);
     EXPECT_FALSE(o["runs"].toArray()[1].toObject()["counted"].toBool());
+}
+
+// Axle distances a counted pass did not give: the values and errors keep
+// their pass's place (null in the JSON line), the figures are those of the
+// values there are, and that axle distance cannot pass. A passage without any
+// axle measurement is counted separately: the text table says "not in record"
+// when no counted pass has one.
+TEST(ReferenceCheckTest, MissingAxleDistances)
+{
+    const ReferenceCheck::Vehicle v { "truck", 9000, 2500, 3500, { 4000, 1300 } };
+    auto pass = [](std::vector<std::optional<double>> axles, bool recorded = true,
+                    const QString &result = "ok") {
+        ReferenceCheck::Pass p = refPass(9000, 2500, 3500, result);
+        p.axles = std::move(axles);
+        p.axlesRecorded = recorded;
+        return p;
+    };
+    using Axles = std::vector<std::optional<double>>;
+    struct Case {
+        const char *what;
+        std::vector<ReferenceCheck::Pass> passes;
+        // axle1 and axle2: the JSON errors (NaN for null), missing count, pass
+        std::vector<double> errors1, errors2;
+        int missing1, missing2;
+        bool pass1, pass2;
+        int withoutAxles;
+        const char *verdict2; // the text table's verdict of axle2
+    } cases[] = {
+        { "all given", { pass({ 4010, 1290 }), pass({ 3990, 1310 }) }, { 10, -10 }, { -10, 10 }, 0,
+            0, true, true, 0, "pass" },
+        { "the sensor saw one axle fewer in the second pass",
+            { pass({ 4010, 1290 }), pass({ 4020 }), pass({ 4000, 1300 }) }, { 10, 20, 0 },
+            { -10, NAN, 0 }, 0, 1, true, false, 0, "FAIL (1 missing)" },
+        { "a failed pass between does not count as missing",
+            { pass({ 4010, 1290 }), pass({}, true, "over_speed"), pass({ 4000, 1300 }) }, { 10, 0 },
+            { -10, 0 }, 0, 0, true, true, 0, "pass" },
+        { "no axle measurement at all", { pass({}, false), pass({}, false) }, { NAN, NAN },
+            { NAN, NAN }, 2, 2, false, false, 2, "not in record" },
+        { "one record without its axle block", { pass({ 4010, 1290 }), pass({}, false) },
+            { 10, NAN }, { -10, NAN }, 1, 1, false, false, 1, "FAIL (1 missing)" },
+    };
+    for (const Case &c : cases) {
+        const ReferenceCheck::Result r = ReferenceCheck::evaluate(v, c.passes);
+        ASSERT_EQ(r.dimensions.size(), 5u) << c.what;
+        EXPECT_EQ(r.passesWithoutAxles, c.withoutAxles) << c.what;
+        const QJsonObject o
+            = QJsonDocument::fromJson(ReferenceCheck::toJson(v, c.passes, r)).object();
+        ASSERT_FALSE(o.isEmpty()) << c.what;
+        const QJsonArray dims = o["dimensions"].toArray();
+        const std::vector<double> *expected[] = { &c.errors1, &c.errors2 };
+        const int missing[] = { c.missing1, c.missing2 };
+        const bool passes[] = { c.pass1, c.pass2 };
+        for (int a = 0; a < 2; ++a) {
+            const ReferenceCheck::Figures &f = r.dimensions[size_t(3 + a)];
+            EXPECT_EQ(int(f.missing.size()), missing[a]) << c.what << " axle" << a + 1;
+            EXPECT_EQ(f.pass(), passes[a]) << c.what << " axle" << a + 1;
+            const QJsonObject dim = dims[3 + a].toObject();
+            EXPECT_EQ(dim["missing"].toInt(), missing[a]) << c.what;
+            const QJsonArray errors = dim["errors"].toArray();
+            ASSERT_EQ(size_t(errors.size()), expected[a]->size()) << c.what;
+            ASSERT_EQ(dim["values"].toArray().size(), errors.size()) << c.what;
+            double sum = 0;
+            int present = 0;
+            for (size_t i = 0; i < expected[a]->size(); ++i) {
+                const double e = (*expected[a])[i];
+                if (std::isnan(e)) {
+                    EXPECT_TRUE(errors[int(i)].isNull()) << c.what << " pass " << i;
+                    continue;
+                }
+                EXPECT_DOUBLE_EQ(errors[int(i)].toDouble(), e) << c.what << " pass " << i;
+                sum += e;
+                ++present;
+            }
+            // The mean is that of the errors there are.
+            if (present > 0)
+                EXPECT_NEAR(f.meanError, sum / present, 1e-9) << c.what;
+        }
+        EXPECT_EQ(r.pass, c.pass1 && c.pass2) << c.what;
+        EXPECT_EQ(o["result"].toString(), r.pass ? "pass" : "fail") << c.what;
+        const QStringList text = ReferenceCheck::toText(v, r);
+        const QString axle2 = text.filter(QRegularExpression("^axle2 ")).value(0);
+        EXPECT_TRUE(axle2.endsWith(QString::fromLatin1(c.verdict2)))
+            << c.what << ": " << axle2.toStdString();
+        // Each run carries its measured axle distances.
+        const QJsonArray runs = o["runs"].toArray();
+        for (size_t i = 0; i < c.passes.size(); ++i) {
+            const QJsonObject run = runs[int(i)].toObject();
+            EXPECT_EQ(run["axlesrecorded"].toBool(), c.passes[i].axlesRecorded) << c.what;
+            EXPECT_EQ(size_t(run["axles"].toArray().size()), c.passes[i].axles.size()) << c.what;
+        }
+    }
+}
+
+// Certified axle distances as typed in the window or given on the command line.
+TEST(ReferenceCheckTest, CertifiedAxleDistancesAsTyped)
+{
+    const struct {
+        const char *text;
+        bool ok;
+        std::vector<double> axles;
+    } cases[] = {
+        { "", true, {} },
+        { "  ", true, {} },
+        { "3200,1350", true, { 3200, 1350 } },
+        { "3200, 1350 ,1350", true, { 3200, 1350, 1350 } },
+        { "3200，1350", true, { 3200, 1350 } }, // a full-width comma
+        { "3200 1350.5", true, { 3200, 1350.5 } },
+        { "1,2,3,4", true, { 1, 2, 3, 4 } },
+        { "1,2,3,4,5", false, {} }, // no more than four
+        { "3200,abc", false, {} },
+        { "3200,-5", false, {} },
+        { "0", false, {} },
+        { "40000", false, {} },
+    };
+    for (const auto &c : cases) {
+        std::vector<double> axles { 99 };
+        EXPECT_EQ(ReferenceCheck::parseAxles(QString::fromUtf8(c.text), axles), c.ok) << c.text;
+        EXPECT_EQ(axles, c.axles) << c.text;
+    }
+    EXPECT_EQ(ReferenceCheck::axlesText({ 3200, 1350.5 }), "3200,1350.5");
 }

@@ -496,7 +496,9 @@ TEST_F(ResultDatabaseServerTest, ACallOverItsLimitClosesItsConnection)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TdsPeer server(c.mode);
+        // A byte every 50 ms: far within the driver's own time-outs (the
+        // limit, 1 s, from the last byte), so only the station can end it.
+        TdsPeer server(c.mode, 50);
         const ResultDatabase::Settings settings = settingsFor(server);
         ResultDatabase database(settings);
         Messages messages(&database);

@@ -1,5 +1,7 @@
 #include "StationWindowFixture.h"
 
+#include "acquisition/serial/AxleSensor.h"
+#include "foundation/AxleBlock.h"
 #include "foundation/SoftwareIdentification.h"
 #include "records/EventCounters.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -239,4 +242,169 @@ TEST_F(LaneTest, ReferenceCheckCountsOnlyWholePassesAndStoresTheFigures)
     EXPECT_TRUE(page.contains(QStringLiteral("参考车检查报告"))) << page.toStdString();
     EXPECT_TRUE(page.contains("sedan"));
     EXPECT_TRUE(QFile::exists(panel->showHistory()));
+}
+
+// A reference check with certified axle distances through the window on the
+// simulated lane with its axle sensor: each pass's axle distances are those
+// the station measured (the axle block it wrote into the pass's front
+// record), not shown as a measurement; the figures follow from them; the
+// second distance, which the two-axle car cannot give, is missing and fails
+// the check; check-reference finds the same distances in the records.
+TEST_F(LaneTest, ReferenceCheckTakesTheAxleDistancesTheStationMeasured)
+{
+    const QString record
+        = TestData::path(QStringLiteral("passages/car_sedan")) + "/Datas/1/R20261213_101530$0.rec";
+    ASSERT_TRUE(writeStationFile());
+    UserSettings::setValue("V1.0/CheckAxisDisatnce", "1");
+    // The simulator has user settings of its own: the defaults, as the window's
+    // (the axle sensor on COM3).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", root.filePath("sim-config"));
+    sim.setProcessEnvironment(env);
+    // The car's axles 900 and 3600 mm behind its front; the sensor where the
+    // front is 29400 mm from the front scanner (the passage's front runs from
+    // 29998 to 25440 mm): its wheels come by from 28800 to 25800 mm.
+    sim.start(Cli,
+        { "sim", record, "--workdir", QDir::currentPath(), "--empty-frames", "60", "--loop",
+            "--axles", "900,3600", "--axle-sensor-at", "29400" });
+    sim.setReadChannel(QProcess::StandardOutput);
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+    const QByteArray listening = sim.readLine();
+    ASSERT_TRUE(listening.contains("axle sensor COM3 /")) << listening.data();
+
+    BoxWatcher boxes(QMessageBox::Ok);
+    LoginSession::setRemoteControl(false);
+    window = std::make_unique<NoFramMain>(LoginSession::userName());
+    NoFramMain &w = *window;
+    w.show();
+    ASSERT_NE(w.axleSensor(), nullptr);
+    ASSERT_TRUE(w.axleSensor()->isOpen());
+    w.engine().SetBodyType(1);
+    w.engine().SetImageFolder(root.filePath("images"));
+    child<QComboBox>("cb_VehicleType")->setEditText("K33");
+    click("tb_SystemInit");
+    ASSERT_TRUE(w.isSystemStarted()) << info().toStdString();
+    click("tb_BuildBackground");
+    ASSERT_TRUE(waitFor([&] { return w.isBackgroundReady(); }));
+
+    click("pb_ReferenceCheck");
+    ReferenceCheckPanel *panel = w.referenceCheckPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->findChild<QLineEdit *>("le_ReferenceVehicle")->setText("sedan");
+    const int certified[] = { 4550, 1800, 1460 };
+    const char *const names[] = { "Length", "Width", "Height" };
+    for (int d = 0; d < 3; ++d)
+        panel->findChild<QSpinBox *>(QStringLiteral("sb_Reference%1").arg(names[d]))
+            ->setValue(certified[d]);
+    panel->findChild<QLineEdit *>("le_ReferenceAxles")->setText("2700, 1300");
+    panel->findChild<QPushButton *>("pb_StartReferenceCheck")->click();
+    ASSERT_TRUE(waitFor([&] { return panel->lastEntry().id != 0; }, 240000))
+        << panel->statusText().toStdString();
+
+    // Each counted pass's distance is the gap of the two axles' 'A' events in
+    // the block the station wrote into its front record.
+    const ReferenceCheckStore::Entry &entry = panel->lastEntry();
+    EXPECT_EQ(entry.axles, "2700,1300");
+    auto *passes = panel->findChild<QTableWidget *>("tw_ReferencePasses");
+    ASSERT_EQ(passes->rowCount(), entry.recordPrefixes.size());
+    EXPECT_FALSE(passes->isColumnHidden(6));
+    std::vector<double> distances;
+    QStringList counted;
+    for (int row = 0; row < passes->rowCount(); ++row) {
+        if (passes->item(row, 5)->text() != QStringLiteral("是"))
+            continue;
+        const QString prefix = entry.recordPrefixes[row];
+        counted << prefix + "0.rec";
+        std::vector<AxleEvent> events;
+        ASSERT_TRUE(AxleBlock::read(prefix + "F.rec", events)) << prefix.toStdString();
+        std::vector<int> a;
+        for (const AxleEvent &e : events) {
+            if (e.code == 'A')
+                a.push_back(e.distance);
+        }
+        QByteArray dump;
+        for (const AxleEvent &e : events)
+            dump += QByteArray::number(e.distance) + e.code + ' ';
+        ASSERT_EQ(events.size(), 6u) << "pass " << row << ": " << dump.data();
+        ASSERT_EQ(a.size(), 2u) << "pass " << row;
+        distances.push_back(a[0] - a[1]);
+        // Within a frame's travel of the car's wheelbase.
+        EXPECT_LT(std::abs(distances.back() - 2700), 150) << "pass " << row;
+        EXPECT_EQ(passes->item(row, 6)->text(),
+            QStringLiteral("%1 / 缺").arg(distances.back(), 0, 'f', 0))
+            << "pass " << row;
+    }
+    ASSERT_EQ(distances.size(), 3u);
+    // The passes were the check's: the measured column shows none of them.
+    EXPECT_TRUE(child<QLineEdit>("le_AxisDis1_m")->text().isEmpty());
+
+    const QJsonObject stored = QJsonDocument::fromJson(entry.figures).object();
+    const QJsonArray dims = stored["dimensions"].toArray();
+    ASSERT_EQ(dims.size(), 5);
+    const QJsonObject axle1 = dims[3].toObject();
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(axle1["values"].toArray()[i].toDouble(), distances[size_t(i)]);
+        EXPECT_EQ(axle1["errors"].toArray()[i].toDouble(), distances[size_t(i)] - 2700);
+        sum += distances[size_t(i)] - 2700;
+    }
+    EXPECT_NEAR(axle1["meanerror"].toDouble(), sum / 3, 1e-3);
+    const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
+    EXPECT_EQ(axle1["range"].toDouble(), *high - *low);
+    EXPECT_EQ(axle1["pass"].toBool(),
+        std::abs(*high - 2700) <= 50 && std::abs(*low - 2700) <= 50 && *high - *low <= 50);
+    // The car has no third axle: the second distance is missing in every pass.
+    const QJsonObject axle2 = dims[4].toObject();
+    EXPECT_EQ(axle2["missing"].toInt(), 3);
+    EXPECT_FALSE(axle2["pass"].toBool());
+    EXPECT_FALSE(entry.pass);
+    auto *figures = panel->findChild<QTableWidget *>("tw_ReferenceFigures");
+    ASSERT_EQ(figures->rowCount(), 5);
+    EXPECT_EQ(figures->item(4, 0)->text(), QStringLiteral("轴距2"));
+    EXPECT_EQ(figures->item(4, 8)->text(), QStringLiteral("不合格（缺3次）"));
+    ReferenceCheckStore store;
+    ASSERT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(store.history()[0].axles, "2700,1300");
+
+    // The headless tool finds the same distances in the pass's records.
+    QProcess check;
+    check.setProcessEnvironment(env);
+    check.start(Cli,
+        QStringList { "check-reference", "--length", "4550", "--width", "1800", "--height", "1460",
+            "--axles", "2700,1300", "--body-type", "1", "--workdir", QDir::currentPath() }
+            + counted);
+    ASSERT_TRUE(check.waitForFinished(120000));
+    const QByteArray out = check.readAllStandardOutput();
+    const QJsonObject headless = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+    ASSERT_FALSE(headless.isEmpty()) << out.data();
+    EXPECT_EQ(headless["dimensions"].toArray()[3].toObject()["values"], axle1["values"])
+        << out.data();
+    EXPECT_EQ(headless["dimensions"].toArray()[4].toObject()["missing"].toInt(), 3);
+    EXPECT_EQ(check.exitCode(), 3) << out.data();
+
+    // The report lists the axle distances.
+    const QString pdf = panel->printReport();
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    QProcess text;
+    text.start("pdftotext", { pdf, "-" });
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(QStringLiteral("轴距1"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("缺")));
+    const QString history = panel->showHistory();
+    EXPECT_TRUE(QFile::exists(history));
+
+    // Pictures of the page and the report for a person to look at.
+    if (const QString dir = qEnvironmentVariable("GANTRIX_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        panel->grab().save(dir + "/dialog-reference-check.png");
+        QProcess picture;
+        picture.start("pdftoppm",
+            { "-png", "-r", "80", "-singlefile", pdf, dir + "/report-reference-check" });
+        picture.waitForFinished(30000);
+        QProcess historyPicture;
+        historyPicture.start("pdftoppm",
+            { "-png", "-r", "80", "-singlefile", history, dir + "/report-reference-history" });
+        historyPicture.waitForFinished(30000);
+    }
 }

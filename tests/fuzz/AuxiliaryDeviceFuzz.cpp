@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
 
     const std::vector<AxleEvent> events = AxleBlock::parse(QByteArrayView(bytes, qsizetype(size)));
+    // Events come only from a block.
+    if (!events.empty() && !AxleBlock::holdsBlock(QByteArrayView(bytes, qsizetype(size))))
+        std::abort();
     static const char *const categories[] = { "H11", "Q11", "B12", "G12" };
     static const char *const starts[] = { "2", "2.5", "3", "3.5", "4", "5", "", "9" };
     AxleEvaluation::Input in;

@@ -380,3 +380,19 @@ TEST_F(RemoteLaneTest, ALostScannerAndItsReturnReachTheHost)
     closeStation();
     EXPECT_TRUE(liveErr.contains("(left:")) << liveErr.data();
 }
+
+// The service is stopped (SIGTERM): the station leaves as on the close
+// command, with exit status 0.
+TEST_F(RemoteLaneTest, AStopSignalEndsTheStationCleanly)
+{
+    writeSettings("0", false);
+    ASSERT_TRUE(startLive()) << liveErr.data();
+    host.send(bytes({ 6 }));
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) == 13; }));
+    live.terminate();
+    ASSERT_TRUE(live.waitForFinished(60000));
+    liveErr += live.readAllStandardError();
+    EXPECT_EQ(live.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(live.exitCode(), 0) << liveErr.data();
+    EXPECT_TRUE(liveErr.contains("stopped by signal 15")) << liveErr.data();
+}

@@ -203,15 +203,13 @@ void LiveStation::connectEngine()
         },
         Qt::DirectConnection);
     // The lane host learns of a lost device and of its return (on this thread).
-    QObject::connect(&m_engine, &Gantrix::DeviceLost, this, [this] {
-        if (m_options.remote)
-            m_statusCode = RemoteControlProtocol::DeviceFault;
-    });
-    QObject::connect(&m_engine, &Gantrix::DeviceRestored, this, [this] {
-        if (m_options.remote && !m_engine.Supervisor().anyLost()
-            && m_statusCode == RemoteControlProtocol::DeviceFault)
-            m_statusCode = RemoteControlProtocol::DeviceBack;
-    });
+    QObject::connect(&m_engine, &Gantrix::DeviceLost, this, [this] { stationDeviceLost(0); });
+    QObject::connect(
+        &m_engine, &Gantrix::DeviceRestored, this, [this] { stationDeviceRestored(0); });
+    QObject::connect(
+        &m_outputs.sign(), &LedSign::deviceLost, this, [this] { stationDeviceLost(LostSign); });
+    QObject::connect(&m_outputs.sign(), &LedSign::deviceRestored, this,
+        [this] { stationDeviceRestored(LostSign); });
     QObject::connect(
         &m_engine, &Gantrix::NoVehicle, this, [this] { finishPassage(PassageResult::NoVehicle); },
         Qt::DirectConnection);
@@ -343,6 +341,10 @@ void LiveStation::setUpAuxiliaryDevices()
         if (!m_scale->open(liveUserNumber("V1.0/WeightComPort"), liveUserNumber("V1.0/WeightBaud")))
             liveSay(QStringLiteral("gantrix-cli live: the scale's line does not open"));
         QObject::connect(&m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
+        QObject::connect(m_scale.get(), &SerialLineReader::LinkLost, this,
+            [this] { stationDeviceLost(LostScale); });
+        QObject::connect(m_scale.get(), &SerialLineReader::LinkRestored, this,
+            [this] { stationDeviceRestored(LostScale); });
         m_scale->timer().start();
     }
     if (liveUserFlag("V1.0/CheckAxisDisatnce")) {
@@ -353,6 +355,10 @@ void LiveStation::setUpAuxiliaryDevices()
         m_passageAxles = std::make_unique<PassageAxleEvents>(*m_axles, m_engine);
         QObject::connect(
             &m_axles->timer(), &QTimer::timeout, this, [this] { m_passageAxles->poll(); });
+        QObject::connect(m_axles.get(), &SerialLineReader::LinkLost, this,
+            [this] { stationDeviceLost(LostAxleSensor); });
+        QObject::connect(m_axles.get(), &SerialLineReader::LinkRestored, this,
+            [this] { stationDeviceRestored(LostAxleSensor); });
     }
 }
 
@@ -459,6 +465,23 @@ void LiveStation::report(
 }
 
 // ---------------------------------------------------------------- remote control
+
+// Every supervised device counts for the lane host: the engine's (device 0
+// here; its supervisor knows which) and the station's own.
+void LiveStation::stationDeviceLost(int device)
+{
+    m_lostDevices |= device;
+    if (m_options.remote)
+        m_statusCode = RemoteControlProtocol::DeviceFault;
+}
+
+void LiveStation::stationDeviceRestored(int device)
+{
+    m_lostDevices &= ~device;
+    if (m_options.remote && m_lostDevices == 0 && !m_engine.Supervisor().anyLost()
+        && m_statusCode == RemoteControlProtocol::DeviceFault)
+        m_statusCode = RemoteControlProtocol::DeviceBack;
+}
 
 void LiveStation::stopSystem()
 {

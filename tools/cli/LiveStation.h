@@ -124,6 +124,10 @@ private:
     void notMeasured(int reason, const QDateTime &seen);
     void report(const LivePassage &passage, const QByteArray &line, const QString &prefix,
         const LiveResult &shown);
+    // The station's own devices, as bits of m_lostDevices.
+    enum { LostScale = 1, LostAxleSensor = 2, LostSign = 4 };
+    void stationDeviceLost(int device);
+    void stationDeviceRestored(int device);
     void stopSystem();
     void backgroundLearned(bool left);
     void drawSerialNumber();
@@ -140,6 +144,7 @@ private:
 
     // Remote control: the workflow's state as the window keeps it.
     int m_statusCode = 0;
+    int m_lostDevices = 0;
     bool m_systemStarted = false;
     bool m_backgroundReady = false;
     bool m_leftBackgroundOk = false;

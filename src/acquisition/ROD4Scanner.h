@@ -89,8 +89,10 @@ public:
     int currentDistance() const { return m_distance.load(); }
     int previousDistance() const { return m_previousDistance.load(); }
     double currentTime() const { return m_time.load(); }
-    // Station-clock time the frame being handled arrived at.
+    // Station-clock time the frame being handled arrived at; set by
+    // handleTelegram(), or by a tool that votes without telegrams.
     double frameTime() const { return m_frameTime.load(); }
+    void setFrameTime(double time) { m_frameTime.store(time); }
     // Exit code of the last acquisition thread: 0, or -1 when a command failed.
     int exitCode() const { return m_exitCode.load(); }
     // Why the last initialize() or startAcquisition() failed, for the operator.

@@ -129,6 +129,7 @@ bool Gantrix::cutPassage(int device)
     m_presentNow = false;
     m_presentBefore = false;
     m_armed = false;
+    m_passageTimes.end(StationClock::now());
     // The rest of the vehicle is not measured, and needs no line of its own:
     // the passage's result names the lost device.
     m_lane.quietUntilEmpty();
@@ -520,6 +521,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
             m_devices.lightCurtain->openRecord(m_recordPrefix);
         m_passage.nearestDistance = 25000;
         m_passage.farthestDistance = 0;
+        m_passageTimes.begin(frameTime);
         // Told once the passage has its prefix and record files: a listener
         // may ask for them at once.
         emit VehicleIn();
@@ -529,6 +531,7 @@ bool Gantrix::UpdatePresence(ROD4Scanner *scanner, int n)
         // records can be read at once.
         m_armed = false;
         m_passageEnded = true;
+        m_passageTimes.end(frameTime);
         m_devices.left->closeRecord();
         m_devices.right->closeRecord();
         m_devices.front->closeRecord();
@@ -574,14 +577,10 @@ void Gantrix::ClearPresence()
     m_inService.store(false);
     m_passageEnded = false;
     m_lane.forgetVehicle();
+    m_passageTimes.end(StationClock::now());
     m_presentNow = false;
     m_presentBefore = false;
     m_recordPrefix.clear();
-}
-
-bool Gantrix::ReadScanRecord(const QString &path)
-{
-    return readSideRecords(path, true);
 }
 
 // Reads one side record. Offline the record's side scanner is then marked

@@ -5,6 +5,7 @@
 #include "engine/LaneVote.h"
 #include "engine/Passage.h"
 #include "engine/PassageResult.h"
+#include "engine/PassageTimes.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -84,7 +85,7 @@ public:
     // Armed and waiting for the empty lane the next vehicle must enter.
     bool WaitingForEmptyLane() const { return m_armed && !m_laneSeenEmpty; }
     void ClearPresence();
-    bool ReadScanRecord(const QString &path);
+    bool ReadScanRecord(const QString &path) { return readSideRecords(path, true); }
     bool ReadPinRecord(const QString &path);
 
     void SetBodyType(int bodyType) { m_bodyType = bodyType; }
@@ -112,6 +113,10 @@ public:
     int KingpinPosition() const { return m_passage.kingpinPosition; }
     float LeftSpeed() const { return m_passage.leftSpeed; }
     float RightSpeed() const { return m_passage.rightSpeed; }
+    // When the newest passage began and ended (it may be under way), from the
+    // frames the scanners stamped: what arrived in between belongs to it,
+    // however late VehicleIn and VehicleOut are handled. Any thread.
+    PassageSpan LastPassageSpan() const { return m_passageTimes.last(); }
     const Passage &CurrentPassage() const { return m_passage; }
     void FillDistanceGaps();
 
@@ -241,4 +246,5 @@ private:
     QString m_imageFolder;
     QMutex m_ownStationLock;
     QMutex *m_stationLock = &m_ownStationLock;
+    PassageTimes m_passageTimes;
 };

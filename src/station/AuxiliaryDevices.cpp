@@ -2,7 +2,6 @@
 
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/AxleSensor.h"
-#include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
 #include "engine/Gantrix.h"
 #include "foundation/LoggingCategories.h"
@@ -14,6 +13,7 @@
 #include "station/AxleEvaluation.h"
 #include "station/LostDeviceList.h"
 #include "station/NumericSettings.h"
+#include "station/PassageAxleEvents.h"
 #include "station/StoredRecordLock.h"
 #include "station/SystemSettingPanel.h"
 #include "ui_NoFramMain.h"
@@ -60,6 +60,7 @@ void AuxiliaryDevices::setUpDevices()
     m_engine.SetLightCurtainEnabled(m_measurePinPos);
     if (m_measureAxisDistance) {
         m_axleSensor = std::make_unique<AxleSensor>(m_front);
+        m_passageAxles = std::make_unique<PassageAxleEvents>(*m_axleSensor, m_engine);
         connect(m_axleSensor.get(), &AxleSensor::LinkLost, this, [this] {
             qCWarning(lcStation) << "轴距仪连接中断";
             emit deviceLost(LostDeviceList::AxleSensor);
@@ -184,21 +185,13 @@ void AuxiliaryDevices::scaleLost()
     emit deviceLost(LostDeviceList::Scale);
 }
 
-void AuxiliaryDevices::setVehicleInLane(bool inLane)
-{
-    // The events read so far belong to the state before the change.
-    AxisDistanceTimeOut();
-    m_vehicleInLane = inLane;
-    if (inLane)
-        m_vehicleSince = StationClock::now();
-}
-
 bool AuxiliaryDevices::freshWeight(int &weight) const
 {
     if (!m_weighing || m_weighing->isLinkLost())
         return false;
     const double read = m_weighing->readingTime();
-    if (read < 0.0 || read < m_vehicleSince)
+    const PassageSpan vehicle = m_engine.LastPassageSpan();
+    if (read < 0.0 || (vehicle.began() && read < vehicle.entered))
         return false;
     weight = m_weighing->currentWeight();
     return true;
@@ -259,26 +252,30 @@ bool AuxiliaryDevices::GetWeight()
 
 void AuxiliaryDevices::AxisDistanceTimeOut()
 {
-    if (!m_axleSensor)
+    if (!m_passageAxles)
         return;
-    // Events outside the vehicle's passage (before it, or while a vehicle in
-    // the lane is waited out) are read off the line and dropped.
-    std::vector<AxleEvent> events;
-    m_axleSensor->poll(events);
-    if (m_vehicleInLane)
-        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
+    // Events outside the vehicle's passage (before it, while a vehicle in the
+    // lane is waited out, after it) are read off the line and dropped.
+    const bool armed = m_passageAxles->isArmed();
+    const std::vector<AxleEvent> &events = m_passageAxles->poll();
+    if (armed)
+        m_axleEvents = events;
 }
 
 // A live measurement starts: its axle events are written to its record, not
 // read back. The sensor's line is flushed and polled.
 void AuxiliaryDevices::startAxlePolling()
 {
-    if (m_measureAxisDistance && m_axleSensor)
-        m_axleSensor->startPolling();
+    if (m_measureAxisDistance && m_passageAxles) {
+        m_axleEvents.clear();
+        m_passageAxles->arm();
+    }
 }
 
 void AuxiliaryDevices::freeAxleEvents()
 {
+    if (m_passageAxles)
+        m_passageAxles->disarm();
     m_axleEvents.clear();
     m_axleEvents.shrink_to_fit();
 }
@@ -286,7 +283,6 @@ void AuxiliaryDevices::freeAxleEvents()
 void AuxiliaryDevices::armAxleSensor()
 {
     startAxlePolling();
-    setVehicleInLane(false);
 }
 
 // The axle distances of the passage: its events are written to the front
@@ -294,8 +290,12 @@ void AuxiliaryDevices::armAxleSensor()
 // chosen category and start axle.
 AxleEvaluation::Result AuxiliaryDevices::passageAxles(bool offline)
 {
-    if (m_axleSensor)
+    if (m_axleSensor) {
+        // The passage has ended: what arrived during it has been read.
+        if (!offline)
+            AxisDistanceTimeOut();
         m_axleSensor->stopPolling();
+    }
     const QString prefix = m_engine.RecordPrefix();
     const QString record = prefix + QStringLiteral("F.rec");
     if (!offline) {

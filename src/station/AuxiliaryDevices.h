@@ -11,6 +11,7 @@
 
 class AxleSensor;
 class Gantrix;
+class PassageAxleEvents;
 class ROD4ScannerFront;
 class SystemSettingPanel;
 class WeighingUnit;
@@ -42,12 +43,12 @@ public:
     int currentWeight() const { return m_currentWeight; }
     const std::vector<AxleEvent> &axleEvents() const { return m_axleEvents; }
 
-    // Axle events count between VehicleIn and VehicleOut only: those read
-    // before the change are taken first, however late the poll. A weight is
-    // the vehicle's when the scale read it after the vehicle came.
-    void setVehicleInLane(bool inLane);
-    // A live measurement starts: the sensor's line is flushed and polled.
+    // A live measurement starts: the sensor's line is flushed and polled. The
+    // events that arrive while the engine's next passage is under way are
+    // its axle events, however late the window polls or handles VehicleIn
+    // and VehicleOut.
     void startAxlePolling();
+    // Frees the passage's events; none are taken until the sensor is armed again.
     void freeAxleEvents();
     // The axle distances of the passage; offline: read its events back from
     // its record instead of writing them.
@@ -99,7 +100,7 @@ private:
     void startWeighing();
     void scaleLost();
     // The scale's reading of the vehicle in the lane; nothing when the scale
-    // is lost or has read nothing since the vehicle came.
+    // is lost or has read nothing since the vehicle came (its entering frame).
     bool freshWeight(int &weight) const;
     template <typename T> T *deviceEditor(const char *name) const;
 
@@ -111,10 +112,9 @@ private:
 
     std::unique_ptr<WeighingUnit> m_weighing;
     std::unique_ptr<AxleSensor> m_axleSensor;
+    std::unique_ptr<PassageAxleEvents> m_passageAxles;
     std::vector<AxleEvent> m_axleEvents;
-    bool m_vehicleInLane = false;
     int m_currentWeight = 0;
-    double m_vehicleSince = -1.0; // station-clock time the vehicle came
     bool m_measureAxisDistance = false;
     bool m_measurePinPos = false;
     int m_offsetWheelPin = 50;

@@ -402,11 +402,11 @@ void MeasuringWorkflow::StartMeasure()
         drawSerialNumber();
     m_measureTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     m_offlineTest = false;
+    // Armed before the engine: the engine's next passage is this measurement's.
     m_devices->startAxlePolling();
 
     if (m_engine.StartMeasure()) {
         m_waitingForEmptyLane = false;
-        m_devices->setVehicleInLane(false);
         // Pictures are taken as this passage's vehicle leaves; none before.
         ResultPresenter::removeUnclaimedCameraPictures();
         ui->tb_Start->setEnabled(false);
@@ -489,17 +489,15 @@ void MeasuringWorkflow::Processing(QString text)
         m_indicators->setGauge(90);
 }
 
-// The measured vehicle enters: axle events from before are not its own.
+// The measured vehicle enters. Its axle events are those that arrived while it
+// was in the lane, however late this is handled.
 void MeasuringWorkflow::VehicleIn()
 {
     m_waitingForEmptyLane = false;
-    m_devices->freeAxleEvents();
-    m_devices->setVehicleInLane(true);
 }
 
 void MeasuringWorkflow::VehicleOut()
 {
-    m_devices->setVehicleInLane(false);
     emit pictureWanted(1);
     pause(50);
     emit pictureWanted(2);

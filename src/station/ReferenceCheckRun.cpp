@@ -64,12 +64,13 @@ bool ReferenceCheckRun::start(const Plan &plan)
     m_plan = plan;
     m_plan.passes = qBound(ReferenceCheck::MinPasses, plan.passes, ReferenceCheck::MaxPasses);
     m_passes.clear();
-    if (!m_engine.StartMeasure())
-        return false;
-    m_running = true;
+    // The sensor is armed before the engine: the engine's next passage is the pass.
     m_measuringAxles = measuresAxles();
     if (m_measuringAxles && m_axles.arm)
         m_axles.arm();
+    if (!m_engine.StartMeasure())
+        return false;
+    m_running = true;
     emit armed();
     return true;
 }
@@ -84,10 +85,10 @@ void ReferenceCheckRun::arm()
 {
     if (!m_running)
         return;
+    if (m_measuringAxles && m_axles.arm)
+        m_axles.arm();
     if (m_engine.StartMeasure()) {
         m_armAttempts = 0;
-        if (m_measuringAxles && m_axles.arm)
-            m_axles.arm();
         emit armed();
         return;
     }

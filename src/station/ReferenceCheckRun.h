@@ -33,7 +33,9 @@ public:
     // The axle sensor's part in the passes; without it the station measures no axles.
     struct AxleMeasurement {
         std::function<bool()> available; // the sensor is switched on and open
-        std::function<void()> arm; // the station is armed: the sensor's events start
+        // The station is about to be armed: the engine's next passage is the
+        // pass whose events count.
+        std::function<void()> arm;
         // The passage ended "ok": its axle distances, as a measurement gets them.
         std::function<AxleEvaluation::Result()> take;
     };

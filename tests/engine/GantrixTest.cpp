@@ -5,6 +5,7 @@
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/LightCurtainReader.h"
 #include "acquisition/serial/OdsReader.h"
+#include "acquisition/serial/StationClock.h"
 #include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
 #include "engine/PassageResult.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,19 @@ void voteFrames(Gantrix &engine, Fakes &f, int count, bool left, bool right)
 {
     for (int i = 0; i < count; ++i)
         voteFrame(engine, f, left, right);
+}
+
+// Frames of both sides, each stamped with the station-clock time it is voted at.
+void voteStampedFrames(Gantrix &engine, Fakes &f, int count, bool left, bool right)
+{
+    for (int i = 0; i < count; ++i) {
+        f.left->setFrameTime(StationClock::now());
+        f.left->setPresence(left);
+        engine.UpdatePresence(f.left);
+        f.right->setFrameTime(StationClock::now());
+        f.right->setPresence(right);
+        engine.UpdatePresence(f.right);
+    }
 }
 
 // StartMeasure() from the ready state, then the empty lane that arms the vote.
@@ -272,6 +288,79 @@ TEST(GantrixPresence, AfterAReconnectionTheLaneKnownEmptyArmsAtOnce)
         EXPECT_FALSE(engine->WaitingForEmptyLane()) << "the lane is known empty";
         voteFrame(*engine, f, true, false);
         EXPECT_EQ(in.count(), 1) << "the next vehicle is measured from its first frame";
+    }
+}
+
+// A passage spans from its entering frame to its leaving frame, by the times
+// the scanners stamped them, or to the moment it was cut short; a vehicle
+// waited out is no passage, and nothing after the end moves it.
+TEST(GantrixPresence, APassageSpansFromItsEnteringToItsLeavingFrame)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Gantrix &, Fakes &)> end;
+        bool atLeavingFrame;
+    };
+    const Case cases[] = {
+        { "the lane empties",
+            [](Gantrix &e, Fakes &f) { voteStampedFrames(e, f, 29, false, false); }, true },
+        { "a device is lost",
+            [](Gantrix &e, Fakes &f) {
+                e.Supervisor().markLost(DeviceSupervisor::FrontScanner, "test");
+                voteStampedFrames(e, f, 1, true, true);
+            },
+            false },
+        { "the station is stopped", [](Gantrix &e, Fakes &) { e.ClearPresence(); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingDirectory wd;
+        Fakes f;
+        auto engine = engineWithFakes(f);
+        EXPECT_FALSE(engine->LastPassageSpan().began());
+        f.left->setState(6);
+        f.right->setState(6);
+        ASSERT_TRUE(engine->StartMeasure());
+        voteStampedFrames(*engine, f, 40, true, true);
+        voteStampedFrames(*engine, f, 29, false, false);
+        ASSERT_FALSE(engine->WaitingForEmptyLane());
+        EXPECT_FALSE(engine->LastPassageSpan().began()) << "the vehicle waited out";
+
+        voteStampedFrames(*engine, f, 5, false, false);
+        const double emptyLane = f.right->frameTime();
+        // The left side's frame shows nothing; the right side's is the first to
+        // see the vehicle.
+        voteStampedFrames(*engine, f, 1, false, true);
+        const double entered = f.right->frameTime();
+        PassageSpan span = engine->LastPassageSpan();
+        EXPECT_EQ(span.number, 1u);
+        EXPECT_EQ(span.entered, entered);
+        EXPECT_FALSE(span.ended());
+        EXPECT_FALSE(span.holds(emptyLane));
+        EXPECT_TRUE(span.holds(entered));
+        EXPECT_TRUE(span.holds(StationClock::now()));
+
+        voteStampedFrames(*engine, f, 20, true, true);
+        const double lastSeen = f.right->frameTime();
+        c.end(*engine, f);
+        const double after = StationClock::now();
+        span = engine->LastPassageSpan();
+        ASSERT_TRUE(span.ended());
+        EXPECT_EQ(span.number, 1u);
+        EXPECT_EQ(span.entered, entered);
+        if (c.atLeavingFrame)
+            EXPECT_EQ(span.left, f.right->frameTime());
+        else
+            EXPECT_TRUE(span.left >= lastSeen && span.left <= after) << span.left;
+        EXPECT_TRUE(span.holds(lastSeen));
+        EXPECT_FALSE(span.holds(after + 0.001));
+
+        // Frames after the end move nothing: the station is not armed.
+        voteStampedFrames(*engine, f, 30, true, true);
+        voteStampedFrames(*engine, f, 30, false, false);
+        const PassageSpan later = engine->LastPassageSpan();
+        EXPECT_EQ(later.number, 1u);
+        EXPECT_EQ(later.left, span.left);
     }
 }
 

@@ -155,6 +155,7 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     ASSERT_EQ(w.engine().Status(), 9) << info().toStdString();
     EXPECT_EQ(w.axleSensor()->pendingEvents(), 0u);
     EXPECT_TRUE(w.axleSensor()->isPolling());
+    voteFrames(29, false);
 
     // Events before the vehicle enters (or while a vehicle in the lane is waited
     // out) are read off the line and dropped.
@@ -165,7 +166,7 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     // Let a few of the window's 20 ms polls take them before the vehicle enters.
     QTest::qWait(100);
     EXPECT_TRUE(w.axleEvents().empty());
-    fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
+    voteFrames(1, true);
     QCoreApplication::processEvents();
     // The scale streams: it reads the vehicle now on it.
     const double readBefore = w.weighingUnit()->readingTime();
@@ -180,6 +181,7 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
     }
     EXPECT_EQ(w.axleEvents(), events);
     // And so are those after it has left.
+    voteFrames(29, false);
     fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
     QCoreApplication::processEvents();
     distance->distance = 27540;
@@ -217,6 +219,94 @@ TEST_F(NoFramMainDevicesTest, ScaleAndAxleSensorDuringAPassage)
 
     click("tb_next");
     EXPECT_TRUE(w.axleEvents().empty());
+}
+
+// The window's thread is held while a vehicle passes (a busy machine, a
+// repaint, a message box): it handles VehicleIn and VehicleOut only after all
+// the wheels, and the bytes that came after the vehicle left, have arrived.
+// Whether it polls the sensor meanwhile or not, every axle of the vehicle is
+// kept with its distance and none from after it; the scale's reading taken
+// while the window was held is the vehicle's.
+TEST_F(NoFramMainDevicesTest, AxleEventsCountByTheirArrivalHoweverLateTheWindow)
+{
+    const struct {
+        const char *name;
+        bool polls; // the poll timer fires before the queued VehicleIn is handled
+    } cases[] = {
+        { "held throughout", false },
+        { "polling, VehicleIn and VehicleOut handled late", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxWatcher boxes(QMessageBox::Yes);
+        auto front = std::make_unique<DistanceFront>();
+        DistanceFront *distance = front.get();
+        NoFramMain &w = open(false, std::move(front));
+        startAndLearnBackground();
+        click("tb_next");
+        child<QComboBox>("cb_VehicleType")->setEditText("B12 重型厢式半挂车");
+        child<QComboBox>("cb_StartAxis")->setCurrentText("2");
+        click("tb_Start");
+        ASSERT_EQ(w.engine().Status(), 9) << info().toStdString();
+        voteFrames(29, false);
+        ASSERT_FALSE(w.engine().WaitingForEmptyLane());
+        ASSERT_TRUE(QDir().mkpath("Datas/3"));
+
+        // From here the window handles nothing until the result comes.
+        size_t read = w.axleSensor()->eventsRead();
+        const auto arrive = [&](const QByteArray &bytes, int codes) {
+            axle.send(bytes);
+            read += size_t(codes);
+            QElapsedTimer clock;
+            clock.start();
+            while (w.axleSensor()->eventsRead() < read && clock.elapsed() < 20000)
+                QThread::msleep(2);
+            ASSERT_EQ(w.axleSensor()->eventsRead(), read);
+            if (c.polls)
+                w.AxisDistanceTimeOut();
+        };
+        distance->distance = 25000;
+        arrive("BCA", 3);
+        voteFrames(1, true);
+        const PassageSpan entered = w.engine().LastPassageSpan();
+        ASSERT_TRUE(entered.began());
+        // The scale reads the vehicle now on it.
+        const double readBefore = w.weighingUnit()->readingTime();
+        scale.send(scaleFrame("015200"));
+        QElapsedTimer clock;
+        clock.start();
+        while (w.weighingUnit()->readingTime() <= readBefore && clock.elapsed() < 20000)
+            QThread::msleep(2);
+        const std::vector<AxleEvent> events = axleEventsAt({ 20000, 16500, 9000, 7700, 6400 });
+        for (const AxleEvent &e : events) {
+            distance->distance = e.distance;
+            arrive(QByteArray(1, e.code), 1);
+            voteFrames(1, true);
+        }
+        voteFrames(29, false);
+        ASSERT_TRUE(w.engine().LastPassageSpan().ended());
+        distance->distance = 27540;
+        arrive("BCABCABCA", 9);
+        const QString prefix = w.engine().RecordPrefix();
+        ASSERT_FALSE(prefix.isEmpty());
+        fromAcquisitionThread([&] {
+            emit w.engine().VehicleOut();
+            emit w.engine().ScanComplete(
+                13400, 2550, 4000, 4000, 4000, 2550, 13400, "R20261213_120000");
+        });
+        ASSERT_TRUE(waitFor([&] { return !text("le_length_m").isEmpty(); }));
+
+        EXPECT_EQ(w.axleEvents(), events);
+        // Start axle 2 of a semi-trailer with AD 100: gaps 3500, 7500, 1300, 1300.
+        EXPECT_EQ(fieldTexts(), QString("%1,%2,%3,").arg(7500 + 300 + 100).arg(1600).arg(1600));
+        std::vector<AxleEvent> recorded;
+        ASSERT_TRUE(AxleBlock::read(prefix + "F.rec", recorded));
+        EXPECT_EQ(recorded, events);
+        EXPECT_EQ(text("le_TotalWeight_m"), "15200");
+
+        click("tb_next");
+        window.reset();
+    }
 }
 
 // An offline run of a recorded semi-trailer reads the axle block back from the

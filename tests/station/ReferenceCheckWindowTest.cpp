@@ -131,7 +131,8 @@ TEST_F(ReferenceCheckWindowTest, APassTakesItsAxleDistancesFromTheSensor)
     EXPECT_TRUE(w.axleSensor()->isPolling());
     EXPECT_EQ(w.axleSensor()->pendingEvents(), 0u);
 
-    fromAcquisitionThread([&] { emit w.engine().VehicleIn(); });
+    voteFrames(29, false);
+    voteFrames(1, true);
     QCoreApplication::processEvents();
     // Axles whose 'A' events come at 20000, 16500, 9000, 7700 and 6400 mm.
     const int positions[] = { 20000, 16500, 9000, 7700, 6400 };
@@ -144,6 +145,7 @@ TEST_F(ReferenceCheckWindowTest, APassTakesItsAxleDistancesFromTheSensor)
             ASSERT_TRUE(waitFor([&] { return w.axleEvents().size() == sent; })) << sent;
         }
     }
+    voteFrames(29, false);
     fromAcquisitionThread([&] { emit w.engine().VehicleOut(); });
     QCoreApplication::processEvents();
 

@@ -6,6 +6,7 @@
 
 #include "FakeDrivers.h"
 
+#include "acquisition/serial/StationClock.h"
 #include "foundation/UserSettings.h"
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
@@ -192,6 +193,24 @@ public:
         return child<QWidget>(name)->property("lampColour").toInt();
     }
     void click(const char *name) { child<QAbstractButton>(name)->click(); }
+
+    // Frames of both side scanners voting on the vehicle's presence, as their
+    // threads do: on another thread, under the station lock, each stamped with
+    // the station-clock time it is voted at. The engine's signals reach the
+    // window when it next handles its events.
+    void voteFrames(int count, bool present)
+    {
+        fromAcquisitionThread([&] {
+            QMutexLocker lock(&window->engine().StationLock());
+            for (int i = 0; i < count; ++i) {
+                for (FakeSideScanner *side : { left, right }) {
+                    side->setFrameTime(StationClock::now());
+                    side->setPresence(present);
+                    window->engine().UpdatePresence(side);
+                }
+            }
+        });
+    }
 
     // Start, learn the background on both sides; the window is then ready.
     void startAndLearnBackground()

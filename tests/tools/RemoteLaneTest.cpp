@@ -353,3 +353,46 @@ TEST_F(RemoteLaneTest, ATakenCommandPortEndsTheStation)
     EXPECT_TRUE(
         live.readAllStandardError().contains("the lane host's commands cannot be received"));
 }
+
+// A scanner dropped off the lane while the system runs: the host reads status
+// code 15 while it is lost and 16 once it streams again.
+TEST_F(RemoteLaneTest, ALostScannerAndItsReturnReachTheHost)
+{
+    const QString sample = TestData::path(
+        QStringLiteral("passages/tractor_box_semitrailer/Datas/3/R20261213_101530$0.rec"));
+    writeSettings("0", false);
+    sim.setProcessEnvironment(env);
+    sim.start(RemoteCli,
+        { "sim", sample, "--workdir", work.path(), "--empty-frames", "40", "--loop", "--drop",
+            "left:30:75" });
+    while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+    ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+    ASSERT_TRUE(startLive()) << liveErr.data();
+
+    host.send(bytes({ 3 }));
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return engineStatus(d) == 3; }));
+    // 16 follows only 15: a host that read no status while the scanner was
+    // lost still learns of the fault.
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) >= 15; }))
+        << liveErr.data();
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) == 16; }))
+        << liveErr.data();
+    closeStation();
+    EXPECT_TRUE(liveErr.contains("(left:")) << liveErr.data();
+}
+
+// The service is stopped (SIGTERM): the station leaves as on the close
+// command, with exit status 0.
+TEST_F(RemoteLaneTest, AStopSignalEndsTheStationCleanly)
+{
+    writeSettings("0", false);
+    ASSERT_TRUE(startLive()) << liveErr.data();
+    host.send(bytes({ 6 }));
+    ASSERT_TRUE(host.statusWhere([](const QByteArray &d) { return statusCode(d) == 13; }));
+    live.terminate();
+    ASSERT_TRUE(live.waitForFinished(60000));
+    liveErr += live.readAllStandardError();
+    EXPECT_EQ(live.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(live.exitCode(), 0) << liveErr.data();
+    EXPECT_TRUE(liveErr.contains("stopped by signal 15")) << liveErr.data();
+}

@@ -2,6 +2,7 @@
 
 #include "LiveRemoteControl.h"
 #include "LiveStation.h"
+#include "LiveStopSignal.h"
 #include "acquisition/serial/StationClock.h"
 #include "engine/Gantrix.h"
 #include "engine/VehicleCategories.h"
@@ -111,8 +112,10 @@ int LiveCommand::run(const QStringList &arguments)
                 status = LiveExit::NoCommandSocket;
             }
         }
-        if (status == LiveExit::Ok)
+        if (status == LiveExit::Ok) {
+            const LiveStopSignal stopSignal;
             status = station.run();
+        }
         outputs.sign().goodbye(false);
         engine.ShutdownSystem();
     }

@@ -19,7 +19,8 @@
 // the background is taken (as --background says) and the station is armed on
 // the host's commands, and the result datagram goes when the host saves.
 //
-// Exit status: 0 after N passages (or when the lane host closes the station),
+// Exit status: 0 after N passages, when the lane host closes the station or
+// on SIGTERM or SIGINT (the station leaves as it does at the end),
 // 1 bad usage, 4 a device does not connect, 5 the time-out passed first, 6 the
 // background cannot be loaded, 7 the command socket cannot be bound.
 class LiveCommand

@@ -16,6 +16,7 @@
 #include "records/DailySerialCounter.h"
 #include "records/LocalDatabase.h"
 #include "station/AxleEvaluation.h"
+#include "station/PassageAxleEvents.h"
 #include "station/ResultDisplay.h"
 
 #include <QCoreApplication>
@@ -202,15 +203,13 @@ void LiveStation::connectEngine()
         },
         Qt::DirectConnection);
     // The lane host learns of a lost device and of its return (on this thread).
-    QObject::connect(&m_engine, &Gantrix::DeviceLost, this, [this] {
-        if (m_options.remote)
-            m_statusCode = RemoteControlProtocol::DeviceFault;
-    });
-    QObject::connect(&m_engine, &Gantrix::DeviceRestored, this, [this] {
-        if (m_options.remote && !m_engine.Supervisor().anyLost()
-            && m_statusCode == RemoteControlProtocol::DeviceFault)
-            m_statusCode = RemoteControlProtocol::DeviceBack;
-    });
+    QObject::connect(&m_engine, &Gantrix::DeviceLost, this, [this] { stationDeviceLost(0); });
+    QObject::connect(
+        &m_engine, &Gantrix::DeviceRestored, this, [this] { stationDeviceRestored(0); });
+    QObject::connect(
+        &m_outputs.sign(), &LedSign::deviceLost, this, [this] { stationDeviceLost(LostSign); });
+    QObject::connect(&m_outputs.sign(), &LedSign::deviceRestored, this,
+        [this] { stationDeviceRestored(LostSign); });
     QObject::connect(
         &m_engine, &Gantrix::NoVehicle, this, [this] { finishPassage(PassageResult::NoVehicle); },
         Qt::DirectConnection);
@@ -221,11 +220,9 @@ void LiveStation::connectEngine()
     // passage of the --passages count.
     QObject::connect(&m_engine, &Gantrix::NotMeasured, this,
         [this](int reason, const QDateTime &seen) { notMeasured(reason, seen); });
-    // The lane and the axle events, on this thread.
+    // The lane, on this thread.
     QObject::connect(&m_engine, &Gantrix::LaneOccupied, this,
         [] { liveSay(QStringLiteral("gantrix-cli live: 车道内有车辆，请等待车辆驶离")); });
-    QObject::connect(&m_engine, &Gantrix::VehicleIn, this, [this] { vehicleIn(); });
-    QObject::connect(&m_engine, &Gantrix::VehicleOut, this, [this] { vehicleOut(); });
     QObject::connect(
         &m_engine, &Gantrix::ScanComplete, this,
         [this](int length, int width, int height, int leftfender, int rightfender,
@@ -303,12 +300,8 @@ bool LiveStation::takeBackground()
 // from live frames first).
 void LiveStation::arm()
 {
+    armAxles();
     if (m_engine.StartMeasure()) {
-        if (m_axles) {
-            m_axleEvents.clear();
-            m_inLane = false;
-            m_axles->startPolling();
-        }
         liveSay(QStringLiteral("gantrix-cli live: measuring"));
         m_outputs.sign().controlSpeed(QString());
         return;
@@ -348,6 +341,10 @@ void LiveStation::setUpAuxiliaryDevices()
         if (!m_scale->open(liveUserNumber("V1.0/WeightComPort"), liveUserNumber("V1.0/WeightBaud")))
             liveSay(QStringLiteral("gantrix-cli live: the scale's line does not open"));
         QObject::connect(&m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
+        QObject::connect(m_scale.get(), &SerialLineReader::LinkLost, this,
+            [this] { stationDeviceLost(LostScale); });
+        QObject::connect(m_scale.get(), &SerialLineReader::LinkRestored, this,
+            [this] { stationDeviceRestored(LostScale); });
         m_scale->timer().start();
     }
     if (liveUserFlag("V1.0/CheckAxisDisatnce")) {
@@ -355,35 +352,23 @@ void LiveStation::setUpAuxiliaryDevices()
         if (!m_axles->open(
                 liveUserNumber("V1.0/AxisDistancePort"), liveUserNumber("V1.0/AxisDistanceBaud")))
             liveSay(QStringLiteral("gantrix-cli live: the axle sensor's line does not open"));
-        QObject::connect(&m_axles->timer(), &QTimer::timeout, this, [this] { pollAxles(); });
+        m_passageAxles = std::make_unique<PassageAxleEvents>(*m_axles, m_engine);
+        QObject::connect(
+            &m_axles->timer(), &QTimer::timeout, this, [this] { m_passageAxles->poll(); });
+        QObject::connect(m_axles.get(), &SerialLineReader::LinkLost, this,
+            [this] { stationDeviceLost(LostAxleSensor); });
+        QObject::connect(m_axles.get(), &SerialLineReader::LinkRestored, this,
+            [this] { stationDeviceRestored(LostAxleSensor); });
     }
 }
 
-// Only the axle events between the vehicle entering and leaving belong to
-// its passage: those from before (or from waiting for an empty lane) go.
-// Events read before the vehicle came are dropped, those read before it
-// left are kept, however late the poll.
-void LiveStation::vehicleIn()
+// Only the axle events that arrived while the engine's next passage was under
+// way belong to it: those from before (or from waiting for an empty lane) and
+// after go, however late the poll. Armed before the engine is.
+void LiveStation::armAxles()
 {
-    if (m_axles)
-        pollAxles();
-    m_axleEvents.clear();
-    m_inLane = true;
-}
-
-void LiveStation::vehicleOut()
-{
-    if (m_axles)
-        pollAxles();
-    m_inLane = false;
-}
-
-void LiveStation::pollAxles()
-{
-    std::vector<AxleEvent> events;
-    m_axles->poll(events);
-    if (m_inLane)
-        m_axleEvents.insert(m_axleEvents.end(), events.begin(), events.end());
+    if (m_passageAxles)
+        m_passageAxles->arm();
 }
 
 // Adds the weight and the axle distances to a passage's line (and to the
@@ -398,10 +383,12 @@ QByteArray LiveStation::auxiliary(
         extra += ",\"weight\":" + QByteArray::number(weight);
         shown.curbWeight = QString::number(weight);
     }
-    if (m_axles) {
+    if (m_passageAxles) {
+        // The passage has ended: what arrived during it has been read.
+        const std::vector<AxleEvent> events = m_passageAxles->poll();
         m_axles->stopPolling();
         if (!prefix.isEmpty() && line.startsWith("{\"result\":\"ok\""))
-            AxleBlock::append(prefix + "F.rec", m_axleEvents);
+            AxleBlock::append(prefix + "F.rec", events);
         AxleEvaluation::Input in;
         in.category = m_options.category;
         in.startAxle = m_options.startAxle;
@@ -409,7 +396,7 @@ QByteArray LiveStation::auxiliary(
         in.kingpin = kingpin;
         in.offsetWheelPin = liveUserNumber("V1.0/OffsetWheelPin");
         in.axisDistance = StationSettings::value("Calibration/AxisDistance", "0").toInt();
-        const AxleEvaluation::Result r = AxleEvaluation::evaluate(m_axleEvents, in);
+        const AxleEvaluation::Result r = AxleEvaluation::evaluate(events, in);
         QByteArrayList values;
         for (size_t i = 0; i < r.distances.size(); ++i) {
             const auto &d = r.distances[i];
@@ -417,7 +404,7 @@ QByteArray LiveStation::auxiliary(
             if (d)
                 shown.axleDistances[i] = QString::number(*d);
         }
-        extra += ",\"axleevents\":" + QByteArray::number(qsizetype(m_axleEvents.size()))
+        extra += ",\"axleevents\":" + QByteArray::number(qsizetype(events.size()))
             + ",\"axledistances\":[" + values.join(',') + "]";
     }
     if (!extra.isEmpty() && line.endsWith('}'))
@@ -478,6 +465,23 @@ void LiveStation::report(
 }
 
 // ---------------------------------------------------------------- remote control
+
+// Every supervised device counts for the lane host: the engine's (device 0
+// here; its supervisor knows which) and the station's own.
+void LiveStation::stationDeviceLost(int device)
+{
+    m_lostDevices |= device;
+    if (m_options.remote)
+        m_statusCode = RemoteControlProtocol::DeviceFault;
+}
+
+void LiveStation::stationDeviceRestored(int device)
+{
+    m_lostDevices &= ~device;
+    if (m_options.remote && m_lostDevices == 0 && !m_engine.Supervisor().anyLost()
+        && m_statusCode == RemoteControlProtocol::DeviceFault)
+        m_statusCode = RemoteControlProtocol::DeviceBack;
+}
 
 void LiveStation::stopSystem()
 {
@@ -567,7 +571,8 @@ void LiveStation::drawSerialNumber()
 void LiveStation::newMeasurement()
 {
     m_unsavedResult = false;
-    m_axleEvents.clear();
+    if (m_passageAxles)
+        m_passageAxles->disarm();
     if (!(m_systemStarted && m_backgroundReady)) {
         m_statusCode = RemoteControlProtocol::NotReady;
         liveSay(QStringLiteral("gantrix-cli live: 设备未启动，或者环境背景未创建？"));
@@ -605,12 +610,8 @@ void LiveStation::startMeasure(const QString &category, const QString &startAxle
     m_options.category = category;
     m_options.startAxle = startAxle;
     m_engine.SetBodyType(VehicleCategories::bodyTypeForCategory(category));
+    armAxles();
     if (m_engine.StartMeasure()) {
-        if (m_axles) {
-            m_axleEvents.clear();
-            m_inLane = false;
-            m_axles->startPolling();
-        }
         liveSay("gantrix-cli live: measuring " + category + " (body type "
             + QString::number(m_engine.BodyType()) + "), 系统测量中，请耐心等待...");
         m_outputs.sign().controlSpeed(QString());

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AxleSensor;
+class PassageAxleEvents;
 class Gantrix;
 class QDateTime;
 class WeighingUnit;
@@ -118,13 +119,15 @@ private:
     void arm();
     void finishPassage(int result, const QString &device = {});
     void setUpAuxiliaryDevices();
-    void vehicleIn();
-    void vehicleOut();
-    void pollAxles();
+    void armAxles();
     QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin, LiveResult &shown);
     void notMeasured(int reason, const QDateTime &seen);
     void report(const LivePassage &passage, const QByteArray &line, const QString &prefix,
         const LiveResult &shown);
+    // The station's own devices, as bits of m_lostDevices.
+    enum { LostScale = 1, LostAxleSensor = 2, LostSign = 4 };
+    void stationDeviceLost(int device);
+    void stationDeviceRestored(int device);
     void stopSystem();
     void backgroundLearned(bool left);
     void drawSerialNumber();
@@ -137,11 +140,11 @@ private:
     int m_measured = 0;
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
-    std::vector<AxleEvent> m_axleEvents;
-    bool m_inLane = false;
+    std::unique_ptr<PassageAxleEvents> m_passageAxles;
 
     // Remote control: the workflow's state as the window keeps it.
     int m_statusCode = 0;
+    int m_lostDevices = 0;
     bool m_systemStarted = false;
     bool m_backgroundReady = false;
     bool m_leftBackgroundOk = false;

@@ -48,7 +48,7 @@ void AxleSensor::bytesRead(const char *data, int length, double stamp)
     for (char code : codes) {
         if (m_pending.size() >= MaxPending)
             m_pending.erase(m_pending.begin());
-        m_pending.push_back({ distance, code });
+        m_pending.push_back({ { distance, code }, stamp });
         qCDebug(lcAcquisition) << "串口数据" << code;
     }
     m_eventsRead += size_t(codes.size());
@@ -56,12 +56,21 @@ void AxleSensor::bytesRead(const char *data, int length, double stamp)
 
 int AxleSensor::poll(std::vector<AxleEvent> &events)
 {
-    std::vector<AxleEvent> taken;
+    std::vector<Reading> taken;
+    poll(taken);
+    for (const Reading &r : taken)
+        events.push_back(r.event);
+    return int(taken.size());
+}
+
+int AxleSensor::poll(std::vector<Reading> &readings)
+{
+    std::vector<Reading> taken;
     {
         std::lock_guard lock(m_mutex);
         taken.swap(m_pending);
     }
-    events.insert(events.end(), taken.begin(), taken.end());
+    readings.insert(readings.end(), taken.begin(), taken.end());
     return int(taken.size());
 }
 

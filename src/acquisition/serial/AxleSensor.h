@@ -14,9 +14,11 @@ class DistanceSource;
 // The axle-distance sensor on its serial line. While a vehicle passes, the
 // sensor sends one code character per wheel event ('A', 'B' or 'C'); each
 // becomes an event with the front distance at the time its byte was read off
-// the line, on the sensor's reader thread, however late the window polls. The
-// owner connects the poll timer (created with 10 ms, started with 20 ms) to
-// its poll slot, which calls poll() to take the events read since.
+// the line, on the sensor's reader thread, however late the window polls, and
+// keeps that time (station clock), by which the owner tells the events of a
+// passage from those before and after it. The owner connects the poll timer
+// (created with 10 ms, started with 20 ms) to its poll slot, which calls
+// poll() to take the events read since.
 //
 // The sensor is quiet between vehicles: only a line that hangs up (or a port
 // that does not open) loses it; its line is opened again every retry period.
@@ -28,6 +30,12 @@ public:
     static constexpr int PollMs = 20;
     // Events kept for the window between two polls at most.
     static constexpr size_t MaxPending = 4096;
+
+    // An event and the station-clock time its byte was read off the line.
+    struct Reading {
+        AxleEvent event;
+        double time = 0.0;
+    };
 
     explicit AxleSensor(const DistanceSource *distance, QObject *parent = nullptr);
     ~AxleSensor() override;
@@ -42,6 +50,8 @@ public:
     // One poll: every event read since the last poll is appended to events,
     // in arrival order. Returns the number of events added.
     int poll(std::vector<AxleEvent> &events);
+    // The same with the time each event's byte arrived.
+    int poll(std::vector<Reading> &readings);
     // Events read and not yet polled.
     size_t pendingEvents() const;
     // Events read since the sensor was made.
@@ -57,6 +67,6 @@ private:
     const DistanceSource *m_distance;
     QTimer m_timer;
     mutable std::mutex m_mutex;
-    std::vector<AxleEvent> m_pending;
+    std::vector<Reading> m_pending;
     std::atomic<size_t> m_eventsRead { 0 };
 };

@@ -8,35 +8,53 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 PseudoTerminal::PseudoTerminal()
 {
+    // Both ends are closed on exec, so that no program started meanwhile keeps
+    // the line alive once this one is gone.
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+        || ::ptsname_r(m_master, name, sizeof name) != 0) {
+        close();
         return;
     }
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Without its link the line would be known by the terminal's number alone,
+    // which the system hands to the next terminal made once this one is gone.
     m_path = m_linkFolder.filePath(QStringLiteral("tty"));
-    if (!m_linkFolder.isValid() || !QFile::link(QString::fromLocal8Bit(name), m_path))
-        m_path = QString::fromLocal8Bit(name);
+    if (m_slave < 0 || !m_linkFolder.isValid()
+        || !QFile::link(QString::fromLocal8Bit(name), m_path)) {
+        close();
+        return;
+    }
     termios raw {};
     ::tcgetattr(m_slave, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(m_slave, TCSANOW, &raw);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
 }
 
 PseudoTerminal::~PseudoTerminal()
 {
+    close();
+}
+
+// The link goes first: nothing opens the terminal's number by it once both
+// ends are closed and the number is free for the next terminal.
+void PseudoTerminal::close()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
         ::close(m_slave);
+    m_master = m_slave = -1;
 }
 
 bool PseudoTerminal::send(const QByteArray &bytes, int timeoutMs)

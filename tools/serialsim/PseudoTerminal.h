@@ -32,6 +32,8 @@ public:
     bool mapToPort(int port, const QString &stationFile) const;
 
 private:
+    void close();
+
     int m_master = -1;
     int m_slave = -1;
     QString m_path;

@@ -5,6 +5,7 @@
 #include "acquisition/EventLoopApplication.h"
 #include "acquisition/serial/AxleSensor.h"
 #include "acquisition/serial/WeighingUnit.h"
+#include "acquisition/serial/cnComm.h"
 #include "acquisition/sign/SerialLedSign.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace auxiliarylinktest {
 
@@ -142,6 +144,45 @@ TEST_P(AuxiliaryLinks, HangUpIsToldOnceAndTheDeviceWorksAgainByItself)
     EXPECT_FALSE(device->isLost());
     EXPECT_TRUE(device->works(*line));
     EXPECT_EQ(lost.count(), 1);
+}
+
+// A device whose line hung up while the station file still names it keeps
+// trying that name, and only that name: the system hands the closed terminal's
+// number to the next line made, and a retry must not take that other line
+// (another device's, which would then find its own line in use).
+TEST_P(AuxiliaryLinks, RetriesOnALineThatHungUpNeverTakeALineMadeAfterIt)
+{
+    ensureEventLoopApplication();
+    const LinkCase c = GetParam();
+    SerialStation station;
+    PtyPeer line;
+    ASSERT_TRUE(line.isValid());
+    const QByteArray mapping = "COM" + QByteArray::number(c.port) + "=" + line.path().toLocal8Bit();
+    station.write(mapping);
+    std::unique_ptr<AuxiliaryDevice> device = c.make();
+    QSignalSpy lost(device->object(), SIGNAL(LinkLost(QString)));
+    QSignalSpy restored(device->object(), SIGNAL(LinkRestored()));
+    ASSERT_TRUE(device->open(c.port));
+    ASSERT_TRUE(device->works(line));
+    line.hangUp();
+    ASSERT_TRUE(eventually([&] { return lost.count() == 1; }));
+
+    // Lines made now take the lowest free terminal numbers, the hung-up one's
+    // among them once the device has closed it.
+    std::vector<std::unique_ptr<PtyPeer>> others;
+    for (int i = 0; i < 4; ++i) {
+        others.push_back(std::make_unique<PtyPeer>());
+        ASSERT_TRUE(others.back()->isValid());
+    }
+    ::usleep(4 * RetryMs * 1000);
+    EXPECT_EQ(restored.count(), 0) << "the device came back on a line that is not its own";
+    EXPECT_TRUE(device->isLost());
+    for (const auto &other : others) {
+        station.write(mapping + "\nCOM9=" + other->path().toLocal8Bit());
+        cnComm comm(false, 0);
+        EXPECT_TRUE(comm.open(9)) << "a line made after the hang-up is in use: "
+                                  << other->path().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ScaleAxleSensorSign, AuxiliaryLinks,

@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,16 +23,26 @@ class PtyPeer
 public:
     PtyPeer()
     {
+        // Both ends are closed on exec: a program started meanwhile by another
+        // thread must not keep the line alive after the peer hangs up.
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[256] = {};
-        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+            || ::ptsname_r(m_master, name, sizeof name) != 0) {
+            hangUp();
             return;
-        // The station opens a link that lives only as long as this peer: the
+        }
+        m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // The station opens a link that lives only as long as this line: the
         // system hands a closed terminal's number to the next one made, and a
-        // station of an earlier test still reopening that number would take
-        // this line.
+        // station still reopening a line that hung up must not take that one.
+        // Without the link there is no line.
         m_path = m_linkFolder.filePath(QStringLiteral("tty"));
-        if (!m_linkFolder.isValid() || !QFile::link(QString::fromLocal8Bit(name), m_path))
-            m_path = QString::fromLocal8Bit(name);
+        if (m_slave < 0 || !m_linkFolder.isValid()
+            || !QFile::link(QString::fromLocal8Bit(name), m_path)) {
+            hangUp();
+            return;
+        }
         // A serial line neither echoes nor edits lines.
         termios raw {};
         ::tcgetattr(m_slave, &raw);
@@ -83,9 +93,13 @@ public:
     }
     void clearReceived() { m_received.clear(); }
 
-    // The line goes away: both ends are closed.
+    // The line goes away with its name, as an unplugged adapter's device does:
+    // the link first, so that nothing opens the terminal's number by it once
+    // both ends are closed and the number is free for the next line.
     void hangUp()
     {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
         if (m_master >= 0)
             ::close(m_master);
         if (m_slave >= 0)

@@ -323,11 +323,12 @@ void LiveStation::finishPassage(int result, const QString &device)
     const QByteArray line = r.json(m_engine);
     const QString prefix = m_engine.RecordPrefix();
     const int kingpin = m_engine.KingpinPosition();
+    const PassageSpan span = m_engine.LastPassageSpan();
     QMetaObject::invokeMethod(
         this,
-        [this, r, line, prefix, kingpin] {
+        [this, r, line, prefix, kingpin, span] {
             LiveResult shown;
-            const QByteArray whole = auxiliary(line, prefix, kingpin, shown);
+            const QByteArray whole = auxiliary(line, prefix, kingpin, span, shown);
             report(r, whole, prefix, shown);
         },
         Qt::QueuedConnection);
@@ -371,17 +372,38 @@ void LiveStation::armAxles()
         m_passageAxles->arm();
 }
 
+// The weight of the vehicle of this passage: only a reading of the live scale
+// taken since the vehicle entered, never what it read of an earlier one.
+std::optional<int> LiveStation::freshWeight(const PassageSpan &vehicle)
+{
+    // The reading's time first: the weight polled after it is at least as new.
+    const bool lost = m_scale->isLinkLost();
+    const double read = m_scale->readingTime();
+    m_scale->poll();
+    if (lost || read < 0.0) {
+        liveSay(QStringLiteral("gantrix-cli live: 称重仪连接中断"));
+        return std::nullopt;
+    }
+    if (vehicle.began() && read < vehicle.entered) {
+        liveSay(QStringLiteral("gantrix-cli live: 称重仪未读到本车的质量"));
+        return std::nullopt;
+    }
+    return m_scale->currentWeight();
+}
+
 // Adds the weight and the axle distances to a passage's line (and to the
 // shown result); the axle events go into the passage's front record as the
 // window writes them.
-QByteArray LiveStation::auxiliary(
-    QByteArray line, const QString &prefix, int kingpin, LiveResult &shown)
+QByteArray LiveStation::auxiliary(QByteArray line, const QString &prefix, int kingpin,
+    const PassageSpan &vehicle, LiveResult &shown)
 {
     QByteArray extra;
     if (m_scale) {
-        const int weight = m_scale->currentWeight();
-        extra += ",\"weight\":" + QByteArray::number(weight);
-        shown.curbWeight = QString::number(weight);
+        // Without a reading of this vehicle the line says null and nothing is shown.
+        const std::optional<int> weight = freshWeight(vehicle);
+        extra += ",\"weight\":" + (weight ? QByteArray::number(*weight) : QByteArray("null"));
+        if (weight)
+            shown.curbWeight = QString::number(*weight);
     }
     if (m_passageAxles) {
         // The passage has ended: what arrived during it has been read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PassageSpan.h"
 #include "foundation/AxleBlock.h"
 #include "station/LedSign.h"
 #include "station/RemoteHostLink.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AxleSensor;
@@ -120,7 +122,9 @@ private:
     void finishPassage(int result, const QString &device = {});
     void setUpAuxiliaryDevices();
     void armAxles();
-    QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin, LiveResult &shown);
+    std::optional<int> freshWeight(const PassageSpan &vehicle);
+    QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin,
+        const PassageSpan &vehicle, LiveResult &shown);
     void notMeasured(int reason, const QDateTime &seen);
     void report(const LivePassage &passage, const QByteArray &line, const QString &prefix,
         const LiveResult &shown);

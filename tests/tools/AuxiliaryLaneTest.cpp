@@ -117,7 +117,7 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
     ASSERT_TRUE(sim.waitForFinished(30000));
     const QJsonObject result = lastJsonLine(live.readAllStandardOutput());
     ASSERT_EQ(result["result"].toString(), "ok") << err.data();
-    EXPECT_EQ(result["weight"].toInt(), 15230);
+    EXPECT_EQ(result["weight"].toInt(), 15230) << err.data();
     EXPECT_EQ(result["axleevents"].toInt(), 18);
 
     // The events in the front record give the distances of the line: plain

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +123,7 @@ private:
     void finishPassage(int result, const QString &device = {});
     void setUpAuxiliaryDevices();
     void armAxles();
+    void pollScale();
     std::optional<int> freshWeight(const PassageSpan &vehicle);
     QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin,
         const PassageSpan &vehicle, LiveResult &shown);
@@ -142,6 +144,14 @@ private:
     LiveOutputs &m_outputs;
     LivePassage m_current;
     int m_measured = 0;
+    // The scale's newest reading and when it was read (below 0: none yet).
+    struct ScaleReading {
+        int weight = 0;
+        double time = -1.0;
+    } m_scaleReading;
+    // When the scale's line was lost; below 0 while it is there. Set on the
+    // line's reader thread, so it outlives the scale.
+    std::atomic<double> m_scaleLostAt { -1.0 };
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
     std::unique_ptr<PassageAxleEvents> m_passageAxles;

@@ -17,13 +17,15 @@ void LinkWatch::reset()
 
 void LinkWatch::expectStream()
 {
-    m_lastFrame = Clock::now();
+    m_silence = {};
+    m_lastLook = Clock::now();
     m_firstFrameDue = true;
 }
 
 bool LinkWatch::frameArrived()
 {
-    m_lastFrame = Clock::now();
+    m_silence = {};
+    m_lastLook = Clock::now();
     m_firstFrameDue = false;
     const bool back = m_state != State::Streaming;
     m_state = State::Streaming;
@@ -32,12 +34,17 @@ bool LinkWatch::frameArrived()
     return back;
 }
 
-bool LinkWatch::isSilentAt(Clock::time_point now) const
+bool LinkWatch::isSilentAt(Clock::time_point now)
 {
     if (m_state == State::Lost)
         return false;
-    const int limit = m_firstFrameDue ? std::max(m_silenceMs, m_retryMs) : m_silenceMs;
-    return now - m_lastFrame >= std::chrono::milliseconds(limit);
+    const Clock::duration limit = std::chrono::milliseconds(
+        m_firstFrameDue ? std::max(m_silenceMs, m_retryMs) : m_silenceMs);
+    if (now > m_lastLook) {
+        m_silence += std::min(now - m_lastLook, limit / 4);
+        m_lastLook = now;
+    }
+    return m_silence >= limit;
 }
 
 bool LinkWatch::linkDown()

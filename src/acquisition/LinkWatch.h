@@ -7,6 +7,13 @@
 // while it should stream. A lost device is tried again every retry period; it
 // is back with its first frame after a successful retry.
 //
+// The silence is what the watch has seen: the time between two looks counts
+// for at most a quarter of the limit. A thread that gets round to looking late
+// (it was held up, or the whole machine stalled and the device's bytes are
+// still on their way) thus never calls a device silent for a stretch it did
+// not watch; a device that stays silent while the watch looks is lost after
+// the limit as ever. Its thread looks well within a quarter of the limit.
+//
 // Only one thread uses a watch: the acquisition thread of its device.
 class LinkWatch
 {
@@ -35,11 +42,12 @@ public:
     void expectStream();
     // A frame arrived. True when it ends a fault (the device is back).
     bool frameArrived();
-    // True when frames are due and none came for the silence limit. A device
-    // that has just been (re)started gets the longer of the silence limit and
-    // the retry period for its first frame: some take a moment to stream.
-    bool isSilent() const { return isSilentAt(Clock::now()); }
-    bool isSilentAt(Clock::time_point now) const;
+    // Looks at the link: true when frames are due and none came while the
+    // watch looked for the silence limit. A device that has just been
+    // (re)started gets the longer of the silence limit and the retry period
+    // for its first frame: some take a moment to stream.
+    bool isSilent() { return isSilentAt(Clock::now()); }
+    bool isSilentAt(Clock::time_point now);
     // The link went down. True when this starts a new fault; false while the
     // device is being tried again (a failed retry is no new fault).
     bool linkDown();
@@ -54,7 +62,10 @@ private:
     int m_silenceMs = DefaultSilenceMs;
     int m_retryMs = DefaultRetryMs;
     State m_state = State::Streaming;
-    Clock::time_point m_lastFrame = Clock::now();
+    // The silence seen since the last frame (or the stream's start), and when
+    // the watch last looked.
+    Clock::duration m_silence {};
+    Clock::time_point m_lastLook = Clock::now();
     bool m_firstFrameDue = true;
     Clock::time_point m_nextRetry = Clock::now();
     int m_retries = 0;

@@ -17,6 +17,8 @@ RejoiningLink::RejoiningLink(std::unique_ptr<Leuze::Connection> &connection,
 
 void RejoiningLink::begin(bool startedUp, const QString &failure)
 {
+    if (m_protocol)
+        m_protocol->setReceiveTimeout(LookMs);
     m_watch.reset();
     m_lost.store(false);
     if (startedUp)
@@ -89,6 +91,7 @@ bool RejoiningLink::rejoin()
     m_protocol = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
     m_protocol->setConnection(m_connection.get());
     m_protocol->setCaughtUpSink(caughtUp);
+    m_protocol->setReceiveTimeout(LookMs);
     if (!m_steps.startUp || !m_steps.startUp()) {
         m_connection->close();
         m_watch.linkDown();

@@ -55,6 +55,10 @@ public:
     void telegramHandled(bool frame);
 
 private:
+    // How long one receive waits for a telegram before the watch looks at the
+    // link (a telegram cut off in the middle stays in the protocol's buffer).
+    static constexpr int LookMs = 20;
+
     void linkDown(const QString &reason);
     bool rejoin();
     bool pause(int milliseconds) const;

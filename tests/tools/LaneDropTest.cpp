@@ -166,7 +166,7 @@ TEST_F(DroppedLane, SimulatorDropScheduleCutsThePassageAndTheStationRecovers)
     const QList<QJsonObject> lines = passages();
     ASSERT_EQ(lines.size(), 2) << stderrText.toStdString();
     expectDeviceLost(lines[0], { "left" });
-    EXPECT_EQ(lines[1]["result"].toString(), "ok");
+    EXPECT_EQ(lines[1]["result"].toString(), "ok") << stderrText.toStdString();
     expectOfflineMeasurement(lines[1]);
     EXPECT_TRUE(stderrText.contains(QStringLiteral("左侧雷达连接中断，正在重新连接…")))
         << stderrText.toStdString();

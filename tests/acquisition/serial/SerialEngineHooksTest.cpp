@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,32 @@ Lane laneWithoutFrontScanner()
     lane.engine = std::make_unique<Gantrix>(std::move(d));
     return lane;
 }
+
+// The thread of the lane's serial devices: sends what `send` sends every 10 ms
+// until it is stopped, at the latest when the test ends, however it ends.
+class DeviceThread
+{
+public:
+    explicit DeviceThread(std::function<void()> send)
+        : m_thread([this, send = std::move(send)] {
+            while (!m_stop.load()) {
+                send();
+                ::usleep(10000);
+            }
+        })
+    { }
+    ~DeviceThread() { stop(); }
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
 
 QByteArray curtainMessage(unsigned char fill)
 {
@@ -133,15 +160,11 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
     PtyPeer ods, curtain;
     writeStation(station,
         "COM2=" + ods.path().toLocal8Bit() + "\nCOM7=" + curtain.path().toLocal8Bit() + "\n");
-    std::atomic<bool> stop { false };
     std::atomic<int> fill { 0xFF };
     // The curtain and the distance sensor stream, as they do on a lane.
-    std::thread device([&] {
-        while (!stop.load()) {
-            curtain.send(curtainMessage(quint8(fill.load())));
-            ods.send("05000\r\n");
-            ::usleep(10000);
-        }
+    DeviceThread device([&] {
+        curtain.send(curtainMessage(quint8(fill.load())));
+        ods.send("05000\r\n");
     });
 
     Lane lane = laneWithoutFrontScanner();
@@ -178,8 +201,7 @@ TEST(SerialEngineHooks, APassageRecordsTheCurtainAndStopsItAfterwards)
     // The side records hold no frame here: whatever the pipeline makes of them,
     // it stops the curtain first.
     lane.engine->ProcessPassage();
-    stop.store(true);
-    device.join();
+    device.stop();
     EXPECT_EQ(curtain.receiveCount(30), QByteArray(30, 0x04));
 
     QFile pin(QString(prefix).replace("//", "/") + "Pin.rec");
@@ -208,16 +230,12 @@ TEST(SerialEngineHooks, ACurtainLostInAPassageCutsItAndTheNextOneStarts)
     };
     mapLines();
     std::mutex lineMutex;
-    std::atomic<bool> stop { false };
-    std::thread device([&] {
-        while (!stop.load()) {
-            {
-                std::lock_guard lock(lineMutex);
-                curtain->send(curtainMessage(0xFF));
-            }
-            ods.send("05000\r\n");
-            ::usleep(10000);
+    DeviceThread device([&] {
+        {
+            std::lock_guard lock(lineMutex);
+            curtain->send(curtainMessage(0xFF));
         }
+        ods.send("05000\r\n");
     });
 
     Lane lane = laneWithoutFrontScanner();
@@ -277,8 +295,7 @@ TEST(SerialEngineHooks, ACurtainLostInAPassageCutsItAndTheNextOneStarts)
     EXPECT_TRUE(vehicleEnters()) << "the next vehicle is measured";
     EXPECT_NE(QString(lane.engine->RecordPrefix()).replace("//", "/"), prefix);
     EXPECT_EQ(lost.count(), 1);
-    stop.store(true);
-    device.join();
+    device.stop();
     lane.engine->ShutdownSystem();
 }
 

@@ -3,6 +3,8 @@
 
 #include "foundation/AxleBlock.h"
 
+#include "RecordedPassage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -115,7 +117,7 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
     ASSERT_TRUE(sim.waitForFinished(30000));
     const QJsonObject result = lastJsonLine(live.readAllStandardOutput());
     ASSERT_EQ(result["result"].toString(), "ok") << err.data();
-    EXPECT_EQ(result["weight"].toInt(), 15230);
+    EXPECT_EQ(result["weight"].toInt(), 15230) << err.data();
     EXPECT_EQ(result["axleevents"].toInt(), 18);
 
     // The events in the front record give the distances of the line: plain
@@ -132,5 +134,91 @@ TEST(AuxiliaryLane, ScaleAxleSensorAndCamerasOfTheLane)
         EXPECT_EQ(shown[k].toInt(), recorded) << k;
         // The front distance the station read each event at follows the vehicle.
         EXPECT_LT(std::abs(recorded - (axles[size_t(k + 1)] - axles[size_t(k)])), 500) << k;
+    }
+}
+
+// Two cars one after the other on the scale. A live scale weighs each of them;
+// a scale that stops answering after the first car leaves no weight for the
+// second: its last reading is of the first car and is never shown as the
+// second one's.
+TEST(AuxiliaryLane, OnlyAReadingOfThisVehicleIsItsWeight)
+{
+    const QString sample
+        = TestData::path(QStringLiteral("passages/car_sedan/Datas/1/R20261213_101530$0.rec"));
+    RecordedPassage passage;
+    QString error;
+    ASSERT_TRUE(passage.load(sample.chopped(int(qstrlen("0.rec"))), error)) << qPrintable(error);
+    // The lane plays 40 empty frames, the first car, a gap of 60 frames and the
+    // second car: the scale falls silent in the gap, well before the second
+    // car enters and after the first one has left.
+    const int silentFrom = 40 + passage.slotCount() + 10;
+    struct Case {
+        const char *name;
+        QStringList simExtra;
+        bool secondWeighed;
+    };
+    const Case cases[] = {
+        { "live scale", {}, true },
+        { "scale silent after the first car",
+            { "--drop", QStringLiteral("scale:%1:100000").arg(silentFrom) }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir work;
+        int port = 0, frontPort = 0;
+        ASSERT_TRUE(freeLanePorts(port, frontPort));
+        QFile station(work.filePath("VUD4odorOreruv.ini"));
+        ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+        station.write("[TCP]\nIPLeft=127.0.0.1\nIPRight=127.0.0.2\nPort=" + QByteArray::number(port)
+            + "\nIPFront=127.0.0.1\nFrontPort=" + QByteArray::number(frontPort)
+            + "\n[Connection]\nType=TCP\nProtocol=ASCII_POLAR\n[Calibration]\n" + LaneGeometry
+            + "[LED]\nLimitVelocity=100000\n");
+        station.close();
+        QDir(work.path()).mkpath("Datas/1");
+        QDir(work.path()).mkpath("config/Corvanta");
+        QFile settings(work.filePath("config/Corvanta/Gantrix.conf"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[V1.0]\nMeasureWeight=1\nCheckWeight=1\n");
+        settings.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+
+        QProcess sim;
+        sim.setProcessEnvironment(env);
+        sim.start(Cli,
+            QStringList { "sim", sample, "--workdir", work.path(), "--empty-frames", "40",
+                "--queue", "2", "--gap-frames", "60", "--weight", "1480" }
+                + c.simExtra);
+        sim.setReadChannel(QProcess::StandardOutput);
+        while (!sim.canReadLine() && sim.waitForReadyRead(30000)) { }
+        ASSERT_TRUE(sim.canReadLine()) << sim.readAllStandardError().data();
+        ASSERT_TRUE(sim.readLine().contains("scale COM5 /"));
+
+        QProcess live;
+        live.setProcessEnvironment(env);
+        live.start(Cli,
+            { "live", "--workdir", work.path(), "--background", "synthetic", "--body-type", "1",
+                "--passages", "2", "--timeout", "150" });
+        ASSERT_TRUE(live.waitForFinished(165000));
+        const QByteArray err = live.readAllStandardError();
+        ASSERT_EQ(live.exitCode(), 0) << err.data();
+        sim.kill();
+        sim.waitForFinished(30000);
+
+        const QList<QByteArray> lines = live.readAllStandardOutput().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << err.data();
+        const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+        const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
+        ASSERT_EQ(first["result"].toString(), "ok") << err.data();
+        ASSERT_EQ(second["result"].toString(), "ok") << err.data();
+        EXPECT_EQ(first["weight"].toInt(), 1480);
+        // The field stays in the line; null is "no weight".
+        ASSERT_TRUE(second.contains("weight"));
+        if (c.secondWeighed) {
+            EXPECT_EQ(second["weight"].toInt(), 1480);
+        } else {
+            EXPECT_TRUE(second["weight"].isNull()) << lines[1].data();
+            EXPECT_TRUE(err.contains("称重仪未读到本车的质量")) << err.data();
+        }
     }
 }

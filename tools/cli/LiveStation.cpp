@@ -3,6 +3,7 @@
 #include "acquisition/ROD4Scanner.h"
 #include "acquisition/ROD4ScannerFront.h"
 #include "acquisition/serial/AxleSensor.h"
+#include "acquisition/serial/StationClock.h"
 #include "acquisition/serial/WeighingUnit.h"
 #include "engine/DeviceSupervisor.h"
 #include "engine/Gantrix.h"
@@ -323,11 +324,12 @@ void LiveStation::finishPassage(int result, const QString &device)
     const QByteArray line = r.json(m_engine);
     const QString prefix = m_engine.RecordPrefix();
     const int kingpin = m_engine.KingpinPosition();
+    const PassageSpan span = m_engine.LastPassageSpan();
     QMetaObject::invokeMethod(
         this,
-        [this, r, line, prefix, kingpin] {
+        [this, r, line, prefix, kingpin, span] {
             LiveResult shown;
-            const QByteArray whole = auxiliary(line, prefix, kingpin, shown);
+            const QByteArray whole = auxiliary(line, prefix, kingpin, span, shown);
             report(r, whole, prefix, shown);
         },
         Qt::QueuedConnection);
@@ -340,7 +342,18 @@ void LiveStation::setUpAuxiliaryDevices()
         m_scale = std::make_unique<WeighingUnit>();
         if (!m_scale->open(liveUserNumber("V1.0/WeightComPort"), liveUserNumber("V1.0/WeightBaud")))
             liveSay(QStringLiteral("gantrix-cli live: the scale's line does not open"));
-        QObject::connect(&m_scale->timer(), &QTimer::timeout, this, [this] { m_scale->poll(); });
+        QObject::connect(&m_scale->timer(), &QTimer::timeout, this, [this] { pollScale(); });
+        // When the line was lost, stamped on its reader thread as it happens.
+        QObject::connect(
+            m_scale.get(), &SerialLineReader::LinkLost, this,
+            [this] {
+                if (m_scaleLostAt.load() < 0.0)
+                    m_scaleLostAt.store(StationClock::now());
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            m_scale.get(), &SerialLineReader::LinkRestored, this,
+            [this] { m_scaleLostAt.store(-1.0); }, Qt::DirectConnection);
         QObject::connect(m_scale.get(), &SerialLineReader::LinkLost, this,
             [this] { stationDeviceLost(LostScale); });
         QObject::connect(m_scale.get(), &SerialLineReader::LinkRestored, this,
@@ -371,17 +384,48 @@ void LiveStation::armAxles()
         m_passageAxles->arm();
 }
 
+// Takes the scale's newest reading with the time it was read at. The time is
+// read first: the weight polled after it is at least as new.
+void LiveStation::pollScale()
+{
+    const double read = m_scale->readingTime();
+    if (m_scale->poll() && read >= 0.0)
+        m_scaleReading = { m_scale->currentWeight(), read };
+}
+
+// The weight of the vehicle of this passage: only a reading the live scale
+// made since the vehicle entered, never what it read of an earlier one. The
+// scale is judged as it was when the vehicle left: a line lost before then
+// gives no weight, one lost while the passage is still being computed does
+// not take back a reading already made of this vehicle.
+std::optional<int> LiveStation::freshWeight(const PassageSpan &vehicle)
+{
+    pollScale();
+    const double lostAt = m_scaleLostAt.load();
+    if (lostAt >= 0.0 && (!vehicle.ended() || lostAt <= vehicle.left)) {
+        liveSay(QStringLiteral("gantrix-cli live: 称重仪连接中断"));
+        return std::nullopt;
+    }
+    if (m_scaleReading.time < 0.0 || (vehicle.began() && m_scaleReading.time < vehicle.entered)) {
+        liveSay(QStringLiteral("gantrix-cli live: 称重仪未读到本车的质量"));
+        return std::nullopt;
+    }
+    return m_scaleReading.weight;
+}
+
 // Adds the weight and the axle distances to a passage's line (and to the
 // shown result); the axle events go into the passage's front record as the
 // window writes them.
-QByteArray LiveStation::auxiliary(
-    QByteArray line, const QString &prefix, int kingpin, LiveResult &shown)
+QByteArray LiveStation::auxiliary(QByteArray line, const QString &prefix, int kingpin,
+    const PassageSpan &vehicle, LiveResult &shown)
 {
     QByteArray extra;
     if (m_scale) {
-        const int weight = m_scale->currentWeight();
-        extra += ",\"weight\":" + QByteArray::number(weight);
-        shown.curbWeight = QString::number(weight);
+        // Without a reading of this vehicle the line says null and nothing is shown.
+        const std::optional<int> weight = freshWeight(vehicle);
+        extra += ",\"weight\":" + (weight ? QByteArray::number(*weight) : QByteArray("null"));
+        if (weight)
+            shown.curbWeight = QString::number(*weight);
     }
     if (m_passageAxles) {
         // The passage has ended: what arrived during it has been read.

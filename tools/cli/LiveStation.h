@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PassageSpan.h"
 #include "foundation/AxleBlock.h"
 #include "station/LedSign.h"
 #include "station/RemoteHostLink.h"
@@ -9,7 +10,9 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AxleSensor;
@@ -120,7 +123,10 @@ private:
     void finishPassage(int result, const QString &device = {});
     void setUpAuxiliaryDevices();
     void armAxles();
-    QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin, LiveResult &shown);
+    void pollScale();
+    std::optional<int> freshWeight(const PassageSpan &vehicle);
+    QByteArray auxiliary(QByteArray line, const QString &prefix, int kingpin,
+        const PassageSpan &vehicle, LiveResult &shown);
     void notMeasured(int reason, const QDateTime &seen);
     void report(const LivePassage &passage, const QByteArray &line, const QString &prefix,
         const LiveResult &shown);
@@ -138,6 +144,14 @@ private:
     LiveOutputs &m_outputs;
     LivePassage m_current;
     int m_measured = 0;
+    // The scale's newest reading and when it was read (below 0: none yet).
+    struct ScaleReading {
+        int weight = 0;
+        double time = -1.0;
+    } m_scaleReading;
+    // When the scale's line was lost; below 0 while it is there. Set on the
+    // line's reader thread, so it outlives the scale.
+    std::atomic<double> m_scaleLostAt { -1.0 };
     std::unique_ptr<WeighingUnit> m_scale;
     std::unique_ptr<AxleSensor> m_axles;
     std::unique_ptr<PassageAxleEvents> m_passageAxles;

@@ -123,9 +123,9 @@ QString parse(const QStringList &args, SimOptions &o)
                 drop.frames = parts[2].toInt(&countOk);
             }
             if (!frameOk || !countOk || drop.atFrame < 0 || drop.frames < 1
-                || !QStringList { "left", "right", "front" }.contains(drop.device))
-                return "--drop needs left, right or front, the frame and the number of frames "
-                       "(left:200:100)";
+                || !QStringList { "left", "right", "front", "scale" }.contains(drop.device))
+                return "--drop needs left, right, front or scale, the frame and the number of "
+                       "frames (left:200:100)";
             o.drops.push_back(drop);
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
@@ -346,7 +346,7 @@ int SimCommand::run(const QStringList &arguments)
     }
     for (const SimulatedLane::Drop &drop : o.drops) {
         if (!lane.addDrop(drop))
-            return usage("--drop: the lane has no " + drop.device + " scanner to drop");
+            return usage("--drop: the lane has no " + drop.device + " to drop");
     }
 
     if (!lane.start(error)) {

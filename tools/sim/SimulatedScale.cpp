@@ -34,6 +34,14 @@ bool SimulatedScale::start(QString &error)
     return true;
 }
 
+void SimulatedScale::setDropped(bool dropped)
+{
+    if (dropped)
+        m_timer.stop();
+    else
+        m_timer.start();
+}
+
 QString SimulatedScale::description() const
 {
     return QStringLiteral("scale COM%1 %2 (%3 kg)").arg(m_port).arg(m_line.path()).arg(m_weight);

@@ -10,7 +10,9 @@
 // The weighing scale of the lane on a pseudo-terminal: it sends its frame
 // (STX, '+', six digits of the weight in kg, the decimal-point digit, two
 // check characters, ETX) every 50 ms, whether or not the station reads. Its
-// line is written into the station file as Linux/COM<port>.
+// line is written into the station file as Linux/COM<port>. Dropped off the
+// lane ("scale") it stops sending until it is back: a scale that no longer
+// answers, its line still there.
 class SimulatedScale : public SimulatedDevice
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
     QString description() const override;
     bool isReady() const override { return true; }
     void sendFrame(const LaneFrame &) override { }
+    QString dropName() const override { return QStringLiteral("scale"); }
+    void setDropped(bool dropped) override;
 
     const PseudoTerminal &line() const { return m_line; }
     static QByteArray frame(int weight);

@@ -159,8 +159,9 @@ TEST(GantrixCliCheckReference, AxleDistancesFromTheRecords)
                 ++present;
             }
             EXPECT_EQ(dim["missing"].toInt(), missing) << c.what;
-            if (present > 0)
+            if (present > 0) {
                 EXPECT_NEAR(dim["meanerror"].toDouble(), sum / present, 1e-3) << c.what;
+            }
             // The text table's row of this axle distance ends in its verdict.
             const QByteArray name = "axle" + QByteArray::number(qulonglong(a + 1)) + " ";
             const auto row = std::find_if(lines.begin(), lines.end(),
